@@ -1,0 +1,273 @@
+#include "reader/MdbParent.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "reader/Rc4.h"
+#include "reader/Text.h"
+
+namespace {
+
+// Offsets in the file's first page, read as stored (that page is never deciphered).
+constexpr std::int64_t kHeaderSignatureOffset = 17;  // "DB" of the signature text
+constexpr std::int64_t kHeaderVersionOffset = 20;
+constexpr std::int64_t kHeaderMagicOffset = 24;
+constexpr std::uint16_t kHeaderSignature = 0x4244;
+constexpr std::uint16_t kHeaderMagic = 0x6EB5;
+constexpr std::size_t kHeaderProbeLength = 1024;
+
+}  // namespace
+
+MdbParent::MdbParent(int generation, std::int32_t pageSize)
+    : m_pageBuffer(static_cast<std::size_t>(pageSize), 0), m_generation(generation), m_pageSize(pageSize) {}
+
+MdbParent::~MdbParent() = default;
+
+// ---------------------------------------------------------------------------
+// The source file and handed-out buffers.
+
+bool MdbParent::OpenSourceFile(const std::u16string& path) {
+  SourceFile file;
+  if (!file.Open(Utf16ToUtf8(path))) return false;
+  m_sourceFile = std::move(file);
+  return true;
+}
+
+bool MdbParent::FreeBuffer(void* p) {
+  if (p == nullptr) return false;
+  std::free(p);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Page reading and decipher.
+
+int MdbParent::PagePlausibility(ByteView page) const {
+  if (page.size() < 16) return 0;
+  const std::uint8_t type = page[0];
+  if (type == 0) {
+    // A page that was never written reads as zeros, in plain and encoded files alike.
+    return std::all_of(page.begin(), page.end(), [](std::uint8_t b) { return b == 0; }) ? 1 : 0;
+  }
+  if (page[1] != 1) return 0;
+  const auto size = static_cast<std::int64_t>(page.size());
+  const std::uint16_t freeSpace = u16le(page, 2);
+  switch (type) {
+    case DataPage: {
+      const std::int64_t rows = u16le(page, RowCountOffset());
+      const std::int64_t tableEnd = RowCountOffset() + 2 + 2 * rows;
+      return (freeSpace <= size && tableEnd <= size) ? 3 : 0;
+    }
+    case TableDefinitionPage: {
+      const std::uint32_t next = u32le(page, 4);
+      const bool headerOk = m_generation == 3 ? (page[2] == 'V' && page[3] == 'C') : freeSpace <= size;
+      return (headerOk && next < m_pageCount) ? 3 : 0;
+    }
+    case 3:  // index pages
+    case 4:
+      return freeSpace <= size ? 2 : 0;
+    case 5:  // usage maps and other pages the reader does not look into
+    case 8:
+    case 9:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+bool MdbParent::ReadStoredPage(std::int32_t page) {
+  std::fill(m_pageBuffer.begin(), m_pageBuffer.end(), std::uint8_t{0});
+  const std::uint64_t offset =
+      static_cast<std::uint64_t>(m_baseOffset) + static_cast<std::uint64_t>(page) * static_cast<std::uint64_t>(m_pageSize);
+  const std::int64_t n = m_sourceFile.ReadAt(offset, m_pageBuffer);
+  if (n < 0) {
+    std::fill(m_pageBuffer.begin(), m_pageBuffer.end(), std::uint8_t{0});
+    return false;
+  }
+  return true;
+}
+
+void MdbParent::DecipherPage(std::uint32_t pageKey) {
+  const std::uint8_t key[4] = {static_cast<std::uint8_t>(pageKey), static_cast<std::uint8_t>(pageKey >> 8),
+                               static_cast<std::uint8_t>(pageKey >> 16), static_cast<std::uint8_t>(pageKey >> 24)};
+  Rc4State state;
+  Rc4KeySchedule(state, key);
+  Rc4Crypt(state, m_pageBuffer);
+}
+
+bool MdbParent::ReadPage(std::int32_t page) {
+  // Pages 1 .. m_pageCount - 1 are whole pages of the file; page 0 is the header.
+  if (page <= 0 || static_cast<std::uint64_t>(page) >= m_pageCount) return false;
+
+  std::uint32_t key = m_databaseKey;
+  // A file whose pages do not start at 0 carries junk in front: its header, and so
+  // its key, cannot be trusted, and no page is deciphered.
+  if (m_baseOffset != 0) key = 0;
+  // A file that is not encoded stores exactly the first mask as its key.
+  if (key == kFirstPageKeyMask) key = 0;
+
+  if (!ReadStoredPage(page)) return false;
+  if (key == 0) return true;
+
+  // An encoded file: decide between the stored bytes and the deciphered ones by
+  // which of them reads as a page, not by the stored type byte alone (ciphertext
+  // can start with 1 or 2, and pages never written stay zeros).
+  std::vector<std::uint8_t> stored(m_pageBuffer);
+  const int storedScore = PagePlausibility(stored);
+  const auto pageNumber = static_cast<std::uint32_t>(page);
+  DecipherPage(key ^ kFirstPageKeyMask ^ pageNumber);
+  const int decipheredScore = PagePlausibility(Page());
+  if (decipheredScore > 0 && decipheredScore >= storedScore) return true;
+  if (storedScore > 0) {
+    m_pageBuffer = std::move(stored);
+    return true;
+  }
+
+  // Neither reads as a page: the type byte decides, then a second key.
+  if (stored[0] == DataPage || stored[0] == TableDefinitionPage) {
+    m_pageBuffer = std::move(stored);
+    return true;
+  }
+  if (m_pageBuffer[0] == DataPage || m_pageBuffer[0] == TableDefinitionPage) return true;
+  if (!ReadStoredPage(page)) return false;
+  DecipherPage(key ^ kFirstPageKeyMask ^ kSecondPageKeyMask ^ pageNumber);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Page census and data-page walk.
+
+TableDefPageList MdbParent::ScanPages() {
+  m_pageOwners.clear();
+  m_tableDefPageCount = 0;
+  const std::uint64_t length = m_sourceFile.Length().value_or(0);
+  const auto pageSize = static_cast<std::uint64_t>(m_pageSize);
+  m_fileLength = length;
+  m_baseOffset = static_cast<std::int64_t>(length % pageSize);
+  m_pageCount = length / pageSize;
+
+  std::uint8_t header[kHeaderProbeLength] = {};
+  const std::int64_t got = m_sourceFile.ReadAt(0, header);
+  if (got < 0) std::fill(std::begin(header), std::end(header), std::uint8_t{0});
+  const ByteView head(header, sizeof header);
+  const bool soundHeader = (head[0] == 0 && head[kHeaderVersionOffset] == 0) ||
+                           (u16le(head, kHeaderSignatureOffset) == kHeaderSignature &&
+                            u16le(head, kHeaderMagicOffset) == kHeaderMagic);
+  if (soundHeader) m_baseOffset = 0;
+
+  if (m_pageCount < 2) return nullptr;
+
+  auto list = std::make_unique<std::vector<std::int32_t>>();
+  m_pageOwners.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(m_pageCount, 1u << 24)));
+  if (m_progressWnd) m_progressWnd->SendProgressRange(0, static_cast<std::uint32_t>(m_pageCount));
+
+  // Page numbers are 32-bit in the file format: a longer file is read up to there.
+  const std::uint64_t lastPage = std::min<std::uint64_t>(m_pageCount, 0x7FFFFFFFu);
+  bool pageRead = false;
+  for (std::uint64_t k = 0; k < lastPage && !StopRequested(); ++k) {
+    if (m_progressWnd) m_progressWnd->SendProgressPos(static_cast<std::uint32_t>(m_generation == 3 ? k + 1 : k));
+    std::int32_t owner = 0;
+    if (k != 0 && pageRead) {
+      const std::uint8_t type = m_pageBuffer[0];
+      if (type == DataPage) {
+        owner = i32le(Page(), 4);
+      } else if (type == TableDefinitionPage) {
+        list->push_back(static_cast<std::int32_t>(k));
+        ++m_tableDefPageCount;
+      }
+    }
+    m_pageOwners.push_back(owner);
+    if (k + 1 < lastPage) pageRead = ReadPage(static_cast<std::int32_t>(k + 1));
+  }
+  if (m_progressWnd) m_progressWnd->SendProgressPos(static_cast<std::uint32_t>(m_pageCount));
+  return list;
+}
+
+std::int32_t MdbParent::NextDataPage(std::int32_t tableDefPage, std::int32_t ordinal, std::int32_t afterPage) {
+  // Page 0 is the file header: no table is defined there, and entry 0 means "no owner".
+  if (tableDefPage <= 0) return -1;
+  std::int64_t i = ordinal == 1 ? 1 : static_cast<std::int64_t>(afterPage) + 1;
+  if (i < 1) i = 1;
+  const auto limit = std::min<std::uint64_t>(m_pageCount, m_pageOwners.size());
+  for (; static_cast<std::uint64_t>(i) < limit && !StopRequested(); ++i) {
+    if (m_pageOwners[static_cast<std::size_t>(i)] == tableDefPage) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+bool MdbParent::SelectDataPage(std::int32_t tableDefPage, std::int64_t ordinal) {
+  if (auto length = m_sourceFile.Length()) m_pageCount = *length / static_cast<std::uint64_t>(m_pageSize);
+  const std::int32_t after = m_currentPage < 0 ? 0 : m_currentPage;
+  m_currentPage = 0;
+  if (ordinal == 1) m_walkTablePage = tableDefPage;
+  // The walked table keeps its page numbers in the low 32 bits.
+  const auto walked = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_walkTablePage));
+  m_currentPage = NextDataPage(walked, ordinal == 1 ? 1 : 2, after);
+  if (m_currentPage == -1) return false;
+  m_pageRowCount = static_cast<std::uint16_t>(PageRowCount(m_currentPage));
+  return true;
+}
+
+std::int32_t MdbParent::PageRowCount(std::int32_t page) {
+  if (!ReadPage(page)) return 0;
+  return u16le(Page(), RowCountOffset());
+}
+
+std::uint64_t MdbParent::TableRowCount(std::int64_t tableDefPage) {
+  const auto table = static_cast<std::int32_t>(static_cast<std::uint32_t>(tableDefPage));
+  std::uint64_t total = 0;
+  for (std::int64_t ordinal = 1; SelectDataPage(table, ordinal); ++ordinal) total += m_pageRowCount;
+  return total;
+}
+
+// ---------------------------------------------------------------------------
+// Operations whose bodies come with the table-definition, row, value and writer
+// work. Until then each gives its failure result.
+
+RowPtr MdbParent::DecodeRow(std::int64_t, std::int64_t) { return nullptr; }
+std::int32_t MdbParent::UseBuiltInCatalogColumns() { return 0; }
+bool MdbParent::IsWideTextCell(std::int32_t, const Row*) { return false; }
+void MdbParent::SortColumns() {}
+std::u16string MdbParent::TrimTrailingZeros(const std::u16string&) { return {}; }
+std::u16string MdbParent::DigitsToMoneyText(std::span<const std::uint8_t>) { return {}; }
+void MdbParent::PropagateDigitCarries(std::span<std::uint8_t>) {}
+void MdbParent::MultiplyAddDigits(std::span<std::uint8_t>, std::uint32_t, std::uint32_t) {}
+std::u16string MdbParent::CurrencyText(const Row&, std::int32_t) { return {}; }
+std::u16string MdbParent::MemoText(std::int32_t, Row*, std::int32_t) { return {}; }
+bool MdbParent::BytesEqual(ByteView, ByteView) { return false; }
+std::int32_t MdbParent::NextLongValuePage(std::int32_t) { return 0; }
+std::u16string MdbParent::LongValueRecordText(Row*, std::int32_t, std::uint16_t, std::int32_t, std::int32_t) {
+  return {};
+}
+std::u16string MdbParent::DecodeText(const Row*, std::int32_t, std::int32_t) { return {}; }
+std::u16string MdbParent::DateText(const Row&, std::int32_t) { return {}; }
+void MdbParent::OpenOutputFile(const std::u16string&, OutputFile*) {}
+bool MdbParent::WriteExportHeader(const std::u16string&, OutputFile*) { return false; }
+void MdbParent::LoadLongValue(std::int32_t, Row*, std::int32_t) {}
+std::int32_t MdbParent::ReadLongValueChain(Row*, std::int32_t, std::uint16_t, std::int32_t, std::int32_t) {
+  return -1;
+}
+bool MdbParent::AppendLongValueRecord(Row*, std::int32_t, std::uint16_t, std::int32_t, std::int32_t) {
+  return false;
+}
+std::u16string MdbParent::CleanObjectName(const std::u16string&) { return {}; }
+std::u16string MdbParent::DdlTypeName(std::uint8_t) { return {}; }
+std::u16string MdbParent::BuildCreateTableSql(const std::u16string&) { return {}; }
+bool MdbParent::BeginTableExport(bool, const std::u16string&, const std::u16string&) { return false; }
+void MdbParent::WriteCsvCell(const std::u16string&, int) {}
+void MdbParent::WriteTsvCell(const std::u16string&, int) {}
+std::u16string MdbParent::RenamedOutputPath(const std::u16string&) { return {}; }
+std::u16string MdbParent::CellText(std::int32_t, Row*, std::int32_t, CellTextMode) { return {}; }
+bool MdbParent::LoadTableDef(std::int32_t) { return false; }
+std::u16string MdbParent::ColumnName(std::int32_t) { return {}; }
+std::int32_t MdbParent::NameColumnIndex(std::int32_t) { return -1; }
+std::int32_t MdbParent::IdColumnIndex(std::int32_t) { return -1; }
+std::int32_t MdbParent::FlagsColumnIndex(std::int32_t) { return -1; }
+RowPtr MdbParent::ReadRow(std::int32_t) { return nullptr; }
+std::u16string MdbParent::LongTextAt(std::int32_t, std::int64_t, std::int32_t) { return {}; }
+LongValueBytes MdbParent::LongBinaryAt(std::int32_t, std::int64_t, std::int32_t, const std::u16string&) { return {}; }
+std::u16string MdbParent::FixedFolderOutputPath(const std::u16string&) { return {}; }
+bool MdbParent::WriteRepairedDatabase(const std::u16string&, const std::vector<TableEntry>&, int) { return false; }
+bool MdbParent::ExportTable(std::int32_t, const std::u16string&, bool, const std::u16string&) { return false; }
+std::int32_t MdbParent::TypeColumnIndex(std::int32_t) { return -1; }
+std::int32_t MdbParent::ColumnIndexByName(std::int32_t, const std::u16string&) { return -1; }

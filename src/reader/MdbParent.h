@@ -1,0 +1,158 @@
+#pragma once
+// The reader of one damaged database file. MdbParent declares the whole interface
+// of a file, in a fixed order that both generations follow, and holds the state
+// they share; Mdb3_Info reads the older generation (2048-byte pages), Mdb_Info the
+// newer one (4096-byte pages).
+//
+// Reading operations report failure by their result (false, null, -1, 0, empty
+// text) and never throw. One thread at a time uses a reader.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "reader/Bytes.h"
+#include "reader/OutputFile.h"
+#include "reader/ReaderLink.h"
+#include "reader/ReaderTypes.h"
+#include "reader/RowCell.h"
+#include "reader/SourceFile.h"
+#include "reader/TableDef.h"
+
+struct TableEntry;
+
+// Table-definition pages found by the page census, in ascending order. Owned by
+// the caller; it stays valid after the reader is gone.
+using TableDefPageList = std::unique_ptr<std::vector<std::int32_t>>;
+
+// Mixed into the database key to make the per-page RC4 key of an encoded file:
+// page key = database key ^ first mask ^ page (first attempt), or
+// database key ^ first mask ^ second mask ^ page (second attempt).
+inline constexpr std::uint32_t kFirstPageKeyMask = 0x4EBC8AFBu;
+inline constexpr std::uint32_t kSecondPageKeyMask = 0x2F6A1D35u;
+
+class MdbParent {
+ public:
+  virtual ~MdbParent();
+
+  MdbParent(const MdbParent&) = delete;
+  MdbParent& operator=(const MdbParent&) = delete;
+
+  // --- The operations, in their fixed order. Those whose logic is the same for
+  // both generations have their one body here; the rest belong to the two readers.
+  virtual RowPtr DecodeRow(std::int64_t rowStart, std::int64_t rowEnd);
+  virtual std::int32_t UseBuiltInCatalogColumns();
+  virtual bool IsWideTextCell(std::int32_t column, const Row* row);
+  virtual void SortColumns();
+  virtual std::u16string TrimTrailingZeros(const std::u16string& digits);
+  virtual std::u16string DigitsToMoneyText(std::span<const std::uint8_t> digits);
+  virtual void PropagateDigitCarries(std::span<std::uint8_t> digits);
+  virtual void MultiplyAddDigits(std::span<std::uint8_t> digits, std::uint32_t multiplier, std::uint32_t addend);
+  virtual std::u16string CurrencyText(const Row& row, std::int32_t column);
+  virtual std::u16string MemoText(std::int32_t column, Row* row, std::int32_t page);
+  virtual bool BytesEqual(ByteView a, ByteView b);
+  virtual std::int32_t NextLongValuePage(std::int32_t page);
+  virtual std::u16string LongValueRecordText(Row* row, std::int32_t column, std::uint16_t flags, std::int32_t page,
+                                             std::int32_t recordRow);
+  virtual std::u16string DecodeText(const Row* row, std::int32_t column, std::int32_t page);
+  virtual std::u16string DateText(const Row& row, std::int32_t column);
+  virtual void OpenOutputFile(const std::u16string& path, OutputFile* file);
+  virtual bool WriteExportHeader(const std::u16string& separator, OutputFile* file);
+  virtual void LoadLongValue(std::int32_t column, Row* row, std::int32_t page);
+  virtual std::int32_t ReadLongValueChain(Row* row, std::int32_t column, std::uint16_t flags, std::int32_t firstPage,
+                                          std::int32_t recordRow);
+  virtual bool AppendLongValueRecord(Row* row, std::int32_t column, std::uint16_t flags, std::int32_t page,
+                                     std::int32_t recordRow);
+  virtual std::u16string CleanObjectName(const std::u16string& name);
+  virtual std::u16string DdlTypeName(std::uint8_t type);
+  virtual std::u16string BuildCreateTableSql(const std::u16string& tableName);
+  virtual bool BeginTableExport(bool tsv, const std::u16string& tableName, const std::u16string& sourcePath);
+  virtual void WriteCsvCell(const std::u16string& text, int endOfRow);
+  virtual void WriteTsvCell(const std::u16string& text, int endOfRow);
+  virtual std::u16string RenamedOutputPath(const std::u16string& path);
+  virtual bool OpenSourceFile(const std::u16string& path);
+  virtual std::u16string CellText(std::int32_t column, Row* row, std::int32_t page, CellTextMode mode);
+  virtual TableDefPageList ScanPages();
+  virtual bool LoadTableDef(std::int32_t page);
+  virtual std::int32_t NextDataPage(std::int32_t tableDefPage, std::int32_t ordinal, std::int32_t afterPage);
+  virtual std::u16string ColumnName(std::int32_t i);
+  virtual std::int32_t NameColumnIndex(std::int32_t tableDefPage);
+  virtual std::int32_t IdColumnIndex(std::int32_t tableDefPage);
+  virtual std::int32_t FlagsColumnIndex(std::int32_t tableDefPage);
+  virtual bool SelectDataPage(std::int32_t tableDefPage, std::int64_t ordinal);
+  virtual RowPtr ReadRow(std::int32_t index);
+  virtual bool FreeBuffer(void* p);
+  virtual std::int32_t PageRowCount(std::int32_t page);
+  virtual std::u16string LongTextAt(std::int32_t tableDefPage, std::int64_t rowOrdinal, std::int32_t column);
+  virtual LongValueBytes LongBinaryAt(std::int32_t tableDefPage, std::int64_t rowOrdinal, std::int32_t column,
+                                      const std::u16string& name);
+  virtual std::u16string FixedFolderOutputPath(const std::u16string& path);
+  virtual bool WriteRepairedDatabase(const std::u16string& outputPath, const std::vector<TableEntry>& tables,
+                                     int lastIndex);
+  virtual bool ExportTable(std::int32_t tableDefPage, const std::u16string& tableName, bool tsv,
+                           const std::u16string& sourcePath);
+  virtual std::int32_t TypeColumnIndex(std::int32_t tableDefPage);
+  virtual bool ReadPage(std::int32_t page);
+  virtual std::uint64_t TableRowCount(std::int64_t tableDefPage);
+  virtual std::int32_t ColumnIndexByName(std::int32_t tableDefPage, const std::u16string& name);
+
+  // --- Facts of the generation.
+  std::int32_t PageSize() const { return m_pageSize; }
+  int Generation() const { return m_generation; }
+  // Offset of a data page's row count (older 8, newer 12).
+  std::int32_t RowCountOffset() const { return m_generation == 3 ? 8 : 12; }
+  // The page buffer as a span of one page.
+  ByteView Page() const { return ByteView(m_pageBuffer.data(), m_pageBuffer.size()); }
+  // True when the frame asks the reader's loops to end.
+  bool StopRequested() const { return m_frame != nullptr && m_frame->StopRequested(); }
+
+  // Whether a page's bytes read as a page of this generation: a known type byte
+  // with a sound header, or a page of zeros that was never written. 0 for no; a
+  // higher score for more evidence (used to tell plain from enciphered pages).
+  int PagePlausibility(ByteView page) const;
+
+  // --- State, in the order the file layout work needs it.
+  SourceFile m_sourceFile;
+  TableDefHeader m_tableDef;
+  TableDefHeader3 m_tableDef3;
+  std::uint16_t m_pageRowCount = 0;
+  std::int32_t m_currentPage = 0;
+  ReaderFrame* m_frame = nullptr;
+  std::vector<ColumnDef> m_columns;
+  std::vector<ColumnDef3> m_columns3;
+  std::int32_t m_tableDefPageCount = 0;
+  std::uint64_t m_pageCount = 0;
+  std::uint64_t m_fileLength = 0;
+  std::int64_t m_baseOffset = 0;
+  std::int64_t m_walkTablePage = 0;
+  std::int32_t m_longValueSize = 0;
+  std::int64_t m_longValueCursor = 0;
+  OutputFile m_tsvFile;
+  OutputFile m_csvFile;
+  std::vector<std::uint8_t> m_pageBuffer;
+  std::int32_t m_renameCounter = 0;
+  ProgressSink* m_progressWnd = nullptr;
+  std::uint32_t m_databaseKey = 0;
+  std::vector<std::int32_t> m_pageOwners;  // page census: owner of each data page, else 0
+  std::vector<LogicalIndexEntry> m_logicalIndexes;
+  std::vector<LogicalIndexEntry3> m_logicalIndexes3;
+  std::vector<std::u16string> m_indexNames;
+  std::vector<RealIndexEntry> m_realIndexes;
+  std::vector<IndexInfo> m_indexInfos;
+  std::uint8_t m_collectIndexes = 0;
+
+ protected:
+  MdbParent(int generation, std::int32_t pageSize);
+
+ private:
+  // Reads page bytes as stored into the page buffer, zeros where the file has
+  // none. False when the read failed.
+  bool ReadStoredPage(std::int32_t page);
+  // Deciphers the page buffer in place under the given per-page key.
+  void DecipherPage(std::uint32_t pageKey);
+
+  const int m_generation;
+  const std::int32_t m_pageSize;
+};

@@ -1,0 +1,79 @@
+#include "reader/SourceFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+SourceFile::~SourceFile() { Close(); }
+
+SourceFile::SourceFile(SourceFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    m_fd = std::exchange(other.m_fd, -1);
+  }
+  return *this;
+}
+
+bool SourceFile::Open(const std::string& utf8Path) {
+  Close();
+  if (utf8Path.empty()) return false;
+  int fd;
+  do {
+    fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    ::close(fd);
+    return false;
+  }
+  m_fd = fd;
+  return true;
+}
+
+void SourceFile::Close() {
+  if (m_fd >= 0) {
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = -1;
+  }
+}
+
+std::optional<std::uint64_t> SourceFile::Length() const {
+  if (m_fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(m_fd, &st) != 0 || st.st_size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::int64_t SourceFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const {
+  if (m_fd < 0) return -1;
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return -1;
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const auto at = static_cast<off_t>(offset + done);
+    if (at < 0) return -1;
+    const ssize_t n = ::pread(m_fd, buffer.data() + done, buffer.size() - done, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}

@@ -1,0 +1,149 @@
+// Reading pages: the page range, short reads, and telling plain pages from
+// enciphered ones.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "reader/Rc4.h"
+#include "ReaderTestSupport.h"
+
+namespace {
+
+Bytes PageOf(MdbParent& reader) { return Bytes(reader.m_pageBuffer.begin(), reader.m_pageBuffer.end()); }
+
+void Encipher(Bytes& page, std::uint32_t key) {
+  const std::uint8_t k[4] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
+                             static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
+  Rc4State state;
+  Rc4KeySchedule(state, k);
+  Rc4Crypt(state, page);
+}
+
+class PageRead : public ::testing::TestWithParam<int> {};
+
+TEST_P(PageRead, OnlyWholePagesAfterTheHeaderAreRead) {
+  ImageBuilder image(GetParam());
+  image.AddDataPage(2);
+  image.AddTableDefPage();
+  image.AddDataPage(2);
+  OpenedImage f(image);
+  ASSERT_NE(f.reader->ScanPages(), nullptr);
+  ASSERT_EQ(f.reader->m_pageCount, 4u);
+  struct Case {
+    std::int32_t page;
+    bool ok;
+  };
+  for (const Case c : {Case{0, false}, Case{-1, false}, Case{-70000, false}, Case{1, true}, Case{3, true},
+                       Case{4, false}, Case{5, false}, Case{0x7FFFFFFF, false}}) {
+    EXPECT_EQ(f.reader->ReadPage(c.page), c.ok) << "page " << c.page;
+  }
+}
+
+TEST_P(PageRead, ATruncatedPageReadsWithZerosAndNothingOfThePreviousPage) {
+  ImageBuilder image(GetParam());
+  const int full = image.AddDataPage(2, {{Bytes(300, 0xAB)}});
+  const int last = image.AddDataPage(2, {{Bytes(300, 0xCD)}});
+  OpenedImage f(image);
+  ASSERT_NE(f.reader->ScanPages(), nullptr);
+  const auto size = static_cast<std::uintmax_t>(image.PageSize());
+  // The file loses the second half of its last page after the census.
+  std::filesystem::resize_file(f.path, size * static_cast<std::uintmax_t>(last) + size / 2);
+
+  ASSERT_TRUE(f.reader->ReadPage(full));
+  EXPECT_EQ(f.reader->m_pageBuffer.back(), 0xAB);
+  ASSERT_TRUE(f.reader->ReadPage(last));
+  const Bytes page = PageOf(*f.reader);
+  EXPECT_EQ(page[0], 1);
+  EXPECT_TRUE(std::all_of(page.begin() + image.PageSize() / 2, page.end(), [](auto b) { return b == 0; }));
+}
+
+TEST_P(PageRead, PagesOfAFileThatIsNotEncodedComeBackAsStored) {
+  for (std::uint32_t storedKey : {0u, kFirstPageKeyMask}) {
+    ImageBuilder image(GetParam());
+    image.SetStoredKey(storedKey);
+    const int index = image.AddOtherPage(4);
+    const int odd = image.AddBlankPage();
+    image.PageBytes(odd)[0] = 3;
+    image.PageBytes(odd)[100] = 0x77;
+    OpenedImage f(image);
+    ASSERT_NE(f.reader->ScanPages(), nullptr);
+    for (int p : {index, odd}) {
+      ASSERT_TRUE(f.reader->ReadPage(p));
+      EXPECT_EQ(PageOf(*f.reader), image.PageBytes(p)) << "key " << storedKey << " page " << p;
+    }
+  }
+}
+
+TEST_P(PageRead, EncodedPagesDecipher) {
+  ImageBuilder image(GetParam());
+  image.AddTableDefPage(0, Bytes(40, 0x11));
+  image.AddDataPage(1, {{Bytes(50, 0x22)}, {Bytes(10, 0x33)}});
+  image.AddOtherPage(4);
+  image.AddBlankPage();
+  const ImageBuilder plain = image;
+  image.EncodePages(0x12345678);
+  OpenedImage f(image);
+  ASSERT_NE(f.reader->ScanPages(), nullptr);
+  for (int p = 1; p < image.PageCount(); ++p) {
+    ASSERT_TRUE(f.reader->ReadPage(p));
+    EXPECT_EQ(PageOf(*f.reader), const_cast<ImageBuilder&>(plain).PageBytes(p)) << "page " << p;
+  }
+}
+
+// Ciphertext can begin with 1 or 2; such a page is still deciphered when its
+// stored bytes do not read as a page.
+TEST_P(PageRead, CiphertextStartingLikeAPageIsDeciphered) {
+  ImageBuilder image(GetParam());
+  const int page = image.AddDataPage(1, {{Bytes(64, 0x5A)}});
+  const Bytes plainPage = image.PageBytes(page);
+  std::uint32_t storedKey = 1;
+  for (;; ++storedKey) {
+    Bytes c = plainPage;
+    Encipher(c, storedKey ^ kFirstPageKeyMask ^ static_cast<std::uint32_t>(page));
+    if (c[0] == 1 || c[0] == 2) break;
+    ASSERT_LT(storedKey, 100000u);
+  }
+  image.EncodePages(storedKey);
+  ASSERT_TRUE(image.PageBytes(page)[0] == 1 || image.PageBytes(page)[0] == 2);
+  OpenedImage f(image);
+  ASSERT_NE(f.reader->ScanPages(), nullptr);
+  ASSERT_TRUE(f.reader->ReadPage(page));
+  EXPECT_EQ(PageOf(*f.reader), plainPage);
+}
+
+TEST_P(PageRead, TheSecondKeyIsTriedWhenTheFirstGivesNoPage) {
+  ImageBuilder image(GetParam());
+  const int page = image.AddDataPage(1, {{Bytes(64, 0x5A)}});
+  const Bytes plainPage = image.PageBytes(page);
+  const std::uint32_t storedKey = 0x0BADF00D;
+  image.SetStoredKey(storedKey);
+  Encipher(image.PageBytes(page), storedKey ^ kFirstPageKeyMask ^ kSecondPageKeyMask ^ static_cast<std::uint32_t>(page));
+  ASSERT_NE(image.PageBytes(page)[0], 1);
+  ASSERT_NE(image.PageBytes(page)[0], 2);
+  OpenedImage f(image);
+  ASSERT_NE(f.reader->ScanPages(), nullptr);
+  ASSERT_TRUE(f.reader->ReadPage(page));
+  EXPECT_EQ(PageOf(*f.reader), plainPage);
+}
+
+TEST_P(PageRead, NoPageIsDecipheredWhenPagesDoNotStartAtZero) {
+  ImageBuilder image(GetParam());
+  image.AddDataPage(1, {{Bytes(64, 0x5A)}});
+  image.AddTableDefPage();
+  image.EncodePages(0x12345678);
+  // Junk in front of the file that is not a header, and less than a page of it.
+  const Bytes junk(300, 0xEE);
+  OpenedImage f(image, junk);
+  ASSERT_NE(f.reader->ScanPages(), nullptr);
+  EXPECT_EQ(f.reader->m_baseOffset, 300);
+  for (int p = 1; p < image.PageCount(); ++p) {
+    ASSERT_TRUE(f.reader->ReadPage(p));
+    EXPECT_EQ(PageOf(*f.reader), image.PageBytes(p)) << "page " << p;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothGenerations, PageRead, ::testing::Values(3, 4));
+
+}  // namespace

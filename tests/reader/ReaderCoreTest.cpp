@@ -1,0 +1,118 @@
+// The reader object, its source file, and the RC4 routines.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "reader/Mdb3_Info.h"
+#include "reader/Mdb_Info.h"
+#include "reader/Rc4.h"
+#include "reader/Text.h"
+#include "support/image/ImageBuilder.h"
+#include "support/image/TempDir.h"
+
+namespace {
+
+std::u16string U(const std::string& s) { return Utf8ToUtf16(s); }
+
+TEST(ReaderObject, FreshReaderHasItsStartingState) {
+  for (int generation : {3, 4}) {
+    auto reader = NewReader(generation);
+    EXPECT_EQ(reader->m_currentPage, 0);
+    EXPECT_EQ(reader->m_collectIndexes, 0);
+    EXPECT_TRUE(reader->m_columns.empty());
+    EXPECT_TRUE(reader->m_columns3.empty());
+    EXPECT_EQ(reader->m_pageCount, 0u);
+    EXPECT_EQ(reader->m_pageBuffer.size(), generation == 3 ? 2048u : 4096u);
+    EXPECT_EQ(reader->PageSize(), generation == 3 ? 2048 : 4096);
+    // Nothing can be read before the file is opened and counted.
+    EXPECT_FALSE(reader->ReadPage(1));
+    EXPECT_EQ(reader->ScanPages(), nullptr);
+  }
+}
+
+TEST(ReaderObject, FreeBufferTakesOnlyWhatExists) {
+  Mdb_Info reader;
+  EXPECT_FALSE(reader.FreeBuffer(nullptr));
+  EXPECT_TRUE(reader.FreeBuffer(std::malloc(16)));
+}
+
+TEST(ReaderObject, OpenSourceFileRefusesWhatIsNotAFreeFile) {
+  TempDir dir;
+  ImageBuilder image(4);
+  image.AddBlankPage();
+  ASSERT_TRUE(image.WriteTo(dir.File("a.mdb")));
+  std::filesystem::create_directory(dir.File("folder.mdb"));
+
+  Mdb_Info first;
+  EXPECT_FALSE(first.OpenSourceFile(U(dir.File("missing.mdb"))));
+  EXPECT_FALSE(first.OpenSourceFile(U(dir.File("folder.mdb"))));
+  EXPECT_FALSE(first.OpenSourceFile(u""));
+  ASSERT_TRUE(first.OpenSourceFile(U(dir.File("a.mdb"))));
+
+  // The file is held exclusively while the first reader has it.
+  Mdb3_Info second;
+  EXPECT_FALSE(second.OpenSourceFile(U(dir.File("a.mdb"))));
+  SourceFile probe;
+  EXPECT_FALSE(probe.Open(dir.File("a.mdb")));
+
+  // A failed open leaves the file the reader holds in place.
+  EXPECT_FALSE(first.OpenSourceFile(U(dir.File("missing.mdb"))));
+  EXPECT_TRUE(first.m_sourceFile.IsOpen());
+
+  first.m_sourceFile.Close();
+  EXPECT_TRUE(second.OpenSourceFile(U(dir.File("a.mdb"))));
+}
+
+TEST(ReaderObject, PageListOutlivesTheReader) {
+  TempDir dir;
+  ImageBuilder image(3);
+  image.AddTableDefPage();
+  image.AddTableDefPage();
+  ASSERT_TRUE(image.WriteTo(dir.File("t.mdb")));
+  TableDefPageList list;
+  {
+    Mdb3_Info reader;
+    ASSERT_TRUE(reader.OpenSourceFile(U(dir.File("t.mdb"))));
+    list = reader.ScanPages();
+  }
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(*list, (std::vector<std::int32_t>{1, 2}));
+}
+
+TEST(Rc4, MatchesThePublishedVectors) {
+  struct Case {
+    std::string key, plain, cipherHex;
+  };
+  const Case cases[] = {
+      {"Key", "Plaintext", "bbf316e8d940af0ad3"},
+      {"Wiki", "pedia", "1021bf0420"},
+      {"Secret", "Attack at dawn", "45a01f645fc35b383552544b9bf5"},
+  };
+  for (const Case& c : cases) {
+    Rc4State state;
+    Rc4KeySchedule(state, std::span(reinterpret_cast<const std::uint8_t*>(c.key.data()), c.key.size()));
+    std::vector<std::uint8_t> buf(c.plain.begin(), c.plain.end());
+    // Two calls continue the same keystream.
+    const std::size_t half = buf.size() / 2;
+    Rc4Crypt(state, std::span(buf.data(), half));
+    Rc4Crypt(state, std::span(buf.data() + half, buf.size() - half));
+    std::string hex;
+    char tmp[3];
+    for (auto b : buf) {
+      std::snprintf(tmp, sizeof tmp, "%02x", b);
+      hex += tmp;
+    }
+    EXPECT_EQ(hex, c.cipherHex) << c.key;
+  }
+}
+
+TEST(Text, Utf8AndUtf16RoundTrip) {
+  const std::u16string samples[] = {u"", u"plain", u"Gr\u00fc\u00dfe \u65e5\u672c", u"\U0001F600 ok"};
+  for (const auto& s : samples) EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(s)), s);
+  EXPECT_EQ(Utf8ToUtf16("\xff" "a"), u"\uFFFD" "a");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+}  // namespace

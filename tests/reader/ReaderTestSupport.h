@@ -1,0 +1,35 @@
+#pragma once
+// Opening synthetic images with a reader, for the reader's tests.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "reader/MdbParent.h"
+#include "reader/Text.h"
+#include "support/image/ImageBuilder.h"
+#include "support/image/ReaderFakes.h"
+#include "support/image/TempDir.h"
+
+// A reader over a file written from an image (with optional junk around it),
+// with its frame and progress recorder attached; the census is left to the test.
+struct OpenedImage {
+  TempDir dir;
+  std::string path;
+  std::unique_ptr<MdbParent> reader;
+  FakeReaderFrame frame;
+  RecordingProgress progress;
+
+  explicit OpenedImage(const ImageBuilder& image, const Bytes& prefix = {}, const Bytes& suffix = {},
+                       long stopAfterPolls = -1)
+      : frame(stopAfterPolls) {
+    path = dir.File("image.mdb");
+    EXPECT_TRUE(image.WriteTo(path, prefix, suffix));
+    reader = NewReader(image.Generation());
+    reader->m_databaseKey = image.StoredKey();
+    EXPECT_TRUE(reader->OpenSourceFile(Utf8ToUtf16(path)));
+    reader->m_frame = &frame;
+    reader->m_progressWnd = &progress;
+  }
+};

@@ -1,0 +1,132 @@
+#include "support/image/ImageBuilder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+#include "reader/Mdb3_Info.h"
+#include "reader/Mdb_Info.h"
+#include "reader/Rc4.h"
+
+void Put16(Bytes& b, std::size_t off, std::uint16_t v) {
+  if (off + 2 > b.size()) throw std::out_of_range("Put16");
+  b[off] = static_cast<std::uint8_t>(v);
+  b[off + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void Put32(Bytes& b, std::size_t off, std::uint32_t v) {
+  if (off + 4 > b.size()) throw std::out_of_range("Put32");
+  for (int i = 0; i < 4; ++i) b[off + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::unique_ptr<MdbParent> NewReader(int generation) {
+  if (generation == 3) return std::make_unique<Mdb3_Info>();
+  return std::make_unique<Mdb_Info>();
+}
+
+ImageBuilder::ImageBuilder(int generation)
+    : m_generation(generation), m_pageSize(generation == 3 ? 2048 : 4096) {
+  Bytes header(static_cast<std::size_t>(m_pageSize), 0);
+  header[1] = 1;
+  const std::string signature = "Standard Jet DB";
+  std::copy(signature.begin(), signature.end(), header.begin() + 4);
+  header[20] = generation == 3 ? 0 : 1;
+  Put16(header, 24, 0x6EB5);
+  Put32(header, 62, kFirstPageKeyMask);
+  m_pages.push_back(std::move(header));
+}
+
+void ImageBuilder::SetVersionByte(std::uint8_t version) { m_pages[0][20] = version; }
+
+void ImageBuilder::SetStoredKey(std::uint32_t storedKey) { Put32(m_pages[0], 62, storedKey); }
+
+std::uint32_t ImageBuilder::StoredKey() const {
+  const Bytes& h = m_pages[0];
+  return static_cast<std::uint32_t>(h[62]) | (static_cast<std::uint32_t>(h[63]) << 8) |
+         (static_cast<std::uint32_t>(h[64]) << 16) | (static_cast<std::uint32_t>(h[65]) << 24);
+}
+
+int ImageBuilder::AddBlankPage() {
+  m_pages.emplace_back(static_cast<std::size_t>(m_pageSize), 0);
+  return PageCount() - 1;
+}
+
+int ImageBuilder::AddTableDefPage(std::uint32_t continuation, const Bytes& body) {
+  const int page = AddBlankPage();
+  Bytes& p = PageBytes(page);
+  p[0] = 2;
+  p[1] = 1;
+  if (m_generation == 3) {
+    p[2] = 'V';
+    p[3] = 'C';
+  } else {
+    Put16(p, 2, static_cast<std::uint16_t>(m_pageSize - 8 - std::min<std::size_t>(body.size(), m_pageSize - 8)));
+  }
+  Put32(p, 4, continuation);
+  std::copy_n(body.begin(), std::min<std::size_t>(body.size(), p.size() - 8), p.begin() + 8);
+  return page;
+}
+
+void ImageBuilder::SetContinuation(int page, std::uint32_t continuation) { Put32(PageBytes(page), 4, continuation); }
+
+int ImageBuilder::AddDataPage(std::uint32_t owner, const std::vector<StoredRow>& rows) {
+  const int page = AddBlankPage();
+  Bytes& p = PageBytes(page);
+  p[0] = 1;
+  p[1] = 1;
+  Put32(p, 4, owner);
+  const std::size_t countAt = m_generation == 3 ? 8 : 12;
+  Put16(p, countAt, static_cast<std::uint16_t>(rows.size()));
+  std::size_t end = p.size();  // one past the last byte of the next row
+  std::size_t tableEnd = countAt + 2 + 2 * rows.size();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Bytes& row = rows[i].bytes;
+    if (row.size() > end || end - row.size() < tableEnd) throw std::length_error("rows do not fit the page");
+    const std::size_t start = end - row.size();
+    std::copy(row.begin(), row.end(), p.begin() + static_cast<std::ptrdiff_t>(start));
+    Put16(p, countAt + 2 + 2 * i, static_cast<std::uint16_t>(start | rows[i].flags));
+    end = start;
+  }
+  Put16(p, 2, static_cast<std::uint16_t>(end - tableEnd));
+  return page;
+}
+
+int ImageBuilder::AddOtherPage(std::uint8_t type) {
+  const int page = AddBlankPage();
+  Bytes& p = PageBytes(page);
+  p[0] = type;
+  p[1] = 1;
+  Put16(p, 2, static_cast<std::uint16_t>(m_pageSize - 16));
+  return page;
+}
+
+void ImageBuilder::EncodePages(std::uint32_t storedKey) {
+  SetStoredKey(storedKey);
+  for (std::size_t n = 1; n < m_pages.size(); ++n) {
+    Bytes& p = m_pages[n];
+    if (std::all_of(p.begin(), p.end(), [](std::uint8_t b) { return b == 0; })) continue;
+    const std::uint32_t key = storedKey ^ kFirstPageKeyMask ^ static_cast<std::uint32_t>(n);
+    const std::uint8_t k[4] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
+                               static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
+    Rc4State state;
+    Rc4KeySchedule(state, k);
+    Rc4Crypt(state, p);
+  }
+}
+
+Bytes ImageBuilder::Image() const {
+  Bytes out;
+  out.reserve(m_pages.size() * static_cast<std::size_t>(m_pageSize));
+  for (const Bytes& p : m_pages) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+bool ImageBuilder::WriteTo(const std::string& path, const Bytes& prefix, const Bytes& suffix) const {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  const Bytes image = Image();
+  out.write(reinterpret_cast<const char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
+  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  out.write(reinterpret_cast<const char*>(suffix.data()), static_cast<std::streamsize>(suffix.size()));
+  return static_cast<bool>(out);
+}
