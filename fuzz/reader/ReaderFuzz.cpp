@@ -1,0 +1,55 @@
+// Feeds arbitrary bytes to both readers as a database file: the page census and a
+// walk over every table the census finds.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "reader/Bytes.h"
+#include "reader/Mdb3_Info.h"
+#include "reader/Mdb_Info.h"
+#include "reader/Text.h"
+
+namespace {
+
+const std::string& InputPath() {
+  static const std::string path = [] {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/kestrune-fuzz-" + std::to_string(::getpid()) + ".mdb";
+  }();
+  return path;
+}
+
+void Exercise(MdbParent& reader, ByteView input) {
+  reader.m_databaseKey = u32le(input, 62);
+  if (!reader.OpenSourceFile(Utf8ToUtf16(InputPath()))) return;
+  TableDefPageList tables = reader.ScanPages();
+  if (!tables) return;
+  for (std::int32_t table : *tables) {
+    reader.TableRowCount(table);
+    for (std::int64_t ordinal = 1; reader.SelectDataPage(table, ordinal); ++ordinal) {
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::FILE* f = std::fopen(InputPath().c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  const ByteView input(data, size);
+  {
+    Mdb3_Info older;
+    Exercise(older, input);
+  }
+  {
+    Mdb_Info newer;
+    Exercise(newer, input);
+  }
+  std::remove(InputPath().c_str());
+  return 0;
+}

@@ -1,0 +1,192 @@
+// The page census on the real files: every table the catalog names is found, and
+// each table's page row counts cover its live rows.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "ReaderTestSupport.h"
+#include "support/json/Json.h"
+
+namespace {
+
+struct FixtureFile {
+  std::string relative;  // under the fixtures folder
+  int generation;
+};
+
+std::vector<FixtureFile> AllFixtureFiles() {
+  std::vector<FixtureFile> files;
+  const std::string dir = FixturesDir();
+  if (dir.empty()) return files;
+  for (const auto& [folder, generation] : {std::pair{"jet3", 3}, {"jet4", 4}, {"ace", 4}}) {
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/" + folder)) {
+      files.push_back({std::string(folder) + "/" + e.path().filename().string(), generation});
+    }
+  }
+  std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.relative < b.relative; });
+  return files;
+}
+
+// A reader over a fixture, with the key taken from the header as version
+// detection does.
+std::unique_ptr<MdbParent> OpenFixture(const std::string& path, int generation) {
+  auto reader = NewReader(generation);
+  const std::string head = ReadWholeFile(path).substr(0, 66);
+  if (head.size() == 66) {
+    reader->m_databaseKey = static_cast<std::uint8_t>(head[62]) | (static_cast<std::uint8_t>(head[63]) << 8) |
+                            (static_cast<std::uint8_t>(head[64]) << 16) |
+                            (static_cast<std::uint32_t>(static_cast<std::uint8_t>(head[65])) << 24);
+  }
+  if (!reader->OpenSourceFile(Utf8ToUtf16(path))) return nullptr;
+  return reader;
+}
+
+// The tables the catalog names, by name, with their definition page, from the
+// expected catalog rows (Type 1; the low 24 bits of Id are the page).
+std::map<std::string, std::int32_t> CatalogTables(const Json& expected) {
+  std::map<std::string, std::int32_t> tables;
+  for (const Json& table : expected["tables"].Items()) {
+    if (table["name"].AsString() != "MSysObjects") continue;
+    for (const Json& row : table["data"].Items()) {
+      if (row["Type"].IsNumber() && row["Type"].AsInt() == 1) {
+        tables[row["Name"].AsString()] = static_cast<std::int32_t>(row["Id"].AsInt() & 0xFFFFFF);
+      }
+    }
+  }
+  return tables;
+}
+
+// Tables whose pages count more rows than the table has live ones.
+const std::set<std::string> kTablesWithDeadRows = {
+    // Rows marked deleted, or stubs left behind by an update that moved the row
+    // (row-offset flags 0x4000 / 0xC000 on the table's pages).
+    "ASampleDatabase.accdb:MSysObjects", "ASampleDatabase.accdb:MSysAccessStorage",
+    "indexTestV1997.mdb:MSysObjects", "indexTestV1997.mdb:MSysACEs", "indexTestV1997.mdb:MSysRelationships",
+    "nwind.mdb:MSysObjects", "nwind.mdb:MSysACEs", "queryTestV1997.mdb:MSysObjects",
+    "DateTestDatabase.mdb:MSysAccessStorage", "delTestV2000.mdb:Table", "indexTestV2000.mdb:MSysObjects",
+    "indexTestV2000.mdb:MSysACEs", "indexTestV2000.mdb:MSysRelationships",
+    "indexTestV2000.mdb:MSysNavPaneGroupCategories", "overflowTestV2000.mdb:MSysObjects",
+    "overflowTestV2000.mdb:MSysACEs", "overflowTestV2000.mdb:Table1", "queryTestV2000.mdb:MSysObjects",
+    "queryTestV2000.mdb:MSysACEs", "testUnicodeCompV2003.mdb:MSysAccessStorage",
+    // Unflagged rows on data pages that still name the table as their owner but
+    // that the table no longer uses (the census goes by the owner field, so it
+    // finds them; the engine does not show them).
+    "ASampleDatabase.accdb:MSysNavPaneObjectIDs", "nwind.mdb:Ums\xc3\xa4tze", "queryTestV2000.mdb:MSysQueries",
+    "testV2000.mdb:MSysACEs",
+};
+
+TEST(FixtureCensus, FindsEveryCatalogTableAndItsRows) {
+  const auto files = AllFixtureFiles();
+  if (files.empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
+  for (const FixtureFile& file : files) {
+    SCOPED_TRACE(file.relative);
+    const std::string dir = FixturesDir();
+    const std::string name = std::filesystem::path(file.relative).filename().string();
+    auto expected = Json::ParseFile(dir + "/expected/" + name + ".json");
+    ASSERT_TRUE(expected);
+    auto reader = OpenFixture(dir + "/" + file.relative, file.generation);
+    ASSERT_NE(reader, nullptr);
+    auto list = reader->ScanPages();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(reader->m_baseOffset, 0);
+    EXPECT_NE(std::find(list->begin(), list->end(), 2), list->end());
+
+    const auto catalog = CatalogTables(*expected);
+    EXPECT_FALSE(catalog.empty());
+    for (const auto& [table, page] : catalog) {
+      EXPECT_NE(std::find(list->begin(), list->end(), page), list->end()) << table << " at page " << page;
+    }
+    for (const Json& table : (*expected)["tables"].Items()) {
+      const std::string tableName = table["name"].AsString();
+      auto it = catalog.find(tableName);
+      if (it == catalog.end()) continue;
+      const auto live = static_cast<std::uint64_t>(table["rows"].AsInt());
+      const std::uint64_t counted = reader->TableRowCount(it->second);
+      EXPECT_GE(counted, live) << tableName;
+      if (!kTablesWithDeadRows.count(name + ":" + tableName)) {
+        EXPECT_EQ(counted, live) << tableName;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FixtureCensus, EncodedFilesDecipherPageByPage) {
+  const std::string dir = FixturesDir();
+  if (dir.empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
+  for (const FixtureFile& file : {FixtureFile{"jet3/db97-enc.mdb", 3}, FixtureFile{"jet4/db-enc.mdb", 4}}) {
+    SCOPED_TRACE(file.relative);
+    const std::string path = dir + "/" + file.relative;
+    const std::string stored = ReadWholeFile(path);
+    auto reader = OpenFixture(path, file.generation);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(reader->m_databaseKey, kFirstPageKeyMask);
+    ASSERT_NE(reader->ScanPages(), nullptr);
+    const auto size = static_cast<std::size_t>(reader->PageSize());
+    for (std::int32_t page = 1; static_cast<std::uint64_t>(page) < reader->m_pageCount; ++page) {
+      ASSERT_TRUE(reader->ReadPage(page));
+      const std::string storedPage = stored.substr(static_cast<std::size_t>(page) * size, size);
+      const bool neverWritten = storedPage.find_first_not_of('\0') == std::string::npos;
+      const std::uint8_t type = reader->m_pageBuffer[0];
+      if (neverWritten) {
+        EXPECT_EQ(type, 0) << "page " << page;
+      } else {
+        EXPECT_TRUE(type == 1 || type == 2 || type == 3 || type == 4 || type == 5 || type == 8 || type == 9)
+            << "page " << page << " type " << int(type);
+        EXPECT_EQ(reader->m_pageBuffer[1], 1) << "page " << page;
+      }
+    }
+  }
+}
+
+TEST(FixtureCensus, DamagedCopiesAreCountedAsTheirPagesAllow) {
+  const std::string dir = FixturesDir();
+  if (dir.empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
+  for (const FixtureFile& file : {FixtureFile{"jet3/testV1997.mdb", 3}, FixtureFile{"jet4/testV2000.mdb", 4}}) {
+    SCOPED_TRACE(file.relative);
+    const std::string original = ReadWholeFile(dir + "/" + file.relative);
+    const std::string name = std::filesystem::path(file.relative).filename().string();
+    auto expected = Json::ParseFile(dir + "/expected/" + name + ".json");
+    ASSERT_TRUE(expected);
+    const auto catalog = CatalogTables(*expected);
+    const std::uint64_t size = file.generation == 3 ? 2048 : 4096;
+    const std::uint64_t pages = original.size() / size;
+
+    // 300 bytes of junk in front: pages are counted back from the end of the file.
+    TempDir tmp;
+    ASSERT_TRUE(WriteWholeFile(tmp.File("junk.mdb"), std::string(300, '\xEE') + original));
+    auto junk = OpenFixture(tmp.File("junk.mdb"), file.generation);
+    ASSERT_NE(junk, nullptr);
+    auto junkList = junk->ScanPages();
+    ASSERT_NE(junkList, nullptr);
+    EXPECT_EQ(junk->m_baseOffset, 300);
+    EXPECT_EQ(junk->m_pageCount, pages);
+    for (const auto& [table, page] : catalog) {
+      EXPECT_NE(std::find(junkList->begin(), junkList->end(), page), junkList->end()) << table;
+    }
+
+    // Cut in the middle of a page: the header is sound, and the pages before the
+    // cut are all there is.
+    const std::uint64_t keptPages = pages / 2;
+    ASSERT_TRUE(WriteWholeFile(tmp.File("cut.mdb"), original.substr(0, keptPages * size + size / 2)));
+    auto cut = OpenFixture(tmp.File("cut.mdb"), file.generation);
+    ASSERT_NE(cut, nullptr);
+    auto cutList = cut->ScanPages();
+    ASSERT_NE(cutList, nullptr);
+    EXPECT_EQ(cut->m_baseOffset, 0);
+    EXPECT_EQ(cut->m_pageCount, keptPages);
+    for (const auto& [table, page] : catalog) {
+      const bool found = std::find(cutList->begin(), cutList->end(), page) != cutList->end();
+      EXPECT_EQ(found, static_cast<std::uint64_t>(page) < keptPages) << table;
+    }
+  }
+}
+
+}  // namespace
