@@ -149,8 +149,7 @@ class Parser {
   }
 
   void expectChar(char c) {
-    if (peek() != c || atEnd()) fail(std::string("expected '") + c + "'");
-    ++m_pos;
+    if (!consume(c)) fail(std::string("expected '") + c + "'");
   }
 
   void expectWord(std::string_view word) {
@@ -178,51 +177,43 @@ class Parser {
     }
   }
 
-  JsonValue parseObject(int depth) {
-    expectChar('{');
-    JsonObject members;
+  bool consume(char c) {
+    if (atEnd() || peek() != c) return false;
+    ++m_pos;
+    return true;
+  }
+
+  // Items separated by ',' between open and close; readItem reads one item.
+  template <class ReadItem>
+  void parseSequence(char open, char close, ReadItem readItem) {
+    expectChar(open);
     skipSpace();
-    if (peek() == '}' && !atEnd()) {
-      ++m_pos;
-      return JsonValue::MakeObject(std::move(members));
-    }
-    for (;;) {
+    if (consume(close)) return;
+    do {
       skipSpace();
+      readItem();
+      skipSpace();
+    } while (consume(','));
+    expectChar(close);
+  }
+
+  JsonValue parseObject(int depth) {
+    JsonObject members;
+    parseSequence('{', '}', [&] {
       std::string key;
       std::u16string ignored;
       parseString(key, ignored);
       skipSpace();
       expectChar(':');
-      JsonValue value = parseValue(depth + 1);
-      members.emplace_back(std::move(key), std::move(value));
-      skipSpace();
-      if (peek() == ',' && !atEnd()) {
-        ++m_pos;
-        continue;
-      }
-      expectChar('}');
-      return JsonValue::MakeObject(std::move(members));
-    }
+      members.emplace_back(std::move(key), parseValue(depth + 1));
+    });
+    return JsonValue::MakeObject(std::move(members));
   }
 
   JsonValue parseArray(int depth) {
-    expectChar('[');
     JsonArray items;
-    skipSpace();
-    if (peek() == ']' && !atEnd()) {
-      ++m_pos;
-      return JsonValue::MakeArray(std::move(items));
-    }
-    for (;;) {
-      items.push_back(parseValue(depth + 1));
-      skipSpace();
-      if (peek() == ',' && !atEnd()) {
-        ++m_pos;
-        continue;
-      }
-      expectChar(']');
-      return JsonValue::MakeArray(std::move(items));
-    }
+    parseSequence('[', ']', [&] { items.push_back(parseValue(depth + 1)); });
+    return JsonValue::MakeArray(std::move(items));
   }
 
   JsonValue parseNumber() {
@@ -232,19 +223,11 @@ class Parser {
       while (!atEnd() && peek() >= '0' && peek() <= '9') ++m_pos;
       return m_pos - from;
     };
-    if (peek() == '-') ++m_pos;
-    if (peek() == '0' && !atEnd()) {
-      ++m_pos;
-    } else if (digits() == 0) {
-      fail("invalid value");
-    }
-    if (peek() == '.' && !atEnd()) {
-      ++m_pos;
-      if (digits() == 0) fail("digits expected after '.'");
-    }
-    if ((peek() == 'e' || peek() == 'E') && !atEnd()) {
-      ++m_pos;
-      if (peek() == '+' || peek() == '-') ++m_pos;
+    consume('-');
+    if (!consume('0') && digits() == 0) fail("invalid value");
+    if (consume('.') && digits() == 0) fail("digits expected after '.'");
+    if (consume('e') || consume('E')) {
+      if (!consume('+')) consume('-');
       if (digits() == 0) fail("digits expected in exponent");
     }
     std::string text(m_text.substr(start, m_pos - start));
