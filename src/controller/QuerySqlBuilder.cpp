@@ -25,6 +25,10 @@ constexpr std::u16string_view kUnionPart1 = u"X7YZ_____1";
 constexpr std::u16string_view kUnionPart2 = u"X7YZ_____2";
 // The parameter type of a Text parameter, whose LvExtra is its size.
 constexpr std::int32_t kTextParameter = 10;
+// The engine joins at most 32 tables in one query. Join rows beyond this many
+// come from a damaged table; they are left out, which keeps the nesting of the
+// joins (and the work of rendering it) bounded.
+constexpr std::size_t kMostJoinRows = 256;
 
 bool IsBlank(std::u16string_view text) { return TrimWide(text).empty(); }
 
@@ -62,7 +66,19 @@ bool IsReservedWord(std::u16string_view name) {
 }
 
 bool IsBracketed(std::u16string_view name) {
-  return name.size() >= 2 && name.front() == u'[' && name.back() == u']';
+  return name.size() >= 2 && name.front() == u'[' && name.back() == u']' &&
+         name.substr(1, name.size() - 2).find_first_of(u"[]") == std::u16string_view::npos;
+}
+
+// name in brackets. No bracket can be written inside brackets, and no name of
+// the engine holds one, so a stray bracket of a damaged name is left out.
+std::u16string InBrackets(std::u16string_view name) {
+  if (IsBracketed(name)) return std::u16string(name);
+  std::u16string out = u"[";
+  for (char16_t c : name) {
+    if (c != u'[' && c != u']') out += c;
+  }
+  return out + u"]";
 }
 
 // One name as SQL writes it: unchanged when it is a plain word or already in
@@ -71,8 +87,7 @@ bool IsBracketed(std::u16string_view name) {
 std::u16string QuotedPart(std::u16string_view name) {
   bool plain = !name.empty() && !IsAsciiDigit(name.front()) && !IsReservedWord(name);
   for (char16_t c : name) plain = plain && (IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'_');
-  if (plain || IsBracketed(name)) return std::u16string(name);
-  return u"[" + std::u16string(name) + u"]";
+  return plain ? std::u16string(name) : InBrackets(name);
 }
 
 // A name whose parts are joined by separator (a qualified table "db.Table", a
@@ -115,30 +130,31 @@ std::u16string InDatabase(std::u16string_view path, std::u16string_view type) {
     if (c == u'\'') out += c;
   }
   out += u'\'';
-  if (!type.empty()) out += u" [" + std::u16string(type) + u"]";
+  if (!type.empty()) out += u" " + InBrackets(type);
   return out;
 }
 
-// keyword and the non-blank expressions of rows joined by ","; empty when none.
-std::u16string ExpressionClause(std::u16string_view keyword, const RowList& rows) {
+// keyword and item(row) of the rows with an expression, joined by ","; empty
+// when no row has one.
+template <class Item>
+std::u16string ListClause(std::u16string_view keyword, const RowList& rows, Item item) {
   std::u16string list;
   for (const QueryRow* row : rows) {
     if (IsBlank(row->Expression)) continue;
     if (!list.empty()) list += u',';
-    list += row->Expression;
+    list += item(*row);
   }
   return list.empty() ? list : std::u16string(keyword) + list;
 }
 
+std::u16string ExpressionClause(std::u16string_view keyword, const RowList& rows) {
+  return ListClause(keyword, rows, [](const QueryRow& row) { return row.Expression; });
+}
+
 std::u16string OrderClause(const RowList& rows) {
-  std::u16string list;
-  for (const QueryRow* row : rows) {
-    if (IsBlank(row->Expression)) continue;
-    if (!list.empty()) list += u',';
-    list += row->Expression;
-    if (row->Name1 == u"d" || row->Name1 == u"D") list += u" DESC ";
-  }
-  return list.empty() ? list : u" ORDER BY " + list;
+  return ListClause(u" ORDER BY ", rows, [](const QueryRow& row) {
+    return row.Name1 == u"d" || row.Name1 == u"D" ? row.Expression + u" DESC " : row.Expression;
+  });
 }
 
 RowList Filter(const RowList& rows, std::int32_t mask, bool set) {
@@ -507,7 +523,7 @@ std::u16string QuerySqlBuilder::BuildFromClause(std::int32_t queryType) const {
   }
 
   const RowList joins = Rows(kJoinRow);
-  // A list without joins has always been written with wider blanks around AS.
+  // Without joins the list keeps its wider blanks around AS.
   const std::u16string_view as = joins.empty() ? u"  AS  " : u" AS ";
   std::vector<std::unique_ptr<FromSource>> sources;
   for (const QueryRow* row : tables) {
@@ -516,18 +532,17 @@ std::u16string QuerySqlBuilder::BuildFromClause(std::int32_t queryType) const {
     const std::u16string alias = Trimmed(row->Name2);
     std::u16string text;
     if (!IsBlank(row->Expression)) {  // a table of another database: [database].table
-      const std::u16string database = Trimmed(row->Expression);
-      text = (IsBracketed(database) ? database : u"[" + database + u"]") + u".";
+      text = InBrackets(TrimWide(row->Expression)) + u".";
     }
     text += QuotedName(name);
     if (!alias.empty()) text += std::u16string(as) + QuotedPart(alias);
     sources.push_back(MakeTable(std::move(text), alias.empty() ? name : alias));
   }
   std::u16string_view word;
-  for (const QueryRow* row : joins) {
+  for (std::size_t i = 0; i < joins.size() && i < kMostJoinRows; ++i) {
     // A join type the engine does not define takes the word of the join before.
-    if (!JoinWord(row->Flag).empty()) word = JoinWord(row->Flag);
-    AddJoin(sources, *row, word);
+    if (!JoinWord(joins[i]->Flag).empty()) word = JoinWord(joins[i]->Flag);
+    AddJoin(sources, *joins[i], word);
   }
   if (sources.empty()) return {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -266,10 +267,12 @@ TEST(QuerySqlBuilderTest, EveryKindOfQuery) {
        {},
        u" PARAMETERS Start DateTime, Forms![My Form]!Name Text (50), Amount Value; SELECT T.a  FROM T ;"},
       // Fault: names with blanks or keywords were written bare ("FROM Order Details").
+      // A bracket no name can hold, from a damaged row, is left out.
       {"names that need brackets",
-       {TypeRow(kSelectQuery), Table(u"Order Details", u"O D"), Table(u"Select"), Column(u"1", u"Unit Price")},
+       {TypeRow(kSelectQuery), Table(u"Order Details", u"O D"), Table(u"Select"), Table(u"[T1]"), Table(u"2nd"),
+        Table(u"Bad]Name"), Column(u"1", u"Unit Price")},
        {},
-       u" SELECT 1 AS [Unit Price]  FROM [Order Details]  AS  [O D],[Select] ;"},
+       u" SELECT 1 AS [Unit Price]  FROM [Order Details]  AS  [O D],[Select],[T1],[2nd],[BadName] ;"},
       // Fault: the external database rows were never read.
       {"tables of other databases",
        {TypeRow(kSelectQuery), Row(kRemoteDbRow, u"C:\\it's.mdb", {}, u"MS Access;"), Table(u"T"),
@@ -333,4 +336,20 @@ TEST(QuerySqlBuilderTest, ReverseRowDequeAndContainsName) {
   EXPECT_TRUE(QuerySqlBuilder::ContainsName(names, u"O"));
   EXPECT_FALSE(QuerySqlBuilder::ContainsName(names, u"orders"));  // exact, case-sensitive
   EXPECT_FALSE(QuerySqlBuilder::ContainsName({}, u""));
+}
+
+TEST(QuerySqlBuilderTest, JoinRowsOfADamagedTableStayBounded) {
+  // Far more join rows than the engine ever writes, each joining the table
+  // before: the nesting would grow with every row.
+  auto table = [](int i) {
+    const std::string digits = std::to_string(i);
+    return u"T" + std::u16string(digits.begin(), digits.end());
+  };
+  std::vector<QueryRow> rows = {TypeRow(kSelectQuery)};
+  for (int i = 0; i < 100000; ++i) rows.push_back(Join(table(i), table(i + 1), u"c", 1));
+  QuerySqlBuilder builder;
+  const std::u16string sql = builder.BuildQuerySql(rows, kId);
+  EXPECT_EQ(sql.substr(0, 24), u" SELECT *  FROM ((((((((");
+  EXPECT_EQ(std::count(sql.begin(), sql.end(), u'('), 255);
+  EXPECT_EQ(std::count(sql.begin(), sql.end(), u')'), 255);
 }
