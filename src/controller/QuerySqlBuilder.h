@@ -1,9 +1,10 @@
 #pragma once
 // Rebuilds the SQL text of a saved query from its MSysQueries rows.
 //
-// The statement keeps the form the program has always written: it begins with
-// a blank, keyword pieces carry their own blanks (" SELECT ", "  FROM ",
-// " WHERE "), pieces are joined with no separator and the text ends with ";".
+// The statement has a fixed form: it begins with a blank, keyword pieces carry
+// their own blanks (" SELECT ", "  FROM ", " WHERE "), pieces are joined with
+// no separator and the text ends with ";" (a pass-through statement, which
+// goes to another server as stored, gets none of its own).
 // Plain logic over a list of rows: showing the statement is the caller's.
 
 #include "controller/QueryRow.h"
