@@ -506,7 +506,8 @@ std::u16string QuerySqlBuilder::ComposeStatement() const {
 std::u16string QuerySqlBuilder::BuildFromClause(std::int32_t queryType) const {
   const RowList tables = Rows(kTableRow);
   if (queryType == kUnionQuery) {
-    // The parts in the order their markers give, each followed by the union word.
+    // The parts in the order their markers give, joined by UNION, or by UNION ALL
+    // when the option row lacks the DISTINCT bit.
     RowList parts = tables;
     auto rank = [](const QueryRow* row) {
       return row->Name2 == kUnionPart1 ? 0 : row->Name2 == kUnionPart2 ? 1 : 2;
