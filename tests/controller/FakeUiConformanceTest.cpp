@@ -2,4 +2,5 @@
 // cases in tests/app).
 #include "support/ui/FakeHarness.h"
 
-INSTANTIATE_TEST_SUITE_P(Fake, UiConformance, ::testing::Values(&MakeFakeHarness));
+INSTANTIATE_TEST_SUITE_P(Fake, UiConformance, ::testing::Values(UiHarnessFactory{"fakes", &MakeFakeHarness}),
+                         [](const auto&) { return std::string("fakes"); });

@@ -4,7 +4,7 @@
 // against the Qt implementations (offscreen), so that the two cannot drift. A test file
 // includes this header once and instantiates the suite with its own harness:
 //
-//   INSTANTIATE_TEST_SUITE_P(Fake, UiConformance, ::testing::Values(&MakeFakeHarness));
+//   INSTANTIATE_TEST_SUITE_P(Fake, UiConformance, ::testing::Values(UiHarnessFactory{"fakes", &MakeFakeHarness}));
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,11 +40,17 @@ class UiHarness {
   virtual bool PumpUntil(const std::function<bool()>& done) = 0;
 };
 
-using UiHarnessFactory = std::unique_ptr<UiHarness> (*)();
+// Names the window a run of the cases is about and makes its harness.
+struct UiHarnessFactory {
+  const char* name;
+  std::unique_ptr<UiHarness> (*make)();
+};
+
+inline void PrintTo(const UiHarnessFactory& factory, std::ostream* out) { *out << factory.name; }
 
 class UiConformance : public ::testing::TestWithParam<UiHarnessFactory> {
  protected:
-  void SetUp() override { harness = GetParam()(); }
+  void SetUp() override { harness = GetParam().make(); }
   void TearDown() override { harness.reset(); }
 
   ui::FrameWindow& W() { return harness->Window(); }
