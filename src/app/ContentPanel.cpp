@@ -25,6 +25,7 @@ ContentPanel::ContentPanel(QWidget* parent) : QWidget(parent) {
   m_recordGrid->setWordWrap(false);
   m_recordGrid->verticalHeader()->hide();
   m_recordGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  m_recordGrid->verticalHeader()->setDefaultSectionSize(m_recordGrid->fontMetrics().height() + 8);
   m_recordGrid->horizontalHeader()->setFont(ArialFont(QFont::Bold));
   m_recordGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   m_recordGrid->horizontalHeader()->setHighlightSections(false);

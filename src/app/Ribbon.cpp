@@ -38,8 +38,6 @@ Ribbon::Ribbon(QWidget* parent, std::function<void(int)> onCommand) : QTabWidget
   m_mainButton = new QToolButton(this);
   m_mainButton->setObjectName(QStringLiteral("applicationButton"));
   m_mainButton->setIcon(IconFromSvg(QStringLiteral(":/icons/kestrune.svg")));
-  m_mainButton->setIconSize(QSize(36, 36));
-  m_mainButton->setFixedSize(42, 42);
   m_mainButton->setAutoRaise(true);
   m_mainButton->setToolTip(productName);
   m_mainButton->setContextMenuPolicy(Qt::NoContextMenu);
@@ -86,8 +84,13 @@ Ribbon::Ribbon(QWidget* parent, std::function<void(int)> onCommand) : QTabWidget
   categoryLayout->addStretch(1);
   addTab(category, productName);
   tabBar()->setContextMenuPolicy(Qt::NoContextMenu);
+  // The application button stands square in the row of the category tabs.
+  const int side = tabBar()->sizeHint().height() + 4;
+  m_mainButton->setFixedSize(side, side);
+  m_mainButton->setIconSize(QSize(side - 6, side - 6));
 
   setStyleSheet(QStringLiteral(
+      "QTabWidget#ribbon QTabBar::tab { padding: 6px 16px; }"
       "QTabWidget#ribbon::pane { border-top: 1px solid #a9b8cc; background: #f4f7fb; }"
       "QWidget#ribbonCategory { background: #f4f7fb; }"
       "QWidget#ribbonPanel { border: 1px solid #c5d2e3; border-radius: 3px; background: #fbfcfe; }"
