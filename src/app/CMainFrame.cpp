@@ -75,6 +75,13 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 
 CMainFrame::~CMainFrame() {
   qApp->removeEventFilter(this);
+  // Closing is refused while a worker exists; a window torn down otherwise (the application
+  // ending under it) asks its worker to stop and lets it finish its calls on this thread.
+  if (m_recovery->WorkerExists()) {
+    m_recovery->m_stop.store(1);
+    m_recovery->SetProcessRunning(0);
+    while (m_recovery->WorkerExists()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
   // The recovery state goes first: it detaches itself from the tree.
   m_recovery.reset();
 }

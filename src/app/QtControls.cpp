@@ -59,9 +59,7 @@ QtProgressBar::QtProgressBar(ui::Dispatcher& dispatcher, QProgressBar* bar)
 void QtProgressBar::SetRange(std::uint32_t low, std::uint32_t high) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_low = low;
-    m_high = high;
-    m_pos = std::clamp(m_pos, low, std::max(low, high));
+    m_state.SetRange(low, high);
   }
   m_view.Changed();
 }
@@ -69,7 +67,7 @@ void QtProgressBar::SetRange(std::uint32_t low, std::uint32_t high) {
 void QtProgressBar::SetPos(std::uint32_t pos) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_pos = std::clamp(pos, m_low, std::max(m_low, m_high));
+    m_state.SetPos(pos);
   }
   m_view.Changed();
 }
@@ -77,51 +75,48 @@ void QtProgressBar::SetPos(std::uint32_t pos) {
 void QtProgressBar::Show(bool shown) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_shown = shown;
+    m_state.shown = shown;
   }
   m_view.Changed();
 }
 
 std::uint32_t QtProgressBar::Low() const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_low;
+  return m_state.low;
 }
 
 std::uint32_t QtProgressBar::High() const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_high;
+  return m_state.high;
 }
 
 std::uint32_t QtProgressBar::Pos() const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_pos;
+  return m_state.pos;
 }
 
 bool QtProgressBar::IsShown() const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_shown;
+  return m_state.shown;
 }
 
 void QtProgressBar::ShowState() {
-  std::uint32_t low, high, pos;
-  bool shown;
+  ui::ProgressState state;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    low = m_low;
-    high = std::max(m_low, m_high);
-    pos = m_pos;
-    shown = m_shown;
+    state = m_state;
   }
+  const std::uint32_t high = std::max(state.low, state.high);
   if (high <= static_cast<std::uint32_t>(INT_MAX)) {
-    m_bar->setRange(static_cast<int>(low), static_cast<int>(high));
-    m_bar->setValue(static_cast<int>(pos));
+    m_bar->setRange(static_cast<int>(state.low), static_cast<int>(high));
+    m_bar->setValue(static_cast<int>(state.pos));
   } else {
     constexpr int kScale = 1 << 20;
-    const double span = static_cast<double>(high - low);
+    const double span = static_cast<double>(high - state.low);
     m_bar->setRange(0, kScale);
-    m_bar->setValue(static_cast<int>((pos - low) / span * kScale));
+    m_bar->setValue(static_cast<int>((state.pos - state.low) / span * kScale));
   }
-  m_bar->setVisible(shown);
+  m_bar->setVisible(state.shown);
 }
 
 QtCaptionBar::QtCaptionBar(ui::Dispatcher& dispatcher, QLabel* label)

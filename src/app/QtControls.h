@@ -60,10 +60,7 @@ class QtProgressBar : public ui::ProgressBar {
 
   QProgressBar* m_bar;
   mutable std::mutex m_mutex;
-  std::uint32_t m_low = 0;
-  std::uint32_t m_high = 100;
-  std::uint32_t m_pos = 0;
-  bool m_shown = false;
+  ui::ProgressState m_state;
   CoalescedView m_view;
 };
 

@@ -121,39 +121,37 @@ std::vector<std::u16string> FakeLogList::Lines() const {
 
 void FakeProgressBar::SetRange(std::uint32_t low, std::uint32_t high) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_low = low;
-  m_high = high;
-  m_pos = std::clamp(m_pos, low, std::max(low, high));
+  m_state.SetRange(low, high);
 }
 
 void FakeProgressBar::SetPos(std::uint32_t pos) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_pos = std::clamp(pos, m_low, std::max(m_low, m_high));
+  m_state.SetPos(pos);
 }
 
 void FakeProgressBar::Show(bool shown) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_shown = shown;
+  m_state.shown = shown;
 }
 
 std::uint32_t FakeProgressBar::Low() const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_low;
+  return m_state.low;
 }
 
 std::uint32_t FakeProgressBar::High() const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_high;
+  return m_state.high;
 }
 
 std::uint32_t FakeProgressBar::Pos() const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_pos;
+  return m_state.pos;
 }
 
 bool FakeProgressBar::IsShown() const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_shown;
+  return m_state.shown;
 }
 
 void FakeCaptionBar::SetText(const std::u16string& text) {

@@ -69,10 +69,7 @@ class FakeProgressBar : public ui::ProgressBar {
 
  private:
   mutable std::mutex m_mutex;
-  std::uint32_t m_low = 0;
-  std::uint32_t m_high = 100;
-  std::uint32_t m_pos = 0;
-  bool m_shown = false;
+  ui::ProgressState m_state;
 };
 
 class FakeCaptionBar : public ui::CaptionBar {
