@@ -15,6 +15,7 @@
 #include "controller/TreeItemData.h"
 #include "controller/WorkerHost.h"
 #include "platform/ui/FrameWindow.h"
+#include "reader/ReaderLink.h"
 
 class MdbParent;
 
@@ -41,7 +42,7 @@ ReaderPtr AdoptReader(Reader* reader) {
 // time runs the long work (StartWorker). A worker that still exists, stopped or not, keeps
 // every command that starts work, discards the reader or closes the window refusing, and the
 // user-interface thread never waits for it.
-class RecoveryFrame : public ui::TreeClickSink {
+class RecoveryFrame : public ui::TreeClickSink, public ReaderFrame, public ProgressSink {
  public:
   enum class CloseResult { Refused, Declined, Closing };
 
@@ -74,9 +75,9 @@ class RecoveryFrame : public ui::TreeClickSink {
   // What the reader and the writer use of the frame. The progress calls run the handlers of
   // WM_SET_PROGRESS_RANGE / WM_SET_PROGRESS_POS on the calling thread: they touch only the
   // progress control, which is safe from any thread, so a page loop never waits on them.
-  bool StopRequested() const { return m_stop.load() != 0; }
-  void SendProgressRange(std::uint32_t low, std::uint32_t high);
-  void SendProgressPos(std::uint32_t pos);
+  bool StopRequested() const override { return m_stop.load() != 0; }
+  void SendProgressRange(std::uint32_t low, std::uint32_t high) override;
+  void SendProgressPos(std::uint32_t pos) override;
 
   // A modal message box captioned with the product title.
   ui::MessageAnswer MessageBox(const std::u16string& text,
