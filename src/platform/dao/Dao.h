@@ -34,8 +34,8 @@
 //
 // Text is UTF-16 (std::u16string). The database is created with the SQLite
 // encoding UTF-16le, so every text value is stored code unit for code unit as
-// it was given (unpaired surrogates and U+0000 included); a client reading
-// UTF-8 gets SQLite's own conversion.
+// it was given (unpaired surrogates, U+0000 and a leading U+FEFF or U+FFFE
+// included); a client reading UTF-8 gets SQLite's own conversion.
 //
 // Engine names (tables, fields, indexes, saved queries, relations) may hold any
 // character. They are compared case-insensitively for all letters (Unicode
@@ -47,7 +47,7 @@
 // doubled), and every value, names in catalog rows included, is bound as a
 // parameter. A table, field or index is kept in SQLite under its own name
 // (its "stored name") except where SQLite cannot hold that name:
-//   - U+0000 and unpaired surrogates are replaced by U+FFFD;
+//   - U+0000, unpaired surrogates, U+FFFE and U+FFFF are replaced by U+FFFD;
 //   - a table or index name beginning with "sqlite_" (any case) gets a "_" in
 //     front;
 //   - a name SQLite already uses (SQLite compares names ignoring ASCII case
@@ -189,8 +189,9 @@
 // must begin with SELECT, TRANSFORM, PARAMETERS, INSERT, UPDATE, DELETE,
 // CREATE, ALTER or DROP (3129); quotes ('...' and "...", a doubled quote
 // standing for one) and brackets must close and parentheses outside them
-// balance (3075); a ";" outside them may be followed by white space only (3142).
-// Append refuses a name already held by a table or a saved query (3010).
+// balance (3075). A ";" may be followed by more (PARAMETERS declarations end in
+// one): the text is kept, never run. Append refuses a name already held by a
+// table or a saved query (3010).
 //
 // ---------------------------------------------------------------------------
 // Relations
@@ -361,8 +362,7 @@ class CDaoQueryDef {
   CDaoQueryDef(const CDaoQueryDef&) = delete;
   CDaoQueryDef& operator=(const CDaoQueryDef&) = delete;
 
-  // Checks name and SQL (3125, 3129, 3075, 3142); the query is kept only by
-  // Append.
+  // Checks name and SQL (3125, 3129, 3075); the query is kept only by Append.
   void Create(std::u16string_view name, std::u16string_view sql);
   // Stores the query created last (3420 without Create, 3010 for a taken name).
   void Append();

@@ -53,7 +53,8 @@ std::string Identifier(std::u16string_view name) {
   return out;
 }
 
-// U+0000 and unpaired surrogates, which no SQLite name can hold, as U+FFFD.
+// What no SQLite name can hold as U+FFFD: U+0000, unpaired surrogates, and
+// U+FFFE and U+FFFF, which SQLite turns into U+FFFD when it stores the schema.
 std::u16string Sanitized(std::u16string_view name) {
   std::u16string out(name);
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -62,7 +63,7 @@ std::u16string Sanitized(std::u16string_view name) {
     const bool low = c >= 0xDC00 && c <= 0xDFFF;
     if (high && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) {
       ++i;
-    } else if (c == 0 || high || low) {
+    } else if (c == 0 || high || low || c == 0xFFFE || c == 0xFFFF) {
       out[i] = 0xFFFD;
     }
   }
@@ -83,6 +84,11 @@ std::u16string FreeName(const std::u16string& base, const NameSet& taken) {
 void BindParam(sqlite3_stmt* stmt, int i, std::int64_t value) { sqlite3_bind_int64(stmt, i, value); }
 
 void BindParam(sqlite3_stmt* stmt, int i, std::u16string_view text) {
+  std::u16string guarded;
+  if (NeedsByteOrderGuard(text)) {
+    guarded = kByteOrderMark + std::u16string(text);
+    text = guarded;
+  }
   // A null pointer would bind NULL, not the empty text.
   const char16_t* data = text.empty() ? u"" : text.data();
   sqlite3_bind_text64(stmt, i, reinterpret_cast<const char*>(data), text.size() * sizeof(char16_t), SQLITE_TRANSIENT,

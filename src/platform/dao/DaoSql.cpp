@@ -232,13 +232,6 @@ void CheckQuerySql(std::u16string_view sql) {
       ++depth;
     } else if (c == u')') {
       if (--depth < 0) syntax(u") without (");
-    } else if (c == u';') {
-      for (std::size_t j = i + 1; j < sql.size(); ++j) {
-        if (!IsBlank(sql[j])) {
-          throw CDaoException(DaoErrorCharactersAfterEnd, u"Characters found after end of SQL statement.");
-        }
-      }
-      break;
     }
   }
   if (depth != 0) syntax(u"missing )");

@@ -130,8 +130,15 @@ template <typename T>
 void ConvertReal(std::u16string_view text, FieldValue& out) {
   std::u16string_view s = Trim(text);
   if (!s.empty() && s.front() == u'+') s.remove_prefix(1);
-  char buffer[128];
-  if (s.empty() || s.size() > sizeof buffer) ConversionError();
+  if (s.empty()) ConversionError();
+  // "%lf" of the largest double is 317 characters.
+  char small[400];
+  std::string large;
+  char* buffer = small;
+  if (s.size() > sizeof small) {
+    large.resize(s.size());
+    buffer = large.data();
+  }
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char16_t c = s[i];
     if (!(IsDigit(c) || c == u'.' || c == u'e' || c == u'E' || c == u'-' || c == u'+')) ConversionError();
@@ -215,6 +222,10 @@ void ConvertHex(std::u16string_view text, FieldValue& out) {
 
 }  // namespace
 
+bool NeedsByteOrderGuard(std::u16string_view text) {
+  return !text.empty() && (text.front() == kByteOrderMark || text.front() == 0xFFFE);
+}
+
 std::optional<FieldType> FieldTypeFromWord(std::u16string_view word) {
   for (const auto& entry : kTypeWords) {
     if (EqualsKeyword(word, entry.word)) return entry.type;
@@ -271,7 +282,9 @@ void ConvertText(FieldType type, std::u16string_view text, FieldValue& out) {
       break;
   }
   out.kind = FieldValue::Kind::Text;
-  out.text.assign(text);
+  out.text.clear();
+  if (NeedsByteOrderGuard(text)) out.text.push_back(kByteOrderMark);
+  out.text.append(text);
 }
 
 void ConvertBytes(FieldType type, std::span<const std::uint8_t> bytes, FieldValue& out) {

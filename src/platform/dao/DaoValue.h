@@ -22,7 +22,15 @@ std::optional<FieldType> FieldTypeFromWord(std::u16string_view word);
 // BLOB.
 const char* AffinityName(FieldType type);
 
-// The value a field holds in a pending record, ready to be bound.
+// SQLite takes a leading U+FEFF or U+FFFE of a UTF-16 text it is given for a
+// byte-order mark: it drops it, and for U+FFFE swaps the bytes of the rest. A
+// text beginning with either is therefore handed over with one U+FEFF in
+// front, which SQLite drops, so that the text is stored as it is.
+inline constexpr char16_t kByteOrderMark = 0xFEFF;
+bool NeedsByteOrderGuard(std::u16string_view text);
+
+// The value a field holds in a pending record, ready to be bound (a text with
+// its byte-order guard, see above).
 struct FieldValue {
   enum class Kind : std::uint8_t { Unset, Integer, Real, Text, Blob };
   Kind kind = Kind::Unset;

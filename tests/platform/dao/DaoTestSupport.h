@@ -75,15 +75,43 @@ class SqliteFile {
 
   // Every row of a query; text parameters bound to ?1, ?2, ...
   std::vector<std::vector<Cell>> Rows(const std::string& sql, const std::vector<std::u16string>& params = {}) {
-    std::vector<std::vector<Cell>> rows;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
       ADD_FAILURE() << sql << ": " << sqlite3_errmsg(m_db);
-      return rows;
+      return {};
     }
+    return RowsOf(stmt, params);
+  }
+  std::vector<std::vector<Cell>> Rows(const std::u16string& sql, const std::vector<std::u16string>& params = {}) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare16_v2(m_db, sql.data(), static_cast<int>(sql.size() * sizeof(char16_t)), &stmt, nullptr) !=
+        SQLITE_OK) {
+      ADD_FAILURE() << sqlite3_errmsg(m_db);
+      return {};
+    }
+    return RowsOf(stmt, params);
+  }
+
+  // The single value of a query (a NULL cell when there is no row).
+  Cell Value(const std::string& sql, const std::vector<std::u16string>& params = {}) {
+    auto rows = Rows(sql, params);
+    return rows.empty() || rows[0].empty() ? Cell{} : rows[0][0];
+  }
+
+  std::int64_t Count(const std::string& sql, const std::vector<std::u16string>& params = {}) {
+    return Value(sql, params).integer;
+  }
+
+ private:
+  std::vector<std::vector<Cell>> RowsOf(sqlite3_stmt* stmt, const std::vector<std::u16string>& params) {
+    std::vector<std::vector<Cell>> rows;
     for (std::size_t i = 0; i < params.size(); ++i) {
-      sqlite3_bind_text16(stmt, static_cast<int>(i) + 1, params[i].data(),
-                          static_cast<int>(params[i].size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+      // SQLite drops a leading U+FEFF of bound UTF-16 (and byte-swaps after a
+      // leading U+FFFE): one U+FEFF in front keeps the text as it is.
+      std::u16string param = params[i];
+      if (!param.empty() && (param[0] == 0xFEFF || param[0] == 0xFFFE)) param.insert(0, 1, char16_t{0xFEFF});
+      sqlite3_bind_text16(stmt, static_cast<int>(i) + 1, param.data(),
+                          static_cast<int>(param.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
     }
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       std::vector<Cell> row;
@@ -108,17 +136,6 @@ class SqliteFile {
     return rows;
   }
 
-  // The single value of a query (a NULL cell when there is no row).
-  Cell Value(const std::string& sql, const std::vector<std::u16string>& params = {}) {
-    auto rows = Rows(sql, params);
-    return rows.empty() || rows[0].empty() ? Cell{} : rows[0][0];
-  }
-
-  std::int64_t Count(const std::string& sql, const std::vector<std::u16string>& params = {}) {
-    return Value(sql, params).integer;
-  }
-
- private:
   sqlite3* m_db = nullptr;
 };
 
