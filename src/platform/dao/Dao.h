@@ -21,13 +21,16 @@
 //       SetFieldValue (text or bytes), Update, Close.
 //   CDaoQueryDef                  Create(name, SQL), Append, Close.
 //
-// One thread uses a database and the objects made on it. Closing a database
-// closes its recordsets (their pending records are dropped); a recordset or
-// saved query whose database was closed or destroyed fails with 3420.
+// One thread at a time uses a database and the objects made on it (the SQLite
+// connection is opened without a mutex). Closing a database closes its
+// recordsets (their pending records are dropped); a recordset or saved query
+// whose database was closed or destroyed fails with 3420.
 //
 // Failures throw CDaoException carrying the engine error number; any other
 // exception counts as number 0 (DaoErrorCode). A call that fails changes
-// nothing in the database.
+// nothing in the database, with one exception: when SQLite itself rolls back
+// the row transaction (disk full, I/O error), the rows added since the last
+// commit are lost, and the error's description says how many.
 //
 // ---------------------------------------------------------------------------
 // Names and text

@@ -74,10 +74,7 @@ std::u16string Sanitized(std::u16string_view name) {
 // taken.
 std::u16string FreeName(const std::u16string& base, const NameSet& taken) {
   std::u16string name = base;
-  for (int n = 1; taken.count(FoldAscii(name)) != 0; ++n) {
-    const std::string digits = std::to_string(n);
-    name = base + u"_" + std::u16string(digits.begin(), digits.end());
-  }
+  for (int n = 1; taken.count(FoldAscii(name)) != 0; ++n) name = base + u"_" + Decimal(n);
   return name;
 }
 
@@ -225,7 +222,9 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
   ::close(fd);
 
   try {
-    const int rc = sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // One thread uses a database at a time: the connection needs no mutex.
+    const int rc = sqlite3_open_v2(file.c_str(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) Fail(rc);
     sqlite3_extended_result_codes(m_db, 1);
     // The encoding must be chosen before the first table exists.
@@ -235,10 +234,9 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
     Exec(("PRAGMA cache_size = -" + std::to_string(kCacheKiB)).c_str());
     Exec("BEGIN IMMEDIATE");
     Exec(kCatalogSchema);
-    const std::string digits = std::to_string(options);
     RunWith("INSERT INTO MSysDatabase VALUES ('Locale', ?1)", locale);
     RunWith("INSERT INTO MSysDatabase VALUES ('Version', ?1)", std::u16string_view(version));
-    RunWith("INSERT INTO MSysDatabase VALUES ('Options', ?1)", std::u16string(digits.begin(), digits.end()));
+    RunWith("INSERT INTO MSysDatabase VALUES ('Options', ?1)", Decimal(options));
     Exec("COMMIT");
   } catch (...) {
     sqlite3_close_v2(m_db);
@@ -270,10 +268,10 @@ void Database::Close() {
 }
 
 std::u16string Database::RowsLostNote() {
-  const std::string count = std::to_string(m_rowsSinceCommit);
+  const std::u16string note = u"The " + Decimal(m_rowsSinceCommit) + u" rows added since the last commit were lost.";
   m_inRows = false;
   m_rowsSinceCommit = 0;
-  return u"The " + std::u16string(count.begin(), count.end()) + u" rows added since the last commit were lost.";
+  return note;
 }
 
 void Database::CommitRows() {
@@ -500,10 +498,7 @@ void Database::AddPrimaryKey(const Statement& st) {
   index.unique = true;
   index.primary = true;
   index.name = u"PrimaryKey";
-  for (int n = 1; HasIndex(table, index.name); ++n) {
-    const std::string digits = std::to_string(n);
-    index.name = u"PrimaryKey" + std::u16string(digits.begin(), digits.end());
-  }
+  for (int n = 1; HasIndex(table, index.name); ++n) index.name = u"PrimaryKey" + Decimal(n);
   AddIndex(table, std::move(index));
 }
 

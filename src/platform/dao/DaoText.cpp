@@ -131,6 +131,11 @@ std::u16string FoldAscii(std::u16string_view name) {
   return out;
 }
 
+std::u16string Decimal(long long n) {
+  const std::string digits = std::to_string(n);
+  return std::u16string(digits.begin(), digits.end());
+}
+
 bool EqualsKeyword(std::u16string_view text, std::string_view keyword) {
   if (text.size() != keyword.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {

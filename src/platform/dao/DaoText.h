@@ -23,6 +23,9 @@ std::u16string FoldName(std::u16string_view name);
 // A..Z lowered, nothing else: how SQLite compares its own names.
 std::u16string FoldAscii(std::u16string_view name);
 
+// The decimal digits of n, with "-" when negative.
+std::u16string Decimal(long long n);
+
 // True when text equals the ASCII keyword, ignoring ASCII case.
 bool EqualsKeyword(std::u16string_view text, std::string_view keyword);
 bool IsBlank(char16_t c);  // blank, tab, line feed, carriage return, vt, ff

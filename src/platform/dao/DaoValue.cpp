@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <system_error>
 
@@ -111,17 +110,19 @@ void ConvertCurrency(std::u16string_view text, FieldValue& out) {
   constexpr std::uint64_t kMaxPositive = 9223372036854775807ull;
   if (units > kMaxPositive + (negative ? 1 : 0)) Overflow();
 
-  std::u16string result;
-  if (negative && units != 0) result.push_back(u'-');
-  const std::string digits = std::to_string(units / 10000);
-  result.append(digits.begin(), digits.end());
-  result.push_back(u'.');
-  const std::uint64_t fraction = units % 10000;
-  for (std::uint64_t scale = 1000; scale > 0; scale /= 10) {
-    result.push_back(static_cast<char16_t>(u'0' + (fraction / scale) % 10));
-  }
+  // Digits written from the last: four decimals, the point, the whole part.
+  const bool minus = negative && units != 0;
+  char16_t digits[24];
+  std::size_t start = sizeof digits / sizeof digits[0];
+  for (int i = 0; i < 4; ++i, units /= 10) digits[--start] = static_cast<char16_t>(u'0' + units % 10);
+  digits[--start] = u'.';
+  do {
+    digits[--start] = static_cast<char16_t>(u'0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  if (minus) digits[--start] = u'-';
   out.kind = FieldValue::Kind::Text;
-  out.text = std::move(result);
+  out.text.assign(digits + start, digits + sizeof digits / sizeof digits[0]);
 }
 
 // A decimal number as strtod reads it in the "C" locale, without hexadecimal,
@@ -193,10 +194,19 @@ void ConvertDate(std::u16string_view text, FieldValue& out) {
     ok = ParseDate(s, year, month, day);
   }
   if (!ok) ConversionError();
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+  // YYYY-MM-DD HH:MM:SS
+  char16_t text19[] = u"0000-00-00 00:00:00";
+  auto put = [&](std::size_t end, int value, int width) {
+    for (int i = 0; i < width; ++i, value /= 10) text19[end - i] = static_cast<char16_t>(u'0' + value % 10);
+  };
+  put(3, year, 4);
+  put(6, month, 2);
+  put(9, day, 2);
+  put(12, hour, 2);
+  put(15, minute, 2);
+  put(18, second, 2);
   out.kind = FieldValue::Kind::Text;
-  out.text.assign(buffer, buffer + 19);
+  out.text.assign(text19, 19);
 }
 
 int HexDigit(char16_t c) {

@@ -106,6 +106,41 @@ TEST(DaoCreate, RefusesBadPathsAndOptionsWithoutLeavingAFile) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("")));
 }
 
+TEST(DaoCreate, AFileMadeForADatabaseThatCouldNotBeSetUpIsRemovedAgain) {
+  TempDir dir;
+  const std::string path = dir.File("db.mdb");
+  // SQLite cannot make its journal where a folder stands.
+  ASSERT_EQ(mkdir((path + "-journal").c_str(), 0700), 0);
+  CDaoDatabase db;
+  EXPECT_NE(ErrorOf([&] { db.Create(U16(path)); }), 0);
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(DaoCreate, AFolderWithoutWritePermissionIsRefusedWith3051) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  TempDir dir;
+  const std::string folder = dir.File("locked");
+  ASSERT_EQ(mkdir(folder.c_str(), 0500), 0);
+  CDaoDatabase db;
+  EXPECT_EQ(ErrorOf([&] { db.Create(U16(folder + "/db.mdb")); }), DaoErrorNoPermission);
+}
+
+TEST(DaoCreate, AFileLockedByAnotherConnectionGives3260AndChangesNothing) {
+  TempDir dir;
+  const std::string path = dir.File("db.mdb");
+  CDaoDatabase db;
+  db.Create(U16(path));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(ErrorOf([&] { db.Execute(u"Create TABLE  [t]([a] text)"); }), DaoErrorLocked);
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  // The refused table was not made: the same statement now succeeds.
+  EXPECT_EQ(ErrorOf([&] { db.Execute(u"Create TABLE  [t]([a] text)"); }), 0);
+}
+
 TEST(DaoCreate, ASecondCreateOnAnOpenDatabaseIsRefused) {
   TempDir dir;
   CDaoDatabase db;

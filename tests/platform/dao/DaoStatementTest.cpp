@@ -120,6 +120,19 @@ TEST_F(DaoFixture, EachTypeWordIsKeptWithTheAffinityThatHoldsItsValues) {
   }
 }
 
+TEST_F(DaoFixture, ATableHoldsAtMost255Fields) {
+  auto statement = [](int fields) {
+    std::u16string sql = u"Create TABLE  [T" + U16(std::to_string(fields)) + u"](";
+    for (int i = 0; i < fields; ++i) sql += (i ? u",[f" : u"[f") + U16(std::to_string(i)) + u"] text";
+    return sql + u")";
+  };
+  EXPECT_EQ(ErrorOf([&] { m_db.Execute(statement(255)); }), 0);
+  EXPECT_EQ(ErrorOf([&] { m_db.Execute(statement(256)); }), DaoErrorTooManyFields);
+  auto& file = File();
+  EXPECT_EQ(file.Count("SELECT count(*) FROM pragma_table_info('T255')"), 255);
+  EXPECT_EQ(file.Count("SELECT count(*) FROM sqlite_schema WHERE name = 'T256'"), 0);
+}
+
 // Names are one name when they are equal under case folding of every letter.
 TEST(DaoExecute, TableNamesAreComparedIgnoringCaseForAllLetters) {
   struct Case {
