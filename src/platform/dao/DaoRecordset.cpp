@@ -21,7 +21,13 @@ void Recordset::Release() {
 }
 
 void Recordset::AddNew() {
-  for (FieldValue& value : m_pending) value.kind = FieldValue::Kind::Unset;
+  // Buffers are kept from row to row, except those a large value left large.
+  constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+  for (FieldValue& value : m_pending) {
+    value.kind = FieldValue::Kind::Unset;
+    if (value.text.capacity() * sizeof(char16_t) > kKeptBytes) std::u16string().swap(value.text);
+    if (value.blob.capacity() > kKeptBytes) std::vector<std::uint8_t>().swap(value.blob);
+  }
   m_editing = true;
   m_hint = 0;
 }
