@@ -36,23 +36,19 @@ TEST(FixtureCensus, FindsEveryCatalogTableAndItsRows) {
   if (files.empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
   for (const FixtureFile& file : files) {
     SCOPED_TRACE(file.relative);
-    const std::string dir = FixturesDir();
-    const std::string name = std::filesystem::path(file.relative).filename().string();
-    auto expected = Json::ParseFile(dir + "/expected/" + name + ".json");
-    ASSERT_TRUE(expected);
-    auto reader = OpenFixture(dir + "/" + file.relative, file.generation);
-    ASSERT_NE(reader, nullptr);
-    auto list = reader->ScanPages();
-    ASSERT_NE(list, nullptr);
+    const std::string name = file.Name();
+    ScannedFixture f = ScanFixture(file);
+    ASSERT_TRUE(f.Complete());
+    const auto& reader = f.reader;
+    const auto& list = f.pages;
+    const auto& catalog = f.catalog;
     EXPECT_EQ(reader->m_baseOffset, 0);
     EXPECT_NE(std::find(list->begin(), list->end(), 2), list->end());
-
-    const auto catalog = CatalogTables(*expected);
     EXPECT_FALSE(catalog.empty());
     for (const auto& [table, page] : catalog) {
       EXPECT_NE(std::find(list->begin(), list->end(), page), list->end()) << table << " at page " << page;
     }
-    for (const Json& table : (*expected)["tables"].Items()) {
+    for (const Json& table : (*f.expected)["tables"].Items()) {
       const std::string tableName = table["name"].AsString();
       auto it = catalog.find(tableName);
       if (it == catalog.end()) continue;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,4 +65,26 @@ inline std::map<std::string, std::int32_t> CatalogTables(const Json& expected) {
     }
   }
   return tables;
+}
+
+// A fixture with its expected data, a reader over it after the page census, and
+// the tables its catalog rows name. Callers assert that expected, reader and
+// pages are all there.
+struct ScannedFixture {
+  std::optional<Json> expected;
+  std::unique_ptr<MdbParent> reader;
+  TableDefPageList pages;
+  std::map<std::string, std::int32_t> catalog;
+
+  bool Complete() const { return expected && reader && pages; }
+};
+
+inline ScannedFixture ScanFixture(const FixtureFile& file) {
+  ScannedFixture f;
+  const std::string dir = FixturesDir();
+  f.expected = Json::ParseFile(dir + "/expected/" + file.Name() + ".json");
+  f.reader = OpenFixture(dir + "/" + file.relative, file.generation);
+  if (f.reader) f.pages = f.reader->ScanPages();
+  if (f.expected) f.catalog = CatalogTables(*f.expected);
+  return f;
 }

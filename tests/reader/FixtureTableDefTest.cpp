@@ -90,14 +90,11 @@ TEST(FixtureTableDefs, EveryTableHasItsColumnsInOrderWithTheirTypes) {
   int tables = 0, tiedTables = 0;
   for (const FixtureFile& file : files) {
     SCOPED_TRACE(file.relative);
-    const std::string dir = FixturesDir();
-    auto expected = Json::ParseFile(dir + "/expected/" + file.Name() + ".json");
-    ASSERT_TRUE(expected);
-    auto reader = OpenFixture(dir + "/" + file.relative, file.generation);
-    ASSERT_NE(reader, nullptr);
-    ASSERT_NE(reader->ScanPages(), nullptr);
-    const auto catalog = CatalogTables(*expected);
-    for (const Json& table : (*expected)["tables"].Items()) {
+    ScannedFixture f = ScanFixture(file);
+    ASSERT_TRUE(f.Complete());
+    const auto& reader = f.reader;
+    const auto& catalog = f.catalog;
+    for (const Json& table : (*f.expected)["tables"].Items()) {
       const std::string name = table["name"].AsString();
       SCOPED_TRACE(name);
       const auto it = catalog.find(name);
@@ -186,17 +183,14 @@ TEST(FixtureTableDefs, IndexesHaveTheirColumnsAndFlags) {
   int compared = 0;
   for (const FixtureFile& file : files) {
     SCOPED_TRACE(file.relative);
-    auto expected = Json::ParseFile(dir + "/expected/" + file.Name() + ".json");
-    ASSERT_TRUE(expected);
-    auto reader = OpenFixture(dir + "/" + file.relative, file.generation);
-    ASSERT_NE(reader, nullptr);
-    ASSERT_NE(reader->ScanPages(), nullptr);
-    const auto catalog = CatalogTables(*expected);
+    ScannedFixture f = ScanFixture(file);
+    ASSERT_TRUE(f.Complete());
+    const auto& reader = f.reader;
     reader->m_collectIndexes = 1;
-    for (const Json& table : (*expected)["tables"].Items()) {
+    for (const Json& table : (*f.expected)["tables"].Items()) {
       const std::string name = table["name"].AsString();
       SCOPED_TRACE(name);
-      const std::int32_t page = catalog.at(name);
+      const std::int32_t page = f.catalog.at(name);
       reader->m_indexInfos.clear();
       ASSERT_TRUE(reader->LoadTableDef(page));
       std::vector<ExpectedIndex> got;
