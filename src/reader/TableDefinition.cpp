@@ -29,13 +29,17 @@ constexpr int kIndexColumns = 10;
 struct OlderFormat {
   using Column = ColumnDef3;
   using Descriptor = ColumnDescriptor3;
+  using LogicalEntry = LogicalIndexEntry3;
   static constexpr bool kWideText = false;
   static constexpr std::int64_t kRealIndexPrefix = 8;  // per physical index, before the descriptors
   static constexpr std::int64_t kDescriptorSize = 18;
   static constexpr std::int64_t kNameLengthSize = 1;
   static constexpr std::int64_t kMaxNameLength = 255;
   static constexpr std::int64_t kPhysicalEntrySize = 39;
+  static constexpr bool kPhysicalMarker = false;
   static constexpr std::int64_t kPhysicalColumnsAt = 0;
+  // After the 10 column entries: the index's usage map and first page, then its
+  // flag byte.
   static constexpr std::int64_t kPhysicalFlagsAt = 38;
   static constexpr std::int64_t kLogicalEntrySize = 20;
   static constexpr std::int64_t kMaxIndexNameLength = 255;
@@ -51,13 +55,16 @@ struct OlderFormat {
 struct NewerFormat {
   using Column = ColumnDef;
   using Descriptor = ColumnDescriptor;
+  using LogicalEntry = LogicalIndexEntry;
   static constexpr bool kWideText = true;
   static constexpr std::int64_t kRealIndexPrefix = 12;
   static constexpr std::int64_t kDescriptorSize = 25;
   static constexpr std::int64_t kNameLengthSize = 2;
   static constexpr std::int64_t kMaxNameLength = 510;
   static constexpr std::int64_t kPhysicalEntrySize = 52;
+  static constexpr bool kPhysicalMarker = true;
   static constexpr std::int64_t kPhysicalColumnsAt = 4;  // after the marker
+  // After the column entries: usage map, first page, 4 more bytes, the flag byte.
   static constexpr std::int64_t kPhysicalFlagsAt = 46;
   static constexpr std::int64_t kLogicalEntrySize = 28;
   static constexpr std::int64_t kMaxIndexNameLength = 511;
@@ -215,7 +222,7 @@ void CollectIndexes(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t r
   const std::int64_t physicalCount = Bounded(realCount, def, pos, F::kPhysicalEntrySize);
   for (std::int64_t k = 0; k < physicalCount; ++k) {
     const std::int64_t start = pos;
-    if (F::kPhysicalColumnsAt != 0 && i32le(def, start) != kPhysicalIndexMarker) break;
+    if (F::kPhysicalMarker && i32le(def, start) != kPhysicalIndexMarker) break;
     RealIndexEntry entry;
     for (int c = 0; c < kIndexColumns; ++c) {
       const std::int64_t at = start + F::kPhysicalColumnsAt + 3 * c;
@@ -230,7 +237,7 @@ void CollectIndexes(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t r
   logical.clear();
   const std::int64_t logicalCount = Bounded(header.indexCount(), def, pos, F::kLogicalEntrySize);
   for (std::int64_t k = 0; k < logicalCount; ++k) {
-    typename std::remove_reference_t<decltype(logical)>::value_type entry;
+    typename F::LogicalEntry entry;
     std::copy_n(def.begin() + pos, entry.bytes.size(), entry.bytes.begin());
     logical.push_back(entry);
     pos += F::kLogicalEntrySize;
