@@ -112,20 +112,24 @@ std::u16string PlaceholderName(std::int64_t ordinal) {
   return u"Column_" + std::u16string(digits.begin(), digits.end());
 }
 
-// len stored bytes of text at pos, ending early at a 0 character. Wide text is
-// UTF-16LE; an odd length leaves a last character made of the last byte alone.
-std::u16string StoredText(ByteView def, std::int64_t pos, std::int64_t len, bool wide) {
+// The len bytes at pos, which the caller has found to lie within the definition.
+ByteView Slice(ByteView def, std::int64_t pos, std::int64_t len) {
+  return def.subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(len));
+}
+
+// Stored text, ending early at a 0 character. Wide text is UTF-16LE; an odd
+// length leaves a last character made of the last byte alone.
+std::u16string StoredText(ByteView bytes, bool wide) {
   std::u16string text;
   if (wide) {
-    for (std::int64_t i = 0; i < len; i += 2) {
-      const std::uint8_t high = i + 1 < len ? u8at(def, pos + i + 1) : 0;
-      const auto c = static_cast<char16_t>(u8at(def, pos + i) | (high << 8));
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+      const std::uint8_t high = i + 1 < bytes.size() ? bytes[i + 1] : 0;
+      const auto c = static_cast<char16_t>(bytes[i] | (high << 8));
       if (c == 0) break;
       text.push_back(c);
     }
   } else {
-    for (std::int64_t i = 0; i < len; ++i) {
-      const std::uint8_t b = u8at(def, pos + i);
+    for (std::uint8_t b : bytes) {
       if (b == 0) break;
       text.push_back(Windows1252Char(b));
     }
@@ -169,7 +173,7 @@ bool AssembleDefinition(MdbParent& r, std::int32_t page, std::vector<std::uint8_
 template <class F>
 std::u16string UsableColumnName(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t len) {
   if (len == 0 || len > F::kMaxNameLength || !InRange(def, pos + F::kNameLengthSize, len)) return {};
-  std::u16string name = StoredText(def, pos + F::kNameLengthSize, len, F::kWideText);
+  std::u16string name = StoredText(Slice(def, pos + F::kNameLengthSize, len), F::kWideText);
   name = r.CleanObjectName(name);
   name = MdbParent::AsciiOnly(name, static_cast<std::int32_t>(len));
   return TrimBlanks(name);
@@ -204,7 +208,7 @@ std::vector<std::u16string> ReadIndexNames(ByteView def, std::int64_t& pos, std:
     const std::int64_t len =
         F::kNameLengthSize == 1 ? static_cast<std::int64_t>(u8at(def, pos)) : static_cast<std::int64_t>(i16le(def, pos));
     if (len < 0 || len > F::kMaxIndexNameLength || !InRange(def, pos + F::kNameLengthSize, len)) break;
-    std::u16string name = StoredText(def, pos + F::kNameLengthSize, len, F::kWideText);
+    const std::u16string name = StoredText(Slice(def, pos + F::kNameLengthSize, len), F::kWideText);
     pos += F::kNameLengthSize + len;
     names.push_back(F::kTrimIndexNames ? TrimBlanks(name) : name);
   }
