@@ -224,23 +224,13 @@ std::uint64_t MdbParent::TableRowCount(std::int64_t tableDefPage) {
 // Operations whose bodies come with the table-definition, row, value and writer
 // work. Until then each gives its failure result.
 
-RowPtr MdbParent::DecodeRow(std::int64_t, std::int64_t) { return nullptr; }
 std::int32_t MdbParent::UseBuiltInCatalogColumns() { return 0; }
-bool MdbParent::IsWideTextCell(std::int32_t, const Row*) { return false; }
 void MdbParent::SortColumns() {}
-std::u16string MdbParent::TrimTrailingZeros(const std::u16string&) { return {}; }
-std::u16string MdbParent::DigitsToMoneyText(std::span<const std::uint8_t>) { return {}; }
-void MdbParent::PropagateDigitCarries(std::span<std::uint8_t>) {}
-void MdbParent::MultiplyAddDigits(std::span<std::uint8_t>, std::uint32_t, std::uint32_t) {}
-std::u16string MdbParent::CurrencyText(const Row&, std::int32_t) { return {}; }
 std::u16string MdbParent::MemoText(std::int32_t, Row*, std::int32_t) { return {}; }
-bool MdbParent::BytesEqual(ByteView, ByteView) { return false; }
 std::int32_t MdbParent::NextLongValuePage(std::int32_t) { return 0; }
 std::u16string MdbParent::LongValueRecordText(Row*, std::int32_t, std::uint16_t, std::int32_t, std::int32_t) {
   return {};
 }
-std::u16string MdbParent::DecodeText(const Row*, std::int32_t, std::int32_t) { return {}; }
-std::u16string MdbParent::DateText(const Row&, std::int32_t) { return {}; }
 void MdbParent::OpenOutputFile(const std::u16string&, OutputFile*) {}
 bool MdbParent::WriteExportHeader(const std::u16string&, OutputFile*) { return false; }
 void MdbParent::LoadLongValue(std::int32_t, Row*, std::int32_t) {}
@@ -257,13 +247,11 @@ bool MdbParent::BeginTableExport(bool, const std::u16string&, const std::u16stri
 void MdbParent::WriteCsvCell(const std::u16string&, int) {}
 void MdbParent::WriteTsvCell(const std::u16string&, int) {}
 std::u16string MdbParent::RenamedOutputPath(const std::u16string&) { return {}; }
-std::u16string MdbParent::CellText(std::int32_t, Row*, std::int32_t, CellTextMode) { return {}; }
 bool MdbParent::LoadTableDef(std::int32_t) { return false; }
 std::u16string MdbParent::ColumnName(std::int32_t) { return {}; }
 std::int32_t MdbParent::NameColumnIndex(std::int32_t) { return -1; }
 std::int32_t MdbParent::IdColumnIndex(std::int32_t) { return -1; }
 std::int32_t MdbParent::FlagsColumnIndex(std::int32_t) { return -1; }
-RowPtr MdbParent::ReadRow(std::int32_t) { return nullptr; }
 std::u16string MdbParent::LongTextAt(std::int32_t, std::int64_t, std::int32_t) { return {}; }
 LongValueBytes MdbParent::LongBinaryAt(std::int32_t, std::int64_t, std::int32_t, const std::u16string&) { return {}; }
 std::u16string MdbParent::FixedFolderOutputPath(const std::u16string&) { return {}; }
