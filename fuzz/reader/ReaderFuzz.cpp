@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to both readers as a database file: the page census, a
-// walk over every table the census finds, and every row of every table decoded
-// into cell text in all three modes. Every data page's rows are also decoded
+// Feeds arbitrary bytes to both readers as a database file: the page census, the
+// definition of every table the census finds (with its indexes and the lookups by
+// name), a walk over each table's data pages, and every row of every table decoded
+// into cell text in all three modes. The first data pages' rows are also decoded
 // under a column list of every type, so that row decoding meets arbitrary row
 // bytes whether or not a definition could be read.
 
@@ -100,9 +101,14 @@ void Exercise(MdbParent& reader, ByteView input) {
   if (!reader.OpenSourceFile(Utf8ToUtf16(InputPath()))) return;
   TableDefPageList tables = reader.ScanPages();
   if (!tables) return;
+  reader.m_collectIndexes = 1;
   for (std::int32_t table : *tables) {
+    reader.NameColumnIndex(table);  // a lookup loads the definition too
+    reader.m_indexInfos.clear();
     reader.TableRowCount(table);
     if (!reader.LoadTableDef(table)) continue;
+    reader.ColumnName(0);
+    reader.m_indexInfos.clear();
     for (std::int64_t ordinal = 1; reader.SelectDataPage(table, ordinal); ++ordinal) DecodePageRows(reader, 0xFFFF);
   }
   // The first rows of the first data pages of any owner, under a column list of
@@ -117,6 +123,7 @@ void Exercise(MdbParent& reader, ByteView input) {
     reader.m_pageRowCount = static_cast<std::uint16_t>(reader.PageRowCount(reader.m_currentPage));
     DecodePageRows(reader, 64);
   }
+  reader.UseBuiltInCatalogColumns();
 }
 
 }  // namespace
