@@ -224,21 +224,11 @@ std::uint64_t MdbParent::TableRowCount(std::int64_t tableDefPage) {
 // Operations whose bodies come with the table-definition, row, value and writer
 // work. Until then each gives its failure result.
 
-RowPtr MdbParent::DecodeRow(std::int64_t, std::int64_t) { return nullptr; }
-bool MdbParent::IsWideTextCell(std::int32_t, const Row*) { return false; }
-std::u16string MdbParent::TrimTrailingZeros(const std::u16string&) { return {}; }
-std::u16string MdbParent::DigitsToMoneyText(std::span<const std::uint8_t>) { return {}; }
-void MdbParent::PropagateDigitCarries(std::span<std::uint8_t>) {}
-void MdbParent::MultiplyAddDigits(std::span<std::uint8_t>, std::uint32_t, std::uint32_t) {}
-std::u16string MdbParent::CurrencyText(const Row&, std::int32_t) { return {}; }
 std::u16string MdbParent::MemoText(std::int32_t, Row*, std::int32_t) { return {}; }
-bool MdbParent::BytesEqual(ByteView, ByteView) { return false; }
 std::int32_t MdbParent::NextLongValuePage(std::int32_t) { return 0; }
 std::u16string MdbParent::LongValueRecordText(Row*, std::int32_t, std::uint16_t, std::int32_t, std::int32_t) {
   return {};
 }
-std::u16string MdbParent::DecodeText(const Row*, std::int32_t, std::int32_t) { return {}; }
-std::u16string MdbParent::DateText(const Row&, std::int32_t) { return {}; }
 void MdbParent::OpenOutputFile(const std::u16string&, OutputFile*) {}
 bool MdbParent::WriteExportHeader(const std::u16string&, OutputFile*) { return false; }
 void MdbParent::LoadLongValue(std::int32_t, Row*, std::int32_t) {}
@@ -254,8 +244,6 @@ bool MdbParent::BeginTableExport(bool, const std::u16string&, const std::u16stri
 void MdbParent::WriteCsvCell(const std::u16string&, int) {}
 void MdbParent::WriteTsvCell(const std::u16string&, int) {}
 std::u16string MdbParent::RenamedOutputPath(const std::u16string&) { return {}; }
-std::u16string MdbParent::CellText(std::int32_t, Row*, std::int32_t, CellTextMode) { return {}; }
-RowPtr MdbParent::ReadRow(std::int32_t) { return nullptr; }
 std::u16string MdbParent::LongTextAt(std::int32_t, std::int64_t, std::int32_t) { return {}; }
 LongValueBytes MdbParent::LongBinaryAt(std::int32_t, std::int64_t, std::int32_t, const std::u16string&) { return {}; }
 std::u16string MdbParent::FixedFolderOutputPath(const std::u16string&) { return {}; }

@@ -42,21 +42,21 @@ class MdbParent {
 
   // --- The operations, in their fixed order. Those whose logic is the same for
   // both generations have their one body here; the rest belong to the two readers.
-  virtual RowPtr DecodeRow(std::int64_t rowStart, std::int64_t rowEnd);
+  virtual RowPtr DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) = 0;
   virtual std::int32_t UseBuiltInCatalogColumns();
-  virtual bool IsWideTextCell(std::int32_t column, const Row* row);
+  virtual bool IsWideTextCell(std::int32_t column, const Row* row) = 0;
   virtual void SortColumns();
   virtual std::u16string TrimTrailingZeros(const std::u16string& digits);
-  virtual std::u16string DigitsToMoneyText(std::span<const std::uint8_t> digits);
+  virtual std::u16string DigitsToMoneyText(std::span<const std::uint8_t> digits, std::int32_t scale);
   virtual void PropagateDigitCarries(std::span<std::uint8_t> digits);
-  virtual void MultiplyAddDigits(std::span<std::uint8_t> digits, std::uint32_t multiplier, std::uint32_t addend);
+  virtual void MultiplyAddDigits(std::span<std::uint8_t> acc, std::uint32_t n, std::span<const std::uint8_t> src);
   virtual std::u16string CurrencyText(const Row& row, std::int32_t column);
   virtual std::u16string MemoText(std::int32_t column, Row* row, std::int32_t page);
-  virtual bool BytesEqual(ByteView a, ByteView b);
+  virtual bool BytesEqual(ByteView a, ByteView b, std::int64_t n);
   virtual std::int32_t NextLongValuePage(std::int32_t page);
   virtual std::u16string LongValueRecordText(Row* row, std::int32_t column, std::uint16_t flags, std::int32_t page,
                                              std::int32_t recordRow);
-  virtual std::u16string DecodeText(const Row* row, std::int32_t column, std::int32_t page);
+  virtual std::u16string DecodeText(const Row* row, std::int32_t column, std::int32_t page) = 0;
   virtual std::u16string DateText(const Row& row, std::int32_t column);
   virtual void OpenOutputFile(const std::u16string& path, OutputFile* file);
   virtual bool WriteExportHeader(const std::u16string& separator, OutputFile* file);
@@ -111,6 +111,16 @@ class MdbParent {
   ByteView Page() const { return ByteView(m_pageBuffer.data(), m_pageBuffer.size()); }
   // True when the frame asks the reader's loops to end.
   bool StopRequested() const { return m_frame != nullptr && m_frame->StopRequested(); }
+
+  // --- Rows.
+  // The number of cells a row of the current table gets: the smaller of the
+  // definition's column count and the column list's size.
+  std::int32_t RowColumnCount() const;
+  // Release a cell's value bytes (false when it had none), or a whole row, every
+  // cell's bytes and then the array (false for no row); what is released is left
+  // empty. Dropping a RowPtr releases it just as well.
+  bool FreeBuffer(RowCell& cell);
+  bool FreeBuffer(RowPtr& row);
 
   // Whether a page's bytes read as a page of this generation: a known type byte
   // with a sound header, or a page of zeros that was never written. 0 for no; a

@@ -1,0 +1,294 @@
+// Cell values as text, by column type: the texts the record grid shows, the
+// writer stores and the export writes. Numbers are formatted without the user's
+// locale (the "C" locale's forms).
+
+#include "reader/CellText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "reader/DecimalDigits.h"
+#include "reader/MdbParent.h"
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+std::u16string Widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+
+template <class T>
+std::u16string IntegerText(T v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return Widen(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+// Six decimals, as "%f" gives them; " " for a value that is not a number.
+std::u16string SixDecimalsText(double v) {
+  if (!std::isfinite(v)) return u" ";
+  char buf[400];  // the largest double has 309 digits before the point
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  if (r.ec != std::errc()) return u" ";
+  return Widen(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+// The shortest text that reads back as the same value of the same type.
+template <class T>
+std::u16string ShortestText(T v) {
+  if (!std::isfinite(v)) return u" ";
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  if (r.ec != std::errc()) return u" ";
+  return Widen(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+void AppendHexByte(std::u16string& out, std::uint8_t b) {
+  out.push_back(static_cast<char16_t>(kHexDigits[b >> 4]));
+  out.push_back(static_cast<char16_t>(kHexDigits[b & 0x0F]));
+}
+
+void AppendTwoDigits(std::u16string& out, int v) {
+  out.push_back(static_cast<char16_t>(u'0' + v / 10 % 10));
+  out.push_back(static_cast<char16_t>(u'0' + v % 10));
+}
+
+void AppendFourDigits(std::u16string& out, int v) {
+  AppendTwoDigits(out, v / 100);
+  AppendTwoDigits(out, v % 100);
+}
+
+float FloatAt(ByteView b) {
+  const std::uint32_t bits = u32le(b, 0);
+  float v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+double DoubleAt(ByteView b) {
+  const std::uint64_t bits = u64le(b, 0);
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Formatters shared by both generations.
+
+std::u16string BinaryText(ByteView bytes) {
+  std::u16string text = u"0x";
+  text.reserve(2 + 2 * bytes.size());
+  for (const std::uint8_t b : bytes) AppendHexByte(text, b);
+  return text;
+}
+
+std::u16string GuidText(ByteView bytes) {
+  if (bytes.size() < 16) return u" ";
+  static constexpr int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  std::u16string text = u"{";
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back(u'-');
+    AppendHexByte(text, bytes[static_cast<std::size_t>(kOrder[i])]);
+  }
+  text.push_back(u'}');
+  return text;
+}
+
+std::u16string DateValueText(double x) {
+  // Days since 1899-12-30; the fraction is the time of day, counted forward from
+  // the date's midnight also for negative values. Years 1 to 9999 only.
+  if (!std::isfinite(x) || x <= -693594.0 || x >= 2958466.0) return u" ";
+  std::int32_t days = static_cast<std::int32_t>(x);
+  std::int64_t secs = static_cast<std::int64_t>(std::fabs(x - days) * 86400.0 + 0.5);
+  if (secs >= 86400) {  // within half a second of midnight: the next day begins
+    days += 1;
+    secs -= 86400;
+  }
+  const int hour = static_cast<int>(secs / 3600);
+  const int minute = static_cast<int>(secs / 60 % 60);
+  const int second = static_cast<int>(secs % 60);
+
+  std::int64_t n = static_cast<std::int64_t>(days) + 693593;  // days since 1 January of year 1
+  if (n < 0) return u" ";
+  std::int64_t q = n / 146097;
+  std::int64_t y = 400 * q - 1899;  // years since 1900
+  n %= 146097;
+  q = std::min<std::int64_t>(n / 36524, 3);
+  y += 100 * q;
+  n -= 36524 * q;
+  q = n / 1461;
+  y += 4 * q;
+  n %= 1461;
+  q = std::min<std::int64_t>(n / 365, 3);
+  y += q;
+  n -= 365 * q;
+
+  const std::int64_t year = y + 1900;
+  const bool leap = year % 4 == 0 && !(year % 100 == 0 && year % 400 != 0);
+  static constexpr int kStarts[2][13] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
+                                         {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366}};
+  const int* starts = kStarts[leap ? 1 : 0];
+  int month = 0;
+  while (month < 11 && n >= starts[month + 1]) ++month;
+  const std::int64_t day = n - starts[month] + 1;
+  if (y < -1900 || y > 8099 || n > 365 || day > 31) return u" ";
+
+  std::u16string text;
+  const bool midnight = hour == 0 && minute == 0 && second == 0;
+  const bool epochDay = days == 0;  // 1899-12-30: the time alone
+  if (midnight || !epochDay) {
+    AppendTwoDigits(text, month + 1);
+    text.push_back(u'/');
+    AppendTwoDigits(text, static_cast<int>(day));
+    text.push_back(u'/');
+    AppendFourDigits(text, static_cast<int>(year));
+  }
+  if (!midnight) {
+    if (!text.empty()) text.push_back(u' ');
+    AppendTwoDigits(text, hour);
+    text.push_back(u':');
+    AppendTwoDigits(text, minute);
+    text.push_back(u':');
+    AppendTwoDigits(text, second);
+  }
+  return text;
+}
+
+std::u16string CurrencyValueText(ByteView bytes) {
+  if (bytes.size() < 8) return u" ";
+  std::uint8_t magnitude[8];
+  std::memcpy(magnitude, bytes.data(), 8);
+  const bool negative = (magnitude[7] & 0x80) != 0;
+  if (negative) {
+    unsigned carry = 1;
+    for (std::uint8_t& b : magnitude) {
+      const unsigned v = static_cast<std::uint8_t>(~b) + carry;
+      b = static_cast<std::uint8_t>(v);
+      carry = v >> 8;
+    }
+  }
+  return ScaledMagnitudeText(magnitude, negative, 4);
+}
+
+std::u16string NumericText(ByteView value, std::int32_t scale) {
+  if (value.size() < 17) return u" ";
+  // Byte 0: the sign; then four 32-bit little-endian words, the most significant
+  // first. The magnitude is taken least significant byte first.
+  std::uint8_t magnitude[16];
+  for (int word = 0; word < 4; ++word) {
+    std::memcpy(magnitude + 4 * word, value.data() + 1 + 4 * (3 - word), 4);
+  }
+  const std::u16string text = ScaledMagnitudeText(magnitude, (value[0] & 0x80) != 0, scale);
+  return text.empty() ? u" " : text;
+}
+
+// ---------------------------------------------------------------------------
+// The reader's operations; one body for both generations.
+
+std::u16string MdbParent::DateText(const Row& row, std::int32_t column) {
+  if (column < 0 || static_cast<std::size_t>(column) >= row.size()) return u" ";
+  const RowCell& cell = row[static_cast<std::size_t>(column)];
+  if (!cell.HasData() || cell.data.size() < 8) return u" ";
+  return DateValueText(DoubleAt(cell.Bytes(8)));
+}
+
+std::u16string MdbParent::CurrencyText(const Row& row, std::int32_t column) {
+  if (column < 0 || static_cast<std::size_t>(column) >= row.size()) return u" ";
+  return CurrencyValueText(row[static_cast<std::size_t>(column)].Bytes(8));
+}
+
+std::u16string MdbParent::CellText(std::int32_t column, Row* row, std::int32_t page, CellTextMode mode) {
+  const bool older = Generation() == 3;
+  const std::size_t listed = older ? m_columns3.size() : m_columns.size();
+  if (column < 0 || static_cast<std::size_t>(column) >= listed) return {};
+  if (row == nullptr || static_cast<std::size_t>(column) >= row->size()) return {};
+  RowCell& cell = (*row)[static_cast<std::size_t>(column)];
+  std::uint8_t& type = older ? m_columns3[static_cast<std::size_t>(column)].descriptor.bytes[0]
+                             : m_columns[static_cast<std::size_t>(column)].descriptor.bytes[0];
+  if (older && !cell.HasData() && type != Boolean) return {};
+
+  const bool writer = mode == CellTextMode::Writer;
+  const bool value = cell.HasData() && cell.isNull == 0;
+  const std::int32_t textLimit = older ? 255 : 510;
+  std::u16string text = u" ";
+  switch (type) {
+    case Boolean:
+      if (cell.isNull == 0) {
+        text = writer ? u"-1" : u"True";
+      } else {
+        text = writer ? u"0" : u"False";
+      }
+      break;
+    case Byte:
+      if (value) text = IntegerText(static_cast<int>(cell.data[0]));
+      break;
+    case Integer:
+      if (value && cell.length == 2) text = IntegerText(i16le(cell.Bytes(2), 0));
+      break;
+    case LongInteger:
+      if (value && cell.length == 4) text = IntegerText(i32le(cell.Bytes(4), 0));
+      break;
+    case Currency:
+      if (value && cell.length == 8) text = CurrencyText(*row, column);
+      break;
+    case Single:
+      if (value && cell.length == 4 && cell.data.size() >= 4) {
+        const float v = FloatAt(cell.Bytes(4));
+        text = writer ? ShortestText(v) : SixDecimalsText(static_cast<double>(v));
+      }
+      break;
+    case Double:
+      if (value && cell.length == 8 && cell.data.size() >= 8) {
+        const double v = DoubleAt(cell.Bytes(8));
+        text = writer ? ShortestText(v) : SixDecimalsText(v);
+      }
+      break;
+    case DateTime:
+      if (value && cell.length == 8) text = DateText(*row, column);
+      break;
+    case Binary:
+      if (value && cell.length <= textLimit) text = BinaryText(cell.Bytes(cell.length));
+      break;
+    case Text:
+      if (value && cell.length <= textLimit) text = DecodeText(row, column, page);
+      break;
+    case OleObject:
+      if (value || !older) {
+        if (writer && value) LoadLongValue(column, row, page);
+        text = u"OLE";
+      }
+      break;
+    case Memo:
+      if (value && cell.length >= 0) text = MemoText(column, row, page);
+      break;
+    case Guid:
+    case Numeric:
+      if (older) {
+        type = Text;
+        if (value) text.clear();
+      } else if (type == Guid) {
+        if (value && cell.length == 16) text = GuidText(cell.Bytes(16));
+      } else if (value) {
+        // A value shorter than the stored size of a numeric value cannot be read.
+        const std::uint8_t scale = m_columns[static_cast<std::size_t>(column)].descriptor.scale();
+        if (cell.length >= 17) text = NumericText(cell.Bytes(17), scale);
+      }
+      break;
+    case Attachment:
+      if (value) text = u"Attachement";
+      break;
+    default:
+      // A type without a text of its own: read as text from here on, until the
+      // definition is loaded again.
+      type = Text;
+      if (value) text.clear();
+      break;
+  }
+
+  // The cell's bytes are released once formatted; an OLE value loaded for the
+  // writer stays in the cell for it.
+  if (type != OleObject || !writer) FreeBuffer(cell);
+  return text;
+}

@@ -1,0 +1,292 @@
+// Cell values as text: every column type in the three modes, and the formatters
+// of dates, currency, numeric values, GUIDs and binary values.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "RowTestSupport.h"
+#include "reader/Mdb_Info.h"
+#include "reader/CellText.h"
+#include "reader/DecimalDigits.h"
+
+namespace {
+
+// One cell of a one-column table of the given type, holding bytes (followed by
+// the zero bytes every decoded value has) or no value at all.
+struct OneCell {
+  std::unique_ptr<MdbParent> reader;
+  Row row{1};
+
+  OneCell(int generation, std::uint8_t type, std::optional<Bytes> bytes, std::uint8_t isNull = 0,
+          std::uint8_t scale = 0)
+      : reader(NewReader(generation)) {
+    RowColumn spec{type, false, 255};
+    spec.scale = scale;
+    SyntheticTable(generation, {spec}).Install(*reader);
+    if (bytes) {
+      row[0].data = *bytes;
+      row[0].data.insert(row[0].data.end(), {0, 0});
+      row[0].length = static_cast<std::int32_t>(bytes->size());
+    }
+    row[0].isNull = isNull;
+  }
+  std::string Text(CellTextMode mode) { return Narrow(reader->CellText(0, &row, 2, mode)); }
+};
+
+// The text a cell gives in Display, Export and Writer mode (each on a fresh cell:
+// formatting gives the cell's bytes back).
+struct TypeCase {
+  const char* what;
+  int generation;
+  std::uint8_t type;
+  std::optional<Bytes> bytes;
+  std::uint8_t isNull;
+  std::string display;
+  std::string writer;
+};
+
+Bytes Hex(std::initializer_list<int> bytes) {
+  Bytes b;
+  for (int v : bytes) b.push_back(static_cast<std::uint8_t>(v));
+  return b;
+}
+
+Bytes Numeric17(bool negative, std::uint64_t low, std::uint64_t high = 0) {
+  // Sign byte, then four 32-bit little-endian words, the most significant first.
+  Bytes b(17, 0);
+  b[0] = negative ? 0x80 : 0x00;
+  const std::uint32_t words[4] = {static_cast<std::uint32_t>(high >> 32), static_cast<std::uint32_t>(high),
+                                  static_cast<std::uint32_t>(low >> 32), static_cast<std::uint32_t>(low)};
+  for (int w = 0; w < 4; ++w) Put32(b, 1 + 4 * static_cast<std::size_t>(w), words[w]);
+  return b;
+}
+
+TEST(CellText, EveryTypeInEveryMode) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  std::string olderLimit = "0x";  // 255 bytes of 0x10
+  for (int i = 0; i < 255; ++i) olderLimit += "10";
+  const std::vector<TypeCase> cases = {
+      {"yes", 4, 1, std::nullopt, 0, "True", "-1"},
+      {"no", 4, 1, std::nullopt, 1, "False", "0"},
+      {"yes, older", 3, 1, std::nullopt, 0, "True", "-1"},
+      {"no, older", 3, 1, std::nullopt, 1, "False", "0"},
+      {"byte", 4, 2, Hex({0xFF}), 0, "255", "255"},
+      {"integer", 4, 3, I16Bytes(-2), 0, "-2", "-2"},
+      {"integer of three bytes", 4, 3, Hex({1, 2, 3}), 0, " ", " "},
+      {"long", 4, 4, I32Bytes(std::numeric_limits<std::int32_t>::min()), 0, "-2147483648", "-2147483648"},
+      {"null long", 4, 4, I32Bytes(5), 1, " ", " "},
+      {"currency", 4, 5, I64Bytes(15000), 0, "1.5000", "1.5000"},
+      {"single", 4, 6, F32Bytes(1.5f), 0, "1.500000", "1.5"},
+      {"single 0.1", 4, 6, F32Bytes(0.1f), 0, "0.100000", "0.1"},
+      {"single NaN", 4, 6, F32Bytes(std::numeric_limits<float>::quiet_NaN()), 0, " ", " "},
+      {"double", 4, 7, F64Bytes(444.555), 0, "444.555000", "444.555"},
+      {"double, digits beyond six decimals", 4, 7, F64Bytes(1.0 / 3.0), 0, "0.333333", "0.3333333333333333"},
+      {"double, tiny", 4, 7, F64Bytes(5e-324), 0, "0.000000", "5e-324"},
+      {"double infinite", 4, 7, F64Bytes(-inf), 0, " ", " "},
+      {"double NaN", 4, 7, F64Bytes(nan), 0, " ", " "},
+      {"date", 4, 8, F64Bytes(44262.0), 0, "03/07/2021", "03/07/2021"},
+      {"date NaN", 4, 8, F64Bytes(nan), 0, " ", " "},
+      {"binary", 4, 9, Hex({0x0A, 0xFF}), 0, "0x0AFF", "0x0AFF"},
+      {"binary too long", 4, 9, Bytes(511, 1), 0, " ", " "},
+      {"binary at the older limit", 3, 9, Bytes(255, 0x10), 0, olderLimit, olderLimit},
+      {"text", 4, 10, Utf16Bytes(u"AB"), 0, "AB", "AB"},
+      {"text, older", 3, 10, AsciiBytes("AB"), 0, "AB", "AB"},
+      {"text without value, newer", 4, 10, std::nullopt, 1, " ", " "},
+      {"text without value, older", 3, 10, std::nullopt, 1, "", ""},
+      {"OLE", 4, 11, Hex({1, 2}), 0, "OLE", "OLE"},
+      {"OLE without value, newer", 4, 11, std::nullopt, 1, "OLE", "OLE"},
+      {"OLE without value, older", 3, 11, std::nullopt, 1, "", ""},
+      {"GUID", 4, 15, Hex({0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}),
+       0, "{00112233-4455-6677-8899-AABBCCDDEEFF}", "{00112233-4455-6677-8899-AABBCCDDEEFF}"},
+      {"GUID of 15 bytes", 4, 15, Bytes(15, 1), 0, " ", " "},
+      {"numeric", 4, 16, Numeric17(false, 5), 0, "5", "5"},
+      {"numeric shorter than its stored size", 4, 16, Bytes(16, 1), 0, " ", " "},
+      {"attachment", 4, 18, Hex({1}), 0, "Attachement", "Attachement"},
+      {"a type without a text of its own", 4, 13, Hex({0x41, 0}), 0, "", ""},
+      {"GUID in the older generation", 3, 15, AsciiBytes("AB"), 0, "", ""},
+  };
+  for (const TypeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(OneCell(c.generation, c.type, c.bytes, c.isNull).Text(CellTextMode::Display), c.display);
+    EXPECT_EQ(OneCell(c.generation, c.type, c.bytes, c.isNull).Text(CellTextMode::Export), c.display);
+    EXPECT_EQ(OneCell(c.generation, c.type, c.bytes, c.isNull).Text(CellTextMode::Writer), c.writer);
+  }
+}
+
+TEST(CellText, MissingRowOrColumnGivesEmptyText) {
+  for (const int generation : {3, 4}) {
+    OneCell cell(generation, 4, I32Bytes(1));
+    EXPECT_EQ(Narrow(cell.reader->CellText(0, nullptr, 2, CellTextMode::Display)), "");
+    EXPECT_EQ(Narrow(cell.reader->CellText(1, &cell.row, 2, CellTextMode::Display)), "");
+    EXPECT_EQ(Narrow(cell.reader->CellText(-1, &cell.row, 2, CellTextMode::Display)), "");
+    Row shorter;  // a row with fewer cells than the column list
+    EXPECT_EQ(Narrow(cell.reader->CellText(0, &shorter, 2, CellTextMode::Display)), "");
+  }
+}
+
+TEST(CellText, GivesTheCellsBytesBackOnceFormatted) {
+  OneCell number(4, 4, I32Bytes(12));
+  EXPECT_EQ(number.Text(CellTextMode::Display), "12");
+  EXPECT_FALSE(number.row[0].HasData());
+  EXPECT_EQ(number.Text(CellTextMode::Display), " ");  // nothing left to format
+
+  // An OLE cell keeps its bytes in Writer mode, for the writer to store.
+  OneCell ole(4, 11, Hex({1, 2, 3}));
+  EXPECT_EQ(ole.Text(CellTextMode::Writer), "OLE");
+  EXPECT_TRUE(ole.row[0].HasData());
+  EXPECT_EQ(ole.Text(CellTextMode::Display), "OLE");
+  EXPECT_FALSE(ole.row[0].HasData());
+}
+
+TEST(CellText, TypeWithoutTextOfItsOwnIsReadAsTextFromThenOn) {
+  OneCell cell(4, 13, Utf16Bytes(u"x"));
+  EXPECT_EQ(cell.Text(CellTextMode::Display), "");
+  EXPECT_EQ(cell.reader->m_columns[0].descriptor.type(), Text);
+  cell.row[0].data = Utf16Bytes(u"next");
+  cell.row[0].data.insert(cell.row[0].data.end(), {0, 0});
+  cell.row[0].length = 8;
+  EXPECT_EQ(cell.Text(CellTextMode::Display), "next");
+}
+
+TEST(CellText, NumericTakesTheColumnsScale) {
+  OneCell cell(4, 16, Numeric17(true, 12345), 0, 3);
+  EXPECT_EQ(cell.Text(CellTextMode::Display), "-12.345");
+}
+
+TEST(CellText, DecodedRowsOfBothGenerations) {
+  // End to end: a row decoded from a page and formatted column by column.
+  for (const int generation : {3, 4}) {
+    SCOPED_TRACE(generation);
+    const SyntheticTable table(generation, {{4, true, 4}, {5, true, 8}, {8, true, 8}, {1, true, 0}, {10, false, 50}});
+    const Bytes text = generation == 3 ? AsciiBytes("Caf\xE9") : Utf16Bytes(u"Caf\u00E9");
+    auto f = OpenRows(table, {{table.Row({I32Bytes(-7), I64Bytes(-15000), F64Bytes(1.25), Bytes{}, text})}});
+    RowPtr row = f->reader->ReadRow(0);
+    ASSERT_NE(row, nullptr);
+    const auto cell = [&](int i) { return Narrow(f->reader->CellText(i, row.get(), f->reader->m_currentPage, CellTextMode::Display)); };
+    EXPECT_EQ(cell(0), "-7");
+    EXPECT_EQ(cell(1), "-1.5000");
+    EXPECT_EQ(cell(2), "12/31/1899 06:00:00");
+    EXPECT_EQ(cell(3), "True");
+    EXPECT_EQ(cell(4), "Caf\xC3\xA9");
+  }
+}
+
+// --- The formatters.
+
+TEST(Formatters, Currency) {
+  const std::vector<std::pair<std::int64_t, std::string>> cases = {
+      {15000, "1.5000"},
+      {-15000, "-1.5000"},
+      {0, "0.0000"},
+      {1, "0.0001"},
+      {-1, "-0.0001"},
+      {10000, "1.0000"},
+      {std::numeric_limits<std::int64_t>::min(), "-922337203685477.5808"},
+      {std::numeric_limits<std::int64_t>::max(), "922337203685477.5807"},
+  };
+  for (const auto& [stored, text] : cases) {
+    EXPECT_EQ(Narrow(CurrencyValueText(I64Bytes(stored))), text) << stored;
+  }
+  EXPECT_EQ(Narrow(CurrencyValueText(Bytes(7, 0))), " ");
+}
+
+TEST(Formatters, NumericScaleAndSign) {
+  struct Case {
+    Bytes value;
+    std::int32_t scale;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {Numeric17(false, 5), 2, "0.05"},
+      {Numeric17(false, 0), 0, "0"},
+      {Numeric17(false, 0), 4, "0.0000"},
+      {Numeric17(true, 1), 0, "-1"},
+      {Numeric17(true, 12345), 3, "-12.345"},
+      {Numeric17(false, 1234), 1, "123.4"},
+      {Numeric17(false, 0xFFFFFFFFFFFFFFFFull), 0, "18446744073709551615"},
+      // 10^28 - 1, the largest value of 28 digits, with 28 decimals.
+      {Numeric17(false, 0x3E2502610FFFFFFFull, 0x204FCE5Eull), 28, "0.9999999999999999999999999999"},
+      // The whole 128 bits, beyond 28 digits, still exact.
+      {Numeric17(false, ~0ull, ~0ull), 0, "340282366920938463463374607431768211455"},
+      {Numeric17(false, 5), 40, " "},  // a scale no value can have
+      {Bytes(16, 0), 0, " "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Narrow(NumericText(c.value, c.scale)), c.text) << c.text;
+}
+
+TEST(Formatters, Dates) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<std::pair<double, std::string>> cases = {
+      {0.0, "12/30/1899"},
+      {0.5, "12:00:00"},
+      {1.25, "12/31/1899 06:00:00"},
+      {-1.25, "12/29/1899 06:00:00"},
+      {-0.5, "12:00:00"},
+      {44262.0, "03/07/2021"},
+      {2.0, "01/01/1900"},
+      {60.0, "02/28/1900"},
+      {61.0, "03/01/1900"},  // 1900 was no leap year
+      {-728.0, "01/01/1898"},
+      {-463126.0, "01/01/0632"},
+      {-657434.0, "01/01/0100"},
+      {-693593.0, "01/01/0001"},
+      {2958101.0, "01/01/9999"},
+      {2958465.999988426, "12/31/9999 23:59:59"},
+      {36526.0 + 59.0, "02/29/2000"},
+      // Within half a second of midnight: the next day's midnight.
+      {0.99999999, "12/31/1899"},
+      {1.999999999, "01/01/1900"},
+      {-1.9999999999, "12/30/1899"},
+      {44262.0 + 86399.4 / 86400.0, "03/07/2021 23:59:59"},
+      {2958465.9999999, " "},  // would be year 10000
+      {-693594.0, " "},
+      {1e300, " "},
+      {-1e300, " "},
+      {nan, " "},
+      {std::numeric_limits<double>::infinity(), " "},
+  };
+  for (const auto& [days, text] : cases) EXPECT_EQ(Narrow(DateValueText(days)), text) << days;
+}
+
+TEST(Formatters, GuidByteOrderAndBinary) {
+  EXPECT_EQ(Narrow(GuidText(Hex({0x05, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA0}))),
+            "{00000005-0000-0000-0000-0000000000A0}");
+  EXPECT_EQ(Narrow(GuidText(Hex({0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE, 1, 2, 3, 4, 5, 6, 7, 8}))),
+            "{12345678-9ABC-DEF0-0102-030405060708}");
+  EXPECT_EQ(Narrow(BinaryText(Hex({0x00, 0x0A, 0xFF}))), "0x000AFF");
+  EXPECT_EQ(Narrow(BinaryText({})), "0x");
+}
+
+TEST(Formatters, DigitRoutines) {
+  Mdb_Info reader;
+  // acc += src x n, with carries, in 20-digit arrays.
+  std::array<std::uint8_t, 20> acc{};
+  std::array<std::uint8_t, 20> src{};
+  src[0] = 9;
+  src[1] = 9;
+  src[2] = 9;  // 999
+  reader.MultiplyAddDigits(acc, 999, src);
+  reader.MultiplyAddDigits(acc, 1, src);
+  EXPECT_EQ(DigitsToText(acc, 0), "999000");  // 999 x 999 + 999
+  std::array<std::uint8_t, 20> carries{};
+  carries[0] = 25;
+  reader.PropagateDigitCarries(carries);
+  EXPECT_EQ(DigitsToText(carries, 0), "25");
+
+  std::array<std::uint8_t, 20> money{};
+  money[0] = 5;
+  money[4] = 1;  // 10005
+  EXPECT_EQ(Narrow(reader.DigitsToMoneyText(money, 4)), "$1.0005");
+  EXPECT_EQ(Narrow(reader.TrimTrailingZeros(u"1.5000")), "1.5");
+  EXPECT_EQ(Narrow(reader.TrimTrailingZeros(u"2.000")), "2");
+  EXPECT_TRUE(reader.BytesEqual(Hex({1, 2, 3}), Hex({1, 2, 4}), 2));
+  EXPECT_FALSE(reader.BytesEqual(Hex({1, 2, 3}), Hex({1, 2, 4}), 3));
+  EXPECT_TRUE(reader.BytesEqual({}, {}, 0));
+  EXPECT_FALSE(reader.BytesEqual(Hex({1}), Hex({1}), 2));  // beyond what the spans hold
+}
+
+}  // namespace
