@@ -7,7 +7,9 @@
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
+#include "app/CBrantelAboutDlg.h"
 #include "app/Icons.h"
+#include "app/ProductLinks.h"
 #include "platform/ui/Product.h"
 
 namespace {
@@ -18,7 +20,7 @@ QString ProductTitle() { return QString::fromStdU16String(std::u16string(ui::kPr
 }  // namespace
 
 CMainFrame::CMainFrame(RecoveryAppState& app, QWidget* parent) : QMainWindow(parent) {
-  Q_INIT_RESOURCE(kestrune);
+  EnsureResources();
   setWindowTitle(ProductTitle());
   setWindowIcon(IconFromSvg(QStringLiteral(":/icons/kestrune.svg")));
   setContextMenuPolicy(Qt::NoContextMenu);
@@ -190,13 +192,20 @@ void CMainFrame::OnCommand(int id) {
 }
 
 void CMainFrame::OnHelpPage() {
-  // Opens the product page; the start-up work brings the page and the About dialog.
+  // Nothing is said when no browser opens.
+  OpenAddress(LinkAddress(kProductPageLink));
 }
 
-void CMainFrame::OnAbout() {}
+void CMainFrame::OnAbout() {
+  CBrantelAboutDlg about(nullptr);
+  about.exec();
+}
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   // The window never closes by itself: on agreement the application ends.
   event->ignore();
-  if (m_recovery->OnClose() == RecoveryFrame::CloseResult::Closing && m_onClosing) m_onClosing();
+  if (m_recovery->OnClose() != RecoveryFrame::CloseResult::Closing) return;
+  // The product page, whether or not a browser opens it; the close goes on either way.
+  OpenAddress(LinkAddress(kProductPageLink));
+  if (m_onClosing) m_onClosing();
 }

@@ -16,6 +16,7 @@
 #include "app/QtRecordGrid.h"
 #include "app/QtUiBridge.h"
 #include "app/Ribbon.h"
+#include "controller/FileSettingsDialog.h"
 #include "controller/RecoveryFrame.h"
 #include "platform/ui/FrameWindow.h"
 
@@ -63,11 +64,17 @@ class CMainFrame : public QMainWindow, public ui::FrameWindow {
   // Applies the look (every id gives the same one) and stores the id.
   void OnSelectLook(int id);
   int ApplicationLook() const { return m_applicationLook; }
+  // Help opens the product page; About shows the About dialog.
   void OnHelpPage();
   void OnAbout();
 
-  // What closing does once the recovery has agreed: by default the application ends with exit
-  // code 16.
+  // The file settings dialog that the Open command runs (the application's one; null in a
+  // window made without the application).
+  void SetFileSettingsDialog(FileSettingsDialog* dialog) { m_fileSettingsDialog = dialog; }
+  FileSettingsDialog* GetFileSettingsDialog() const { return m_fileSettingsDialog; }
+
+  // What closing does once the recovery has agreed and the product page has been opened: by
+  // default the application ends with exit code 16.
   void SetOnClosing(std::function<void()> onClosing) { m_onClosing = std::move(onClosing); }
 
  protected:
@@ -94,6 +101,7 @@ class CMainFrame : public QMainWindow, public ui::FrameWindow {
   ObjectTreeWidget* m_objectTree = nullptr;
   QListWidget* m_logList = nullptr;
   ContentPanel* m_contentPanel = nullptr;
+  FileSettingsDialog* m_fileSettingsDialog = nullptr;
 
   std::unique_ptr<QtObjectTree> m_treeControl;
   std::unique_ptr<QtRecordGrid> m_gridControl;
