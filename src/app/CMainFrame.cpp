@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/CBrantelAboutDlg.h"
+#include "app/CSplashScreenEx.h"
 #include "app/Icons.h"
 #include "app/ProductLinks.h"
 #include "platform/ui/Product.h"
@@ -27,9 +28,17 @@ CMainFrame::CMainFrame(RecoveryAppState& app, QWidget* parent) : QMainWindow(par
   m_applicationLook = QSettings().value(QString::fromLatin1(kApplicationLookKey), kDefaultApplicationLook).toInt();
 
   // The view: its content window holds the record grid and the SQL text box.
-  m_contentPanel = new ContentPanel(this);
-  m_contentPanel->setObjectName(QStringLiteral("contentPanel"));
-  setCentralWidget(m_contentPanel);
+  m_view = new CHarrowgateView(this);
+  setCentralWidget(m_view);
+  m_contentPanel = m_view->GetContentWindow();
+
+  // The splash: it shows while the window is built and goes by itself.
+  auto* splash = new CSplashScreenEx();
+  splash->CreateSplash(this, QString(), CSplashScreenEx::kDefaultTimeoutMs,
+                       CSplashScreenEx::kFadeIn | CSplashScreenEx::kFadeOut | CSplashScreenEx::kDropShadow |
+                           CSplashScreenEx::kCenter);
+  splash->LoadPicture(QStringLiteral(":/pictures/splash.svg"), 255, 0, 255);
+  splash->ShowSplash();
 
   OnSelectLook(m_applicationLook);
 

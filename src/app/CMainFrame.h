@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/CHarrowgateView.h"
 #include "app/ContentPanel.h"
 #include "app/ObjectTreeWidget.h"
 #include "app/QtControls.h"
@@ -25,7 +26,7 @@
 // at the bottom, the record view (record grid or SQL text box) in the middle, and the status
 // bar with the product title and its progress control, hidden until work runs. No widget of it
 // opens a context menu. It owns the recovery state (Recovery()), which reaches these controls
-// through the window interfaces.
+// through the window interfaces. Its creation shows the splash picture.
 class CMainFrame : public QMainWindow, public ui::FrameWindow {
  public:
   // The application look's default and the setting that keeps it.
@@ -55,6 +56,7 @@ class CMainFrame : public QMainWindow, public ui::FrameWindow {
   QDockWidget* GetOutputPane() const { return m_outputWnd; }
   ObjectTreeWidget* GetObjectTree() const { return m_objectTree; }
   QListWidget* GetLogList() const { return m_logList; }
+  CHarrowgateView* GetView() const { return m_view; }
   ContentPanel* GetContentPanel() const { return m_contentPanel; }
   QProgressBar* GetProgress() const { return m_progress; }
   QLabel* GetStatusPane() const { return m_statusPane; }
@@ -100,6 +102,7 @@ class CMainFrame : public QMainWindow, public ui::FrameWindow {
   QDockWidget* m_outputWnd = nullptr;
   ObjectTreeWidget* m_objectTree = nullptr;
   QListWidget* m_logList = nullptr;
+  CHarrowgateView* m_view = nullptr;
   ContentPanel* m_contentPanel = nullptr;
   FileSettingsDialog* m_fileSettingsDialog = nullptr;
 

@@ -95,9 +95,12 @@ TEST_F(MainFrameTest, PanesStandWhereTheyBelong) {
   EXPECT_EQ(log->features(), QDockWidget::NoDockWidgetFeatures);
   EXPECT_TRUE(log->isAncestorOf(frame.GetLogList()));
 
-  // The view in the middle: grid hidden, SQL box shown, both filling it.
+  // The view in the middle, its content window filling it: grid hidden, SQL box shown, both
+  // filling the content window.
   ContentPanel* panel = frame.GetContentPanel();
-  EXPECT_EQ(frame.centralWidget(), panel);
+  EXPECT_EQ(frame.centralWidget(), frame.GetView());
+  EXPECT_EQ(frame.GetView()->GetContentWindow(), panel);
+  EXPECT_EQ(panel->geometry(), frame.GetView()->rect());
   EXPECT_TRUE(panel->RecordGrid()->isHidden());
   EXPECT_FALSE(panel->SqlText()->isHidden());
   EXPECT_TRUE(panel->SqlText()->isReadOnly());
