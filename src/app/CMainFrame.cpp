@@ -7,7 +7,10 @@
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
+#include "app/CBrantelAboutDlg.h"
+#include "app/CSplashScreenEx.h"
 #include "app/Icons.h"
+#include "app/ProductLinks.h"
 #include "platform/ui/Product.h"
 
 namespace {
@@ -18,16 +21,24 @@ QString ProductTitle() { return QString::fromStdU16String(std::u16string(ui::kPr
 }  // namespace
 
 CMainFrame::CMainFrame(RecoveryAppState& app, QWidget* parent) : QMainWindow(parent) {
-  Q_INIT_RESOURCE(kestrune);
+  EnsureResources();
   setWindowTitle(ProductTitle());
   setWindowIcon(IconFromSvg(QStringLiteral(":/icons/kestrune.svg")));
   setContextMenuPolicy(Qt::NoContextMenu);
   m_applicationLook = QSettings().value(QString::fromLatin1(kApplicationLookKey), kDefaultApplicationLook).toInt();
 
   // The view: its content window holds the record grid and the SQL text box.
-  m_contentPanel = new ContentPanel(this);
-  m_contentPanel->setObjectName(QStringLiteral("contentPanel"));
-  setCentralWidget(m_contentPanel);
+  m_view = new CHarrowgateView(this);
+  setCentralWidget(m_view);
+  m_contentPanel = m_view->GetContentWindow();
+
+  // The splash: it shows while the window is built and goes by itself.
+  auto* splash = new CSplashScreenEx();
+  splash->CreateSplash(this, QString(), CSplashScreenEx::kDefaultTimeoutMs,
+                       CSplashScreenEx::kFadeIn | CSplashScreenEx::kFadeOut | CSplashScreenEx::kDropShadow |
+                           CSplashScreenEx::kCenter);
+  splash->LoadPicture(QStringLiteral(":/pictures/splash.svg"), 255, 0, 255);
+  splash->ShowSplash();
 
   OnSelectLook(m_applicationLook);
 
@@ -190,13 +201,20 @@ void CMainFrame::OnCommand(int id) {
 }
 
 void CMainFrame::OnHelpPage() {
-  // Opens the product page; the start-up work brings the page and the About dialog.
+  // Nothing is said when no browser opens.
+  OpenAddress(LinkAddress(kProductPageLink));
 }
 
-void CMainFrame::OnAbout() {}
+void CMainFrame::OnAbout() {
+  CBrantelAboutDlg about(nullptr);
+  about.exec();
+}
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   // The window never closes by itself: on agreement the application ends.
   event->ignore();
-  if (m_recovery->OnClose() == RecoveryFrame::CloseResult::Closing && m_onClosing) m_onClosing();
+  if (m_recovery->OnClose() != RecoveryFrame::CloseResult::Closing) return;
+  // The product page, whether or not a browser opens it; the close goes on either way.
+  OpenAddress(LinkAddress(kProductPageLink));
+  if (m_onClosing) m_onClosing();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/CHarrowgateView.h"
 #include "app/ContentPanel.h"
 #include "app/ObjectTreeWidget.h"
 #include "app/QtControls.h"
@@ -16,6 +17,7 @@
 #include "app/QtRecordGrid.h"
 #include "app/QtUiBridge.h"
 #include "app/Ribbon.h"
+#include "controller/FileSettingsDialog.h"
 #include "controller/RecoveryFrame.h"
 #include "platform/ui/FrameWindow.h"
 
@@ -24,7 +26,7 @@
 // at the bottom, the record view (record grid or SQL text box) in the middle, and the status
 // bar with the product title and its progress control, hidden until work runs. No widget of it
 // opens a context menu. It owns the recovery state (Recovery()), which reaches these controls
-// through the window interfaces.
+// through the window interfaces. Its creation shows the splash picture.
 class CMainFrame : public QMainWindow, public ui::FrameWindow {
  public:
   // The application look's default and the setting that keeps it.
@@ -54,6 +56,7 @@ class CMainFrame : public QMainWindow, public ui::FrameWindow {
   QDockWidget* GetOutputPane() const { return m_outputWnd; }
   ObjectTreeWidget* GetObjectTree() const { return m_objectTree; }
   QListWidget* GetLogList() const { return m_logList; }
+  CHarrowgateView* GetView() const { return m_view; }
   ContentPanel* GetContentPanel() const { return m_contentPanel; }
   QProgressBar* GetProgress() const { return m_progress; }
   QLabel* GetStatusPane() const { return m_statusPane; }
@@ -63,11 +66,17 @@ class CMainFrame : public QMainWindow, public ui::FrameWindow {
   // Applies the look (every id gives the same one) and stores the id.
   void OnSelectLook(int id);
   int ApplicationLook() const { return m_applicationLook; }
+  // Help opens the product page; About shows the About dialog.
   void OnHelpPage();
   void OnAbout();
 
-  // What closing does once the recovery has agreed: by default the application ends with exit
-  // code 16.
+  // The file settings dialog that the Open command runs (the application's one; null in a
+  // window made without the application).
+  void SetFileSettingsDialog(FileSettingsDialog* dialog) { m_fileSettingsDialog = dialog; }
+  FileSettingsDialog* GetFileSettingsDialog() const { return m_fileSettingsDialog; }
+
+  // What closing does once the recovery has agreed and the product page has been opened: by
+  // default the application ends with exit code 16.
   void SetOnClosing(std::function<void()> onClosing) { m_onClosing = std::move(onClosing); }
 
  protected:
@@ -93,7 +102,9 @@ class CMainFrame : public QMainWindow, public ui::FrameWindow {
   QDockWidget* m_outputWnd = nullptr;
   ObjectTreeWidget* m_objectTree = nullptr;
   QListWidget* m_logList = nullptr;
+  CHarrowgateView* m_view = nullptr;
   ContentPanel* m_contentPanel = nullptr;
+  FileSettingsDialog* m_fileSettingsDialog = nullptr;
 
   std::unique_ptr<QtObjectTree> m_treeControl;
   std::unique_ptr<QtRecordGrid> m_gridControl;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include "platform/ui/Dispatcher.h"
@@ -17,3 +18,15 @@ class QtPrompts : public ui::Prompts {
   ui::Dispatcher& m_dispatcher;
   QWidget* m_frame;
 };
+
+// A modal message box on the user-interface thread, owned by owner (none when null). Every
+// message box of the program goes through here.
+ui::MessageAnswer ShowMessageBox(QWidget* owner, const ui::MessageRequest& request);
+
+// Test hook for tests that start the real program: with KESTRUNE_TEST_PROMPTS set in the
+// environment, no message box is shown. Its text goes to standard error as
+// "kestrune: message: TEXT" and the box answers at once: OK, and for a Yes/No box No when the
+// variable is "no", else Yes. The start-up also reports there, as "kestrune: LINE", when its
+// main window shows (TestPromptsReport), so that such a test knows when the program is up.
+bool TestPromptsActive();
+void TestPromptsReport(const QString& line);

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
@@ -94,9 +95,12 @@ TEST_F(MainFrameTest, PanesStandWhereTheyBelong) {
   EXPECT_EQ(log->features(), QDockWidget::NoDockWidgetFeatures);
   EXPECT_TRUE(log->isAncestorOf(frame.GetLogList()));
 
-  // The view in the middle: grid hidden, SQL box shown, both filling it.
+  // The view in the middle, its content window filling it: grid hidden, SQL box shown, both
+  // filling the content window.
   ContentPanel* panel = frame.GetContentPanel();
-  EXPECT_EQ(frame.centralWidget(), panel);
+  EXPECT_EQ(frame.centralWidget(), frame.GetView());
+  EXPECT_EQ(frame.GetView()->GetContentWindow(), panel);
+  EXPECT_EQ(panel->geometry(), frame.GetView()->rect());
   EXPECT_TRUE(panel->RecordGrid()->isHidden());
   EXPECT_FALSE(panel->SqlText()->isHidden());
   EXPECT_TRUE(panel->SqlText()->isReadOnly());
@@ -241,6 +245,61 @@ TEST_F(MainFrameTest, MessageBoxesCarryTextCaptionButtonsAndIcon) {
   EXPECT_EQ(seenTitle, QStringLiteral("Kestrune v20.0"));
   EXPECT_EQ(seenIcon, QMessageBox::Information);
   EXPECT_TRUE(hadYesAndNo);
+}
+
+TEST_F(MainFrameTest, HelpOpensTheHelpPageThatComesWithTheProgram) {
+  QSettings().remove(QStringLiteral("Links"));
+  OpenedAddresses().clear();
+  frame.GetRibbon()->Button(ui::ID_HELP_PAGE)->click();
+  ASSERT_EQ(OpenedAddresses().size(), 1u);
+  const QUrl page = OpenedAddresses().front();
+  // A local file, written from the program's own page: nothing comes from the network.
+  ASSERT_TRUE(page.isLocalFile());
+  QFile opened(page.toLocalFile());
+  ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+  QFile resource(QStringLiteral(":/help/kestrune-help.html"));
+  ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+  EXPECT_EQ(opened.readAll(), resource.readAll());
+
+  // The page is a setting.
+  QSettings().setValue(QStringLiteral("Links/ProductPage"), QStringLiteral("https://help.shop.example/kestrune"));
+  frame.OnHelpPage();
+  ASSERT_EQ(OpenedAddresses().size(), 2u);
+  EXPECT_EQ(OpenedAddresses().back(), QUrl(QStringLiteral("https://help.shop.example/kestrune")));
+  QSettings().remove(QStringLiteral("Links"));
+}
+
+TEST_F(MainFrameTest, ClosingOpensTheProductPageAndClosesEvenWithoutABrowser) {
+  QSettings().remove(QStringLiteral("Links"));
+  std::vector<QUrl> asked;
+  const AddressHandler previous = SetAddressHandler([&](const QUrl& url) {
+    asked.push_back(url);
+    return false;  // no browser
+  });
+  int closings = 0;
+  frame.SetOnClosing([&] { ++closings; });
+
+  // Answered No: nothing is opened and the window stays.
+  QTimer::singleShot(0, [] {
+    if (auto* box = ModalWindowAs<QMessageBox>()) box->button(QMessageBox::No)->click();
+  });
+  frame.close();
+  EXPECT_EQ(closings, 0);
+  EXPECT_TRUE(asked.empty());
+
+  // Answered Yes: the last line is logged, the page is asked for, and the program ends.
+  QTimer::singleShot(0, [] {
+    if (auto* box = ModalWindowAs<QMessageBox>()) box->button(QMessageBox::Yes)->click();
+  });
+  frame.close();
+  SetAddressHandler(previous);
+  EXPECT_EQ(closings, 1);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked.front().isLocalFile());
+  EXPECT_TRUE(asked.front().toLocalFile().endsWith(QStringLiteral("kestrune-help.html")));
+  QListWidget* log = frame.GetLogList();
+  ASSERT_GT(log->count(), 0);
+  EXPECT_EQ(log->item(log->count() - 1)->text(), QStringLiteral("Application has been closed."));
 }
 
 TEST(ApplicationLook, FirstStartStoresTheDefaultAndAStoredLookIsKept) {

@@ -1,12 +1,18 @@
-// Draws the main window offscreen at 1280 x 800 with sample content and saves it as PNG:
-//   kestrune_screenshot OUTPUT.png
+// Draws the program's windows offscreen and saves them as PNG pictures into a folder:
+//   kestrune_screenshot FOLDER
+// main-window.png (the main window at 1280 x 800 with sample content), settings-dialog.png (the
+// file settings dialog as Open shows it) and about-dialog.png (the About dialog).
 #include <QApplication>
+#include <QDir>
 #include <QPixmap>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <string>
 
+#include "app/CBrantelAboutDlg.h"
+#include "app/CBrantelFileSettingsDlg.h"
 #include "app/CMainFrame.h"
 
 namespace {
@@ -76,19 +82,16 @@ void FillSample(CMainFrame& frame) {
   frame.Progress().SetPos(100);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
-    return 2;
+bool Save(const QPixmap& shot, const QString& folder, const char* name) {
+  const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+  if (shot.isNull() || !shot.save(path, "PNG")) {
+    std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+    return false;
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  QTemporaryDir settings;
-  QSettings::setDefaultFormat(QSettings::IniFormat);
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+  return true;
+}
 
+bool MainWindowShot(const QString& folder) {
   RecoveryAppState state;
   CMainFrame frame(state);
   frame.resize(1280, 800);
@@ -98,9 +101,46 @@ int main(int argc, char** argv) {
   frame.GridControl().Drain();
   QCoreApplication::processEvents();
   const QPixmap shot = frame.grab();
-  if (shot.size() != QSize(1280, 800) || !shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-    std::fprintf(stderr, "could not save a 1280 x 800 picture to %s\n", argv[1]);
-    return 1;
+  if (shot.size() != QSize(1280, 800)) {
+    std::fprintf(stderr, "the main window is not 1280 x 800\n");
+    return false;
   }
-  return 0;
+  return Save(shot, folder, "main-window.png");
+}
+
+bool SettingsDialogShot(const QString& folder) {
+  CBrantelFileSettingsDlg dialog;
+  QPixmap shot;
+  QTimer::singleShot(0, [&] {
+    dialog.PathEdit()->setText(QStringLiteral("/home/user/data/Northwind.mdb"));
+    QCoreApplication::processEvents();
+    shot = dialog.Window()->grab();
+    dialog.Window()->reject();
+  });
+  dialog.RunModal([](FileSettingsDialog&) {});
+  return Save(shot, folder, "settings-dialog.png");
+}
+
+bool AboutDialogShot(const QString& folder) {
+  CBrantelAboutDlg dialog(nullptr);
+  dialog.show();
+  QCoreApplication::processEvents();
+  return Save(dialog.grab(), folder, "about-dialog.png");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  QTemporaryDir settings;
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  const bool saved = MainWindowShot(folder) && SettingsDialogShot(folder) && AboutDialogShot(folder);
+  return saved ? 0 : 1;
 }
