@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to both readers as a database file: the page census and a
-// walk over every table the census finds.
+// Feeds arbitrary bytes to both readers as a database file: the page census, the
+// definition of every table the census finds (with its indexes and the lookups by
+// name) and a walk over each table's data pages.
 
 #include <unistd.h>
 
@@ -27,11 +28,16 @@ void Exercise(MdbParent& reader, ByteView input) {
   if (!reader.OpenSourceFile(Utf8ToUtf16(InputPath()))) return;
   TableDefPageList tables = reader.ScanPages();
   if (!tables) return;
+  reader.m_collectIndexes = 1;
   for (std::int32_t table : *tables) {
+    if (reader.LoadTableDef(table)) reader.ColumnName(0);
+    reader.NameColumnIndex(table);
+    reader.m_indexInfos.clear();
     reader.TableRowCount(table);
     for (std::int64_t ordinal = 1; reader.SelectDataPage(table, ordinal); ++ordinal) {
     }
   }
+  reader.UseBuiltInCatalogColumns();
 }
 
 }  // namespace

@@ -98,6 +98,10 @@ class MdbParent {
   virtual std::uint64_t TableRowCount(std::int64_t tableDefPage);
   virtual std::int32_t ColumnIndexByName(std::int32_t tableDefPage, const std::u16string& name);
 
+  // s unchanged when each of its first n characters is below 0x80, else empty
+  // text (a column name that is not plain ASCII takes a "Column_" name).
+  static std::u16string AsciiOnly(const std::u16string& s, std::int32_t n);
+
   // --- Facts of the generation.
   std::int32_t PageSize() const { return m_pageSize; }
   int Generation() const { return m_generation; }

@@ -8,57 +8,9 @@
 #include <map>
 #include <set>
 
-#include "ReaderTestSupport.h"
-#include "support/json/Json.h"
+#include "FixtureSupport.h"
 
 namespace {
-
-struct FixtureFile {
-  std::string relative;  // under the fixtures folder
-  int generation;
-};
-
-std::vector<FixtureFile> AllFixtureFiles() {
-  std::vector<FixtureFile> files;
-  const std::string dir = FixturesDir();
-  if (dir.empty()) return files;
-  for (const auto& [folder, generation] : {std::pair{"jet3", 3}, {"jet4", 4}, {"ace", 4}}) {
-    for (const auto& e : std::filesystem::directory_iterator(dir + "/" + folder)) {
-      files.push_back({std::string(folder) + "/" + e.path().filename().string(), generation});
-    }
-  }
-  std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.relative < b.relative; });
-  return files;
-}
-
-// A reader over a fixture, with the key taken from the header as version
-// detection does.
-std::unique_ptr<MdbParent> OpenFixture(const std::string& path, int generation) {
-  auto reader = NewReader(generation);
-  const std::string head = ReadWholeFile(path).substr(0, 66);
-  if (head.size() == 66) {
-    reader->m_databaseKey = static_cast<std::uint8_t>(head[62]) | (static_cast<std::uint8_t>(head[63]) << 8) |
-                            (static_cast<std::uint8_t>(head[64]) << 16) |
-                            (static_cast<std::uint32_t>(static_cast<std::uint8_t>(head[65])) << 24);
-  }
-  if (!reader->OpenSourceFile(Utf8ToUtf16(path))) return nullptr;
-  return reader;
-}
-
-// The tables the catalog names, by name, with their definition page, from the
-// expected catalog rows (Type 1; the low 24 bits of Id are the page).
-std::map<std::string, std::int32_t> CatalogTables(const Json& expected) {
-  std::map<std::string, std::int32_t> tables;
-  for (const Json& table : expected["tables"].Items()) {
-    if (table["name"].AsString() != "MSysObjects") continue;
-    for (const Json& row : table["data"].Items()) {
-      if (row["Type"].IsNumber() && row["Type"].AsInt() == 1) {
-        tables[row["Name"].AsString()] = static_cast<std::int32_t>(row["Id"].AsInt() & 0xFFFFFF);
-      }
-    }
-  }
-  return tables;
-}
 
 // Tables whose pages count more rows than the table has live ones.
 const std::set<std::string> kTablesWithDeadRows = {
@@ -84,23 +36,19 @@ TEST(FixtureCensus, FindsEveryCatalogTableAndItsRows) {
   if (files.empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
   for (const FixtureFile& file : files) {
     SCOPED_TRACE(file.relative);
-    const std::string dir = FixturesDir();
-    const std::string name = std::filesystem::path(file.relative).filename().string();
-    auto expected = Json::ParseFile(dir + "/expected/" + name + ".json");
-    ASSERT_TRUE(expected);
-    auto reader = OpenFixture(dir + "/" + file.relative, file.generation);
-    ASSERT_NE(reader, nullptr);
-    auto list = reader->ScanPages();
-    ASSERT_NE(list, nullptr);
+    const std::string name = file.Name();
+    ScannedFixture f = ScanFixture(file);
+    ASSERT_TRUE(f.Complete());
+    const auto& reader = f.reader;
+    const auto& list = f.pages;
+    const auto& catalog = f.catalog;
     EXPECT_EQ(reader->m_baseOffset, 0);
     EXPECT_NE(std::find(list->begin(), list->end(), 2), list->end());
-
-    const auto catalog = CatalogTables(*expected);
     EXPECT_FALSE(catalog.empty());
     for (const auto& [table, page] : catalog) {
       EXPECT_NE(std::find(list->begin(), list->end(), page), list->end()) << table << " at page " << page;
     }
-    for (const Json& table : (*expected)["tables"].Items()) {
+    for (const Json& table : (*f.expected)["tables"].Items()) {
       const std::string tableName = table["name"].AsString();
       auto it = catalog.find(tableName);
       if (it == catalog.end()) continue;

@@ -69,6 +69,20 @@ int ImageBuilder::AddTableDefPage(std::uint32_t continuation, const Bytes& body)
 
 void ImageBuilder::SetContinuation(int page, std::uint32_t continuation) { Put32(PageBytes(page), 4, continuation); }
 
+int ImageBuilder::AddTableDefinition(const Bytes& body) {
+  const std::size_t room = static_cast<std::size_t>(m_pageSize) - 8;
+  const int first = AddTableDefPage(0, Bytes(body.begin(), body.begin() + std::min(room, body.size())));
+  int previous = first;
+  for (std::size_t from = room; from < body.size(); from += room) {
+    const auto begin = body.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto end = body.begin() + static_cast<std::ptrdiff_t>(std::min(from + room, body.size()));
+    const int page = AddTableDefPage(0, Bytes(begin, end));
+    SetContinuation(previous, static_cast<std::uint32_t>(page));
+    previous = page;
+  }
+  return first;
+}
+
 int ImageBuilder::AddDataPage(std::uint32_t owner, const std::vector<StoredRow>& rows) {
   const int page = AddBlankPage();
   Bytes& p = PageBytes(page);

@@ -40,6 +40,10 @@ class ImageBuilder {
   // definition body from offset 8 (cut to the page).
   int AddTableDefPage(std::uint32_t continuation = 0, const Bytes& body = {});
   void SetContinuation(int page, std::uint32_t continuation);
+  // A whole definition body (what a definition holds from offset 8 of its first
+  // page on) over as many table-definition pages as it needs, added at the end
+  // and chained in order; returns the first page.
+  int AddTableDefinition(const Bytes& body);
   // A data page owned by the table-definition page owner, holding rows stored
   // from the end of the page down, with the row-offset table after the row count.
   int AddDataPage(std::uint32_t owner, const std::vector<StoredRow>& rows = {});

@@ -1,0 +1,251 @@
+#include "app/QtRecordGrid.h"
+
+#include <QHeaderView>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+
+#include "app/QtUiBridge.h"
+
+namespace {
+
+// Longest queue a worker may build before it waits for the user-interface thread.
+constexpr std::size_t kMaxQueued = 200000;
+constexpr int kBatchMilliseconds = 15;
+
+}  // namespace
+
+GridModel::GridModel() {
+  // The view's own column: no heading, 1500 wide.
+  m_headings.emplace_back();
+  m_widths.push_back(1500);
+  m_shownColumns = 1;
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_shownRows; }
+
+int GridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : m_shownColumns;
+}
+
+const QString* GridModel::Cell(int row, int column) const {
+  if (row < 0 || row >= StoredRows() || column < 0 || column >= StoredColumns()) return nullptr;
+  const std::vector<QString>& cells = m_rows[row];
+  return column < static_cast<int>(cells.size()) ? &cells[column] : nullptr;
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue<int>(Qt::AlignLeft | Qt::AlignVCenter);
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  const QString* cell = Cell(index.row(), index.column());
+  return cell ? QVariant(*cell) : QVariant();
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= StoredColumns()) return {};
+  if (role == Qt::DisplayRole) return m_headings[section];
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue<int>(Qt::AlignLeft | Qt::AlignVCenter);
+  return {};
+}
+
+bool GridModel::Apply(std::vector<GridChange>& changes) {
+  int keptRows = StoredRows();  // rows in front of this keep their identity
+  bool columnsChanged = false;
+  int changedFirst = INT_MAX;
+  int changedLast = -1;
+  for (GridChange& change : changes) {
+    switch (change.kind) {
+      case GridChange::InsertColumn: {
+        const int position = std::clamp(change.a, 0, StoredColumns());
+        m_headings.insert(m_headings.begin() + position, std::move(change.text));
+        m_widths.insert(m_widths.begin() + position, change.b);
+        for (auto& cells : m_rows) {
+          if (position < static_cast<int>(cells.size())) cells.insert(cells.begin() + position, QString());
+        }
+        columnsChanged = true;
+        break;
+      }
+      case GridChange::DeleteColumn:
+        if (change.a < 0 || change.a >= StoredColumns()) break;
+        m_headings.erase(m_headings.begin() + change.a);
+        m_widths.erase(m_widths.begin() + change.a);
+        for (auto& cells : m_rows) {
+          if (change.a < static_cast<int>(cells.size())) cells.erase(cells.begin() + change.a);
+        }
+        columnsChanged = true;
+        break;
+      case GridChange::InsertRow: {
+        const int index = std::clamp(change.a, 0, StoredRows());
+        std::vector<QString> cells;
+        if (StoredColumns() > 0) {
+          cells.reserve(m_headings.size());
+          cells.push_back(std::move(change.text));
+        }
+        m_rows.insert(m_rows.begin() + index, std::move(cells));
+        keptRows = std::min(keptRows, index);
+        break;
+      }
+      case GridChange::SetCell: {
+        if (change.a < 0 || change.a >= StoredRows() || change.b < 0 || change.b >= StoredColumns()) break;
+        std::vector<QString>& cells = m_rows[change.a];
+        if (change.b >= static_cast<int>(cells.size())) cells.resize(change.b + 1);
+        cells[change.b] = std::move(change.text);
+        changedFirst = std::min(changedFirst, change.a);
+        changedLast = std::max(changedLast, change.a);
+        break;
+      }
+      case GridChange::DeleteRow:
+        if (change.a < 0 || change.a >= StoredRows()) break;
+        m_rows.erase(m_rows.begin() + change.a);
+        keptRows = std::min(keptRows, change.a);
+        break;
+      case GridChange::DeleteAllRows:
+        m_rows.clear();
+        keptRows = 0;
+        break;
+    }
+  }
+  if (columnsChanged) {
+    beginResetModel();
+    m_shownRows = StoredRows();
+    m_shownColumns = StoredColumns();
+    endResetModel();
+    return true;
+  }
+  if (keptRows < m_shownRows) {
+    beginRemoveRows(QModelIndex(), keptRows, m_shownRows - 1);
+    m_shownRows = keptRows;
+    endRemoveRows();
+  }
+  if (StoredRows() > m_shownRows) {
+    beginInsertRows(QModelIndex(), m_shownRows, StoredRows() - 1);
+    m_shownRows = StoredRows();
+    endInsertRows();
+  }
+  changedLast = std::min(changedLast, keptRows - 1);
+  if (changedFirst <= changedLast && m_shownColumns > 0) {
+    emit dataChanged(index(changedFirst, 0), index(changedLast, m_shownColumns - 1));
+  }
+  return false;
+}
+
+QtRecordGrid::QtRecordGrid(ui::Dispatcher& dispatcher, QObject* context, QTableView* view)
+    : m_dispatcher(dispatcher), m_context(context), m_view(view), m_model(new GridModel()) {
+  m_model->setParent(view);
+  m_view->setModel(m_model);
+  m_view->horizontalHeader()->resizeSection(0, m_model->Width(0));
+}
+
+void QtRecordGrid::Queued(std::unique_lock<std::mutex>& lock, GridChange change) {
+  m_queue.push_back(std::move(change));
+  if (m_dispatcher.OnUiThread()) {
+    lock.unlock();
+    Drain();
+    return;
+  }
+  if (m_queue.size() >= kMaxQueued) {
+    lock.unlock();
+    m_dispatcher.Send([this] { Drain(); });
+    return;
+  }
+  if (m_drainPosted) return;
+  m_drainPosted = true;
+  lock.unlock();
+  // The batch gathers for a moment before the user-interface thread carries it out.
+  m_dispatcher.Post([this] { QTimer::singleShot(kBatchMilliseconds, m_context, [this] { Drain(); }); });
+}
+
+void QtRecordGrid::Drain() const {
+  std::vector<GridChange> batch;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    batch.swap(m_queue);
+    m_drainPosted = false;
+  }
+  if (batch.empty()) return;
+  if (m_model->Apply(batch)) {
+    QHeaderView* header = m_view->horizontalHeader();
+    for (int column = 0; column < m_model->StoredColumns(); ++column) {
+      header->resizeSection(column, m_model->Width(column));
+    }
+  }
+}
+
+void QtRecordGrid::InsertColumn(int position, const std::u16string& heading, int width) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  ++m_columns;
+  Queued(lock, GridChange{GridChange::InsertColumn, position, width, QString::fromStdU16String(heading)});
+}
+
+bool QtRecordGrid::DeleteColumn(int position) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (position < 0 || position >= m_columns) return false;
+  --m_columns;
+  Queued(lock, GridChange{GridChange::DeleteColumn, position, 0, {}});
+  return true;
+}
+
+int QtRecordGrid::ColumnCount() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_columns;
+}
+
+std::u16string QtRecordGrid::ColumnHeading(int position) const {
+  return RunOnUi(m_dispatcher, [&] {
+    Drain();
+    if (position < 0 || position >= m_model->StoredColumns()) return std::u16string();
+    return m_model->Heading(position).toStdU16String();
+  });
+}
+
+int QtRecordGrid::InsertRow(int index, const std::u16string& text) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  index = std::clamp(index, 0, m_rows);
+  ++m_rows;
+  Queued(lock, GridChange{GridChange::InsertRow, index, 0, QString::fromStdU16String(text)});
+  return index;
+}
+
+void QtRecordGrid::SetCell(int row, int column, const std::u16string& text) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (row < 0 || row >= m_rows || column < 0 || column >= m_columns) return;
+  Queued(lock, GridChange{GridChange::SetCell, row, column, QString::fromStdU16String(text)});
+}
+
+std::u16string QtRecordGrid::CellText(int row, int column) const {
+  return RunOnUi(m_dispatcher, [&] {
+    Drain();
+    const QString* cell = m_model->Cell(row, column);
+    return cell ? cell->toStdU16String() : std::u16string();
+  });
+}
+
+int QtRecordGrid::RowCount() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_rows;
+}
+
+bool QtRecordGrid::DeleteRow(int index) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (index < 0 || index >= m_rows) return false;
+  --m_rows;
+  Queued(lock, GridChange{GridChange::DeleteRow, index, 0, {}});
+  return true;
+}
+
+void QtRecordGrid::DeleteAllRows() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_rows = 0;
+  Queued(lock, GridChange{GridChange::DeleteAllRows, 0, 0, {}});
+}
+
+void QtRecordGrid::Show(bool shown) {
+  RunOnUi(m_dispatcher, [&] {
+    Drain();
+    m_view->setVisible(shown);
+  });
+}
+
+bool QtRecordGrid::IsShown() const {
+  return RunOnUi(m_dispatcher, [&] { return !m_view->isHidden(); });
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QTableView>
+#include <mutex>
+#include <vector>
+
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/RecordGrid.h"
+
+// One change of the grid, made on any thread and carried out on the user-interface thread.
+struct GridChange {
+  enum Kind : std::uint8_t { InsertColumn, DeleteColumn, InsertRow, SetCell, DeleteRow, DeleteAllRows };
+  Kind kind;
+  int a = 0;  // position, index or row
+  int b = 0;  // column, or a column's width
+  QString text;
+};
+
+// The grid's rows and columns. The storage changes first, batch by batch, and the model then
+// tells the view in a few signals what became of its rows: the rows in front of the first one
+// a batch inserted or deleted keep their identity, the rest are replaced.
+class GridModel : public QAbstractTableModel {
+ public:
+  GridModel();
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  // Gives true when the columns changed (the view then takes their widths again).
+  bool Apply(std::vector<GridChange>& changes);
+
+  const QString* Cell(int row, int column) const;
+  int StoredRows() const { return static_cast<int>(m_rows.size()); }
+  int StoredColumns() const { return static_cast<int>(m_headings.size()); }
+  const QString& Heading(int column) const { return m_headings[column]; }
+  int Width(int column) const { return m_widths[column]; }
+
+ private:
+  std::vector<QString> m_headings;
+  std::vector<int> m_widths;
+  std::vector<std::vector<QString>> m_rows;  // a row holds at most one text per column
+  int m_shownRows = 0;
+  int m_shownColumns = 0;
+};
+
+// ui::RecordGrid on a table view. Changes from a worker are queued in order and carried out in
+// batches on the user-interface thread (a batch about every 15 ms, or at once when the queue
+// is long), so that listing a large table costs little more than decoding it; every read first
+// carries out what is queued. The row and column counts are kept beside the queue, so the
+// worker reads them and the new row's index without waiting.
+class QtRecordGrid : public ui::RecordGrid {
+ public:
+  QtRecordGrid(ui::Dispatcher& dispatcher, QObject* context, QTableView* view);
+
+  void InsertColumn(int position, const std::u16string& heading, int width) override;
+  bool DeleteColumn(int position) override;
+  int ColumnCount() const override;
+  std::u16string ColumnHeading(int position) const override;
+  int InsertRow(int index, const std::u16string& text) override;
+  void SetCell(int row, int column, const std::u16string& text) override;
+  std::u16string CellText(int row, int column) const override;
+  int RowCount() const override;
+  bool DeleteRow(int index) override;
+  void DeleteAllRows() override;
+  void Show(bool shown) override;
+  bool IsShown() const override;
+
+  // User-interface thread: carries out every queued change.
+  void Drain() const;
+  GridModel* Model() const { return m_model; }
+
+ private:
+  // Queues a change whose effect on the counts the caller has already made (under m_mutex).
+  void Queued(std::unique_lock<std::mutex>& lock, GridChange change);
+
+  ui::Dispatcher& m_dispatcher;
+  QObject* m_context;
+  QTableView* m_view;
+  GridModel* m_model;
+
+  mutable std::mutex m_mutex;
+  mutable std::vector<GridChange> m_queue;
+  mutable bool m_drainPosted = false;
+  int m_rows = 0;     // as they will be once the queue is carried out
+  int m_columns = 1;  // the view's own empty column
+};

@@ -1,0 +1,264 @@
+#include "controller/RecoveryFrame.h"
+
+#include <exception>
+#include <utility>
+
+#include "platform/ui/Product.h"
+
+namespace {
+
+constexpr char16_t kRefuseRunning[] = u"Please stop the running process to continue the next process.";
+constexpr char16_t kRefuseClosing[] = u"Please stop the running process to close the application.";
+constexpr char16_t kAskStop[] = u"Are you sure to stop the running process?";
+constexpr char16_t kAskClose[] = u"Do you want to close the application?";
+constexpr char16_t kClosedLine[] = u"Application has been closed.";
+constexpr char16_t kWorkerFailedLine[] = u"The running process ended on an unexpected error.";
+
+}  // namespace
+
+RecoveryFrame::RecoveryFrame(RecoveryAppState& app, ui::FrameWindow& window)
+    : m_app(app),
+      m_window(window),
+      m_logList(&window.Log()),
+      m_objectTree(&window.Tree()),
+      m_recordGrid(&window.Grid()),
+      m_sqlText(&window.SqlText()),
+      m_progress(&window.Progress()),
+      m_captionBar(&window.Caption()),
+      m_self(std::make_shared<RecoveryFrame*>(this)),
+      m_worker(window.Ui()) {
+  m_app.SetProcessRunning(0);
+  m_objectTree->SetClickSink(this);
+  if (m_window.Ui().OnUiThread()) UpdateCommandUi();
+}
+
+RecoveryFrame::~RecoveryFrame() { m_objectTree->SetClickSink(nullptr); }
+
+void RecoveryFrame::SetProcessRunning(int value) {
+  m_app.SetProcessRunning(value);
+  RequestCommandUpdate();
+}
+
+int RecoveryFrame::IsProcessRunning() const { return m_app.IsProcessRunning(); }
+
+void RecoveryFrame::RequestCommandUpdate() {
+  ui::Dispatcher& dispatcher = m_window.Ui();
+  if (dispatcher.OnUiThread()) {
+    UpdateCommandUi();
+    return;
+  }
+  std::weak_ptr<RecoveryFrame*> self = m_self;
+  dispatcher.Post([self] {
+    if (auto frame = self.lock()) (*frame)->UpdateCommandUi();
+  });
+}
+
+std::intptr_t RecoveryFrame::SendMessage(std::uint32_t message, std::uintptr_t wParam,
+                                         std::intptr_t lParam) {
+  std::intptr_t result = 0;
+  m_window.Ui().Send([&] {
+    switch (message) {
+      case WM_SET_PROGRESS_POS: result = OnSetProgressPos(wParam, lParam); break;
+      case WM_SET_PROGRESS_RANGE: result = OnSetProgressRange(wParam, lParam); break;
+      case WM_TREE_ITEM_CLICKED: result = OnTreeItemClicked(wParam, lParam); break;
+      case WM_SHOW_STATUS_TEXT: result = OnShowStatusText(wParam, lParam); break;
+      case WM_APPEND_LOG_LINE: result = OnAppendLogLine(wParam, lParam); break;
+      default: break;
+    }
+  });
+  return result;
+}
+
+std::intptr_t RecoveryFrame::OnSetProgressPos(std::uintptr_t wParam, std::intptr_t) {
+  // The position travels as a 32-bit value; read as signed, 0 and below change nothing.
+  const auto pos = static_cast<std::uint32_t>(wParam);
+  if (static_cast<std::int32_t>(pos) > 0) m_progress->SetPos(pos);
+  return 1;
+}
+
+std::intptr_t RecoveryFrame::OnSetProgressRange(std::uintptr_t wParam, std::intptr_t lParam) {
+  m_progress->SetPos(0);
+  m_progress->SetRange(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam));
+  return 1;
+}
+
+std::intptr_t RecoveryFrame::OnShowStatusText(std::uintptr_t, std::intptr_t) {
+  m_captionBar->SetText(m_statusText);
+  return 1;
+}
+
+std::intptr_t RecoveryFrame::OnAppendLogLine(std::uintptr_t, std::intptr_t) {
+  m_logList->Append(m_logLine);
+  return 1;
+}
+
+std::intptr_t RecoveryFrame::OnTreeItemClicked(std::uintptr_t, std::intptr_t lParam) {
+  const auto item = static_cast<ui::ItemHandle>(lParam);
+  m_clickedItem = item;
+  if (IsBusy()) {
+    m_objectTree->Select(item);
+    MessageBox(kRefuseRunning);
+    return 1;
+  }
+  m_selectedItemName = m_objectTree->ItemText(item);
+  ShowStatusText(m_selectedItemName);
+  m_recordGrid->Show(true);
+  m_sqlText->Show(false);
+  m_sqlText->SetText(u"");
+  // The roots and the items without a record (the "INDEXES" nodes and the index lines) end
+  // here; the preview of a table or a query starts from a record item.
+  if (m_objectTree->Parent(item) == ui::kNoItem) return 1;
+  if (ItemRecord(item) == nullptr) return 1;
+  return 1;
+}
+
+void RecoveryFrame::OnTreeLabelClicked(std::uint32_t hitFlags, ui::ItemHandle item) {
+  SendMessage(WM_TREE_ITEM_CLICKED, hitFlags, static_cast<std::intptr_t>(item));
+}
+
+void RecoveryFrame::ShowStatusText(const std::u16string& text) {
+  if (!m_window.Ui().OnUiThread()) {
+    m_captionBar->SetText(text);
+    return;
+  }
+  m_statusText = text;
+  OnShowStatusText(0, 0);
+}
+
+void RecoveryFrame::LogLine(const std::u16string& text) {
+  m_window.Ui().Send([&] {
+    m_logLine = text;
+    OnAppendLogLine(0, 0);
+  });
+}
+
+void RecoveryFrame::SendProgressRange(std::uint32_t low, std::uint32_t high) {
+  OnSetProgressRange(low, static_cast<std::intptr_t>(high));
+}
+
+void RecoveryFrame::SendProgressPos(std::uint32_t pos) { OnSetProgressPos(pos, 0); }
+
+ui::MessageAnswer RecoveryFrame::MessageBox(const std::u16string& text, ui::MessageButtons buttons,
+                                            ui::MessageIcon icon, ui::MessageOwner owner) {
+  ui::MessageRequest request;
+  request.text = text;
+  request.caption = std::u16string(ui::kProductTitle);
+  request.buttons = buttons;
+  request.icon = icon;
+  request.owner = owner;
+  return m_window.Prompt().ShowMessage(request);
+}
+
+void RecoveryFrame::OnCommand(int id) {
+  switch (id) {
+    case ui::ID_OPEN_FILE: OnOpenFile(); break;
+    case ui::ID_STOP_PROCESS: OnStopProcess(); break;
+    case ui::ID_SAVE_DATA: OnSaveData(); break;
+    case ui::ID_SAVE_LOG: OnSaveLog(); break;
+    default: break;
+  }
+}
+
+bool RecoveryFrame::IsBusy() const { return IsProcessRunning() != 0 || m_worker.Exists(); }
+
+bool RecoveryFrame::RefuseWhileRunning() {
+  if (!IsBusy()) return false;
+  MessageBox(kRefuseRunning);
+  return true;
+}
+
+void RecoveryFrame::OnOpenFile() {
+  if (RefuseWhileRunning()) return;
+  // The settings dialog, version detection and the scan follow here.
+}
+
+void RecoveryFrame::OnSaveData() {
+  if (RefuseWhileRunning()) return;
+  // The folder choice and the save worker follow here.
+}
+
+void RecoveryFrame::OnSaveLog() {
+  if (RefuseWhileRunning()) return;
+  // The log file choice and its writing follow here.
+}
+
+void RecoveryFrame::OnStopProcess() {
+  if (IsProcessRunning() != 1) return;
+  if (MessageBox(kAskStop, ui::MessageButtons::YesNo) != ui::MessageAnswer::Yes) return;
+  SetProcessRunning(0);
+  m_stop.store(1);
+}
+
+bool RecoveryFrame::OnUpdateStopProcess() const { return IsProcessRunning() != 0; }
+
+void RecoveryFrame::UpdateCommandUi() {
+  ui::CommandBar& commands = m_window.Commands();
+  commands.SetCommandEnabled(ui::ID_STOP_PROCESS, OnUpdateStopProcess());
+}
+
+RecoveryFrame::CloseResult RecoveryFrame::OnClose() {
+  if (IsBusy()) {
+    MessageBox(kRefuseClosing);
+    return CloseResult::Refused;
+  }
+  if (MessageBox(kAskClose, ui::MessageButtons::YesNo, ui::MessageIcon::Question) !=
+      ui::MessageAnswer::Yes) {
+    return CloseResult::Declined;
+  }
+  m_stop.store(1);
+  ReleaseTreeItemData();
+  DeleteReader();
+  LogLine(kClosedLine);
+  return CloseResult::Closing;
+}
+
+bool RecoveryFrame::StartWorker(std::function<void()> body) {
+  if (m_worker.Exists()) return false;
+  auto run = [this, body = std::move(body)] {
+    try {
+      body();
+    } catch (...) {
+      // A worker that fails says so rather than ending as if it had finished.
+      LogLine(kWorkerFailedLine);
+    }
+  };
+  std::weak_ptr<RecoveryFrame*> self = m_self;
+  auto ended = [self] {
+    auto frame = self.lock();
+    if (!frame) return;
+    (*frame)->m_saving.store(0);
+    (*frame)->SetProcessRunning(0);
+  };
+  const bool started = m_worker.Start(std::move(run), std::move(ended));
+  UpdateCommandUi();
+  return started;
+}
+
+TreeItemData* RecoveryFrame::AttachItemRecord(ui::ItemHandle item,
+                                              std::unique_ptr<TreeItemData> record) {
+  TreeItemData* raw = record.get();
+  m_itemRecords.push_back(std::move(record));
+  m_objectTree->SetItemData(item, raw);
+  return raw;
+}
+
+TreeItemData* RecoveryFrame::ItemRecord(ui::ItemHandle item) const {
+  return static_cast<TreeItemData*>(m_objectTree->ItemData(item));
+}
+
+void RecoveryFrame::ReleaseTreeItemData() {
+  for (ui::ItemHandle root : {m_tablesRoot, m_queriesRoot, m_relationshipsRoot}) {
+    if (root == ui::kNoItem) continue;
+    if (ItemRecord(root)) m_objectTree->SetItemData(root, nullptr);
+    for (ui::ItemHandle child = m_objectTree->FirstChild(root); child != ui::kNoItem;
+         child = m_objectTree->NextSibling(child)) {
+      if (ItemRecord(child)) m_objectTree->SetItemData(child, nullptr);
+    }
+  }
+  m_queriesRoot = ui::kNoItem;
+  m_relationshipsRoot = ui::kNoItem;
+  m_relationshipItems.clear();
+  m_itemRecords.clear();
+}
+
+void RecoveryFrame::DeleteReader() { m_reader.reset(); }

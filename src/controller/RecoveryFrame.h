@@ -1,0 +1,168 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controller/FrameMessage.h"
+#include "controller/RebuiltQuery.h"
+#include "controller/RecoveryAppState.h"
+#include "controller/TableEntry.h"
+#include "controller/TreeItemData.h"
+#include "controller/WorkerHost.h"
+#include "platform/ui/FrameWindow.h"
+#include "reader/ReaderLink.h"
+
+class MdbParent;
+
+// The frame owns its reader. The reader's type is complete only where a reader is made, so the
+// deleter is chosen there (AdoptReader) and travels with the pointer.
+struct ReaderDeleter {
+  void (*destroy)(MdbParent*) = nullptr;
+  void operator()(MdbParent* reader) const {
+    if (destroy) destroy(reader);
+  }
+};
+using ReaderPtr = std::unique_ptr<MdbParent, ReaderDeleter>;
+
+template <class Reader>
+ReaderPtr AdoptReader(Reader* reader) {
+  return ReaderPtr(reader, ReaderDeleter{[](MdbParent* p) { delete static_cast<Reader*>(p); }});
+}
+
+// The main frame's recovery part: the members the recovery works with, the frame messages,
+// the running refusal, the Stop command and the one worker thread. The window it reaches
+// through ui::FrameWindow is the Qt main window in the program and in-memory fakes in tests.
+//
+// Threads: commands and message handlers run on the user-interface thread; one worker at a
+// time runs the long work (StartWorker). A worker that still exists, stopped or not, keeps
+// every command that starts work, discards the reader or closes the window refusing, and the
+// user-interface thread never waits for it.
+class RecoveryFrame : public ui::TreeClickSink, public ReaderFrame, public ProgressSink {
+ public:
+  enum class CloseResult { Refused, Declined, Closing };
+
+  RecoveryFrame(RecoveryAppState& app, ui::FrameWindow& window);
+  ~RecoveryFrame() override;
+
+  RecoveryFrame(const RecoveryFrame&) = delete;
+  RecoveryFrame& operator=(const RecoveryFrame&) = delete;
+
+  // The application object's flag, through the frame so that the ribbon follows it.
+  void SetProcessRunning(int value);
+  int IsProcessRunning() const;
+
+  // Sends a frame message: its handler runs on the user-interface thread while the caller
+  // waits. Unknown messages give 0.
+  std::intptr_t SendMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+  std::intptr_t OnSetProgressPos(std::uintptr_t wParam, std::intptr_t lParam);
+  std::intptr_t OnSetProgressRange(std::uintptr_t wParam, std::intptr_t lParam);
+  std::intptr_t OnTreeItemClicked(std::uintptr_t wParam, std::intptr_t lParam);
+  std::intptr_t OnShowStatusText(std::uintptr_t wParam, std::intptr_t lParam);
+  std::intptr_t OnAppendLogLine(std::uintptr_t wParam, std::intptr_t lParam);
+
+  // Shows a status text in the caption bar. From a worker the caption bar is set directly
+  // (it is safe from any thread and never waits), so that a listing may report every row.
+  void ShowStatusText(const std::u16string& text);
+  // Logs a line: appends it to the log list on the user-interface thread, in order with every
+  // other line, while the caller waits.
+  void LogLine(const std::u16string& text);
+
+  // What the reader and the writer use of the frame. The progress calls run the handlers of
+  // WM_SET_PROGRESS_RANGE / WM_SET_PROGRESS_POS on the calling thread: they touch only the
+  // progress control, which is safe from any thread, so a page loop never waits on them.
+  bool StopRequested() const override { return m_stop.load() != 0; }
+  void SendProgressRange(std::uint32_t low, std::uint32_t high) override;
+  void SendProgressPos(std::uint32_t pos) override;
+
+  // A modal message box captioned with the product title.
+  ui::MessageAnswer MessageBox(const std::u16string& text,
+                               ui::MessageButtons buttons = ui::MessageButtons::Ok,
+                               ui::MessageIcon icon = ui::MessageIcon::Information,
+                               ui::MessageOwner owner = ui::MessageOwner::Frame);
+
+  // Ribbon commands of the recovery (Open, Stop, Save, Log); other ids are ignored.
+  void OnCommand(int id);
+  void OnOpenFile();
+  void OnStopProcess();
+  void OnSaveData();
+  void OnSaveLog();
+  // Stop is enabled exactly while the running flag is set.
+  bool OnUpdateStopProcess() const;
+  // Brings the ribbon's enabling up to date (user-interface thread).
+  void UpdateCommandUi();
+
+  // True while work runs or a stopped worker has not yet ended.
+  bool IsBusy() const;
+  // The running refusal: when busy, says so and gives true; the caller then does nothing.
+  bool RefuseWhileRunning();
+  // The window's close request: refused while busy, asked, and on Yes the recovery state is
+  // released and the closing line logged; the shell then ends the application (exit code 16).
+  CloseResult OnClose();
+
+  // Starts work on the worker thread. The caller has set the running flag (and cleared
+  // m_stop); false, and nothing started, while a worker exists. When the worker has ended the
+  // running flag and m_saving are 0.
+  bool StartWorker(std::function<void()> body);
+  bool WorkerExists() const { return m_worker.Exists(); }
+
+  // Tree item records: the frame keeps them; the item holds a pointer as its item data.
+  TreeItemData* AttachItemRecord(ui::ItemHandle item, std::unique_ptr<TreeItemData> record);
+  TreeItemData* ItemRecord(ui::ItemHandle item) const;
+  // Detaches the records of the roots and their direct children and frees every record.
+  void ReleaseTreeItemData();
+  // Destroys the reader, if any.
+  void DeleteReader();
+
+  // ui::TreeClickSink: a label click reaches the frame as WM_TREE_ITEM_CLICKED.
+  void OnTreeLabelClicked(std::uint32_t hitFlags, ui::ItemHandle item) override;
+
+  RecoveryAppState& m_app;
+  ui::FrameWindow& m_window;
+
+  // The controls.
+  ui::LogList* m_logList;
+  ui::ObjectTree* m_objectTree;
+  ui::RecordGrid* m_recordGrid;  // the content panel holds the grid and the SQL text box,
+  ui::SqlTextBox* m_sqlText;     // one of them shown at a time
+  ui::ProgressBar* m_progress;
+  ui::CaptionBar* m_captionBar;
+
+  std::atomic<int> m_saving{0};  // 1 from the Save command until its worker ends
+  ui::ItemHandle m_clickedItem = ui::kNoItem;
+  std::u16string m_statusText;  // user-interface thread only
+  std::u16string m_logLine;     // user-interface thread only
+  ui::ItemHandle m_tablesRoot = ui::kNoItem;
+  ui::ItemHandle m_queriesRoot = ui::kNoItem;
+  ui::ItemHandle m_relationshipsRoot = ui::kNoItem;
+  ReaderPtr m_reader;
+  int m_currentTablePage = 0;
+  int m_tableCounter = 0;
+  std::vector<std::u16string> m_tableNames;
+  std::vector<int> m_tablePages = std::vector<int>(30000, 0);
+  std::map<int, int> m_indexTablePages;
+  int m_queriesTablePage = 0;
+  int m_selectedTablePage = 0;
+  std::u16string m_selectedItemName;
+  std::u16string m_outputDatabasePath;
+  std::vector<TableEntry> m_tableEntries;
+  std::vector<TableEntry> m_tablesToSave;
+  std::vector<RebuiltQuery> m_queriesToSave;
+  std::vector<TreeItemData*> m_relationshipItems;  // not owning
+  std::atomic<std::uint8_t> m_stop{0};
+  std::uint8_t m_formatGenerationCopy = 0;
+  int m_showDeletedRecordsCopy = 0;
+
+ private:
+  void RequestCommandUpdate();
+
+  std::vector<std::unique_ptr<TreeItemData>> m_itemRecords;
+  // Calls posted to the user-interface thread hold this weakly and do nothing once the frame
+  // is gone.
+  std::shared_ptr<RecoveryFrame*> m_self;
+  WorkerHost m_worker;
+};

@@ -1,0 +1,545 @@
+#include "platform/dao/DaoDatabase.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <exception>
+#include <utility>
+
+#include "platform/dao/Dao.h"
+#include "platform/dao/DaoText.h"
+
+namespace daoimpl {
+namespace {
+
+constexpr const char16_t* kCatalogTables[] = {u"MSysDatabase", u"MSysStoredNames", u"MSysQueries",
+                                              u"MSysRelationships", u"MSysIndexes"};
+
+constexpr const char* kCatalogSchema =
+    "CREATE TABLE MSysDatabase(Name TEXT NOT NULL, Value TEXT NOT NULL);"
+    "CREATE TABLE MSysStoredNames(szObject TEXT NOT NULL, szColumn TEXT, szStoredName TEXT NOT NULL);"
+    "CREATE TABLE MSysQueries(Name TEXT NOT NULL, SQL TEXT NOT NULL);"
+    "CREATE TABLE MSysRelationships(szRelationship TEXT NOT NULL, szObject TEXT NOT NULL,"
+    " szColumn TEXT NOT NULL, szReferencedObject TEXT NOT NULL, szReferencedColumn TEXT NOT NULL,"
+    " grbit INTEGER NOT NULL, ccolumn INTEGER NOT NULL, icolumn INTEGER NOT NULL);"
+    "CREATE TABLE MSysIndexes(szObject TEXT NOT NULL, szIndex TEXT NOT NULL, szStoredIndex TEXT NOT NULL,"
+    " szColumn TEXT NOT NULL, icolumn INTEGER NOT NULL, fUnique INTEGER NOT NULL, fPrimary INTEGER NOT NULL);";
+
+// Text is handed to SQLite as the char16_t buffers hold it.
+static_assert(std::endian::native == std::endian::little, "text is bound as UTF-16LE");
+
+// Page cache of a connection, in KiB (a negative cache_size).
+constexpr int kCacheKiB = 16384;
+
+std::u16string Quoted(std::u16string_view name) { return u"'" + std::u16string(name) + u"'"; }
+
+[[noreturn]] void InvalidName(std::u16string_view name) {
+  throw CDaoException(DaoErrorInvalidName, Quoted(name) + u" isn't a valid name.");
+}
+
+// A name as an SQLite identifier: double-quoted, a double quote inside doubled.
+// The name holds no U+0000 and no unpaired surrogate (see Sanitized).
+std::string Identifier(std::u16string_view name) {
+  std::string out = "\"";
+  for (const char c : ToUtf8(name)) {
+    out.push_back(c);
+    if (c == '"') out.push_back('"');
+  }
+  out.push_back('"');
+  return out;
+}
+
+// What no SQLite name can hold as U+FFFD: U+0000, unpaired surrogates, and
+// U+FFFE and U+FFFF, which SQLite turns into U+FFFD when it stores the schema.
+std::u16string Sanitized(std::u16string_view name) {
+  std::u16string out(name);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const char16_t c = out[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    const bool low = c >= 0xDC00 && c <= 0xDFFF;
+    if (high && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (c == 0 || high || low || c == 0xFFFE || c == 0xFFFF) {
+      out[i] = 0xFFFD;
+    }
+  }
+  return out;
+}
+
+// base, or base + "_1", "_2", ... : the first whose A..Z-lowered form is not in
+// taken.
+std::u16string FreeName(const std::u16string& base, const NameSet& taken) {
+  std::u16string name = base;
+  for (int n = 1; taken.count(FoldAscii(name)) != 0; ++n) name = base + u"_" + Decimal(n);
+  return name;
+}
+
+void BindParam(sqlite3_stmt* stmt, int i, std::int64_t value) { sqlite3_bind_int64(stmt, i, value); }
+
+void BindParam(sqlite3_stmt* stmt, int i, std::u16string_view text) {
+  std::u16string guarded;
+  if (NeedsByteOrderGuard(text)) {
+    guarded = kByteOrderMark + std::u16string(text);
+    text = guarded;
+  }
+  // A null pointer would bind NULL, not the empty text.
+  const char16_t* data = text.empty() ? u"" : text.data();
+  sqlite3_bind_text64(stmt, i, reinterpret_cast<const char*>(data), text.size() * sizeof(char16_t), SQLITE_TRANSIENT,
+                      SQLITE_UTF16LE);
+}
+
+long ErrorNumber(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_CONSTRAINT:
+      return (rc == SQLITE_CONSTRAINT_NOTNULL) ? DaoErrorNullInPrimaryKey : DaoErrorDuplicateValues;
+    case SQLITE_FULL:
+      return DaoErrorDiskFull;
+    case SQLITE_IOERR:
+      return DaoErrorDiskIo;
+    case SQLITE_NOMEM:
+      return DaoErrorSystemResources;
+    case SQLITE_TOOBIG:
+      return DaoErrorRecordTooLarge;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return DaoErrorCannotOpenDatabase;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return DaoErrorLocked;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return DaoErrorNoPermission;
+    case SQLITE_CANTOPEN:
+      return DaoErrorInvalidPath;
+    default:
+      return DaoErrorReserved;
+  }
+}
+
+}  // namespace
+
+int Table::FindColumn(std::u16string_view name) const {
+  if (const auto it = byName.find(name); it != byName.end()) return it->second;
+  if (const auto it = byFold.find(FoldName(name)); it != byFold.end()) return it->second;
+  return -1;
+}
+
+Prepared::~Prepared() { sqlite3_finalize(m_stmt); }
+
+Prepared& Prepared::operator=(Prepared&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(m_stmt);
+    m_stmt = std::exchange(other.m_stmt, nullptr);
+  }
+  return *this;
+}
+
+Database::~Database() {
+  try {
+    Close();
+  } catch (const std::exception&) {
+    // A destructor cannot report; Close released everything before it threw.
+  }
+}
+
+CDaoException Database::Error(int rc, std::u16string_view note) const {
+  std::u16string text = FromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+  text += u".";
+  if (!note.empty()) text += u" " + std::u16string(note);
+  return CDaoException(ErrorNumber(rc), std::move(text));
+}
+
+void Database::Fail(int rc, std::u16string_view note) const { throw Error(rc, note); }
+
+void Database::RequireOpen() const {
+  if (!m_db) throw CDaoException(DaoErrorObjectClosed, u"Object invalid or no longer set.");
+}
+
+void Database::Exec(const char* sql) {
+  const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) Fail(rc);
+}
+
+Prepared Database::Prepare(const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt, nullptr);
+  if (rc != SQLITE_OK) Fail(rc);
+  return Prepared(stmt);
+}
+
+void Database::Run(sqlite3_stmt* stmt) {
+  const int rc = sqlite3_step(stmt);
+  if (rc != SQLITE_DONE) Fail(rc);
+}
+
+template <typename... Params>
+void Database::RunWith(const char* sql, const Params&... params) {
+  const Prepared stmt = Prepare(sql);
+  int i = 0;
+  (BindParam(stmt.get(), ++i, params), ...);
+  Run(stmt.get());
+}
+
+void Database::Create(std::u16string_view path, std::u16string_view locale, int options) {
+  if (m_db) throw CDaoException(DaoErrorInvalidOperation, u"Invalid operation: the database is already open.");
+  const char16_t* version = nullptr;
+  switch (options) {
+    case dbVersion20: version = u"2.0"; break;
+    case dbVersion30: version = u"3.0"; break;
+    case 0:
+    case dbVersion40: version = u"4.0"; break;
+    default: throw CDaoException(DaoErrorInvalidArgument, u"Invalid argument: database option.");
+  }
+  bool ok = true;
+  const std::string file = ToUtf8(path, &ok);
+  if (!ok || file.empty() || file.find('\0') != std::string::npos) {
+    throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" isn't a valid path.");
+  }
+
+  // O_EXCL makes the test for an existing file and the creation one step; a
+  // link at the path counts as a file.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    switch (errno) {
+      case EEXIST:
+        throw CDaoException(DaoErrorDatabaseExists, u"Database " + Quoted(path) + u" already exists.");
+      case EACCES:
+      case EPERM:
+      case EROFS:
+        throw CDaoException(DaoErrorNoPermission, u"No permission to create " + Quoted(path) + u".");
+      case ENOSPC:
+      case EDQUOT:
+        throw CDaoException(DaoErrorDiskFull, u"Not enough space on disk.");
+      default:
+        throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" isn't a valid path.");
+    }
+  }
+  ::close(fd);
+
+  try {
+    // One thread uses a database at a time: the connection needs no mutex.
+    const int rc = sqlite3_open_v2(file.c_str(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) Fail(rc);
+    sqlite3_extended_result_codes(m_db, 1);
+    // The encoding must be chosen before the first table exists.
+    Exec("PRAGMA encoding = 'UTF-16le'");
+    Exec(("PRAGMA application_id = " + std::to_string(kDaoApplicationId)).c_str());
+    Exec(("PRAGMA user_version = " + std::to_string(kDaoCatalogVersion)).c_str());
+    Exec(("PRAGMA cache_size = -" + std::to_string(kCacheKiB)).c_str());
+    Exec("BEGIN IMMEDIATE");
+    Exec(kCatalogSchema);
+    RunWith("INSERT INTO MSysDatabase VALUES ('Locale', ?1)", locale);
+    RunWith("INSERT INTO MSysDatabase VALUES ('Version', ?1)", std::u16string_view(version));
+    RunWith("INSERT INTO MSysDatabase VALUES ('Options', ?1)", Decimal(options));
+    Exec("COMMIT");
+  } catch (...) {
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    ::unlink(file.c_str());
+    throw;
+  }
+  for (const char16_t* name : kCatalogTables) m_schemaNames.insert(FoldAscii(name));
+}
+
+void Database::Close() {
+  if (!m_db) return;
+  for (Recordset* recordset : std::vector<Recordset*>(m_recordsets)) recordset->Release();
+  std::exception_ptr failure;
+  try {
+    CommitRows();
+  } catch (const CDaoException&) {
+    failure = std::current_exception();
+  }
+  sqlite3_close_v2(m_db);
+  m_db = nullptr;
+  m_tables.clear();
+  m_queries.clear();
+  m_relations.clear();
+  m_schemaNames.clear();
+  m_inRows = false;
+  m_rowsSinceCommit = 0;
+  if (failure) std::rethrow_exception(failure);
+}
+
+std::u16string Database::RowsLostNote() {
+  const std::u16string note = u"The " + Decimal(m_rowsSinceCommit) + u" rows added since the last commit were lost.";
+  m_inRows = false;
+  m_rowsSinceCommit = 0;
+  return note;
+}
+
+void Database::CommitRows() {
+  if (!m_inRows) return;
+  const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    const CDaoException error = Error(rc, RowsLostNote());
+    if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw error;
+  }
+  m_inRows = false;
+  m_rowsSinceCommit = 0;
+}
+
+void Database::InsertRow(sqlite3_stmt* insert) {
+  if (!m_inRows) {
+    Exec("BEGIN");
+    m_inRows = true;
+  }
+  const int rc = sqlite3_step(insert);
+  if (rc != SQLITE_DONE) {
+    // A failing row leaves the transaction open, unless SQLite had to roll
+    // it back (disk full, I/O error).
+    const bool rolledBack = sqlite3_get_autocommit(m_db) != 0;
+    const CDaoException error = Error(rc, rolledBack ? RowsLostNote() : std::u16string());
+    sqlite3_reset(insert);
+    throw error;
+  }
+  sqlite3_reset(insert);
+  if (++m_rowsSinceCommit >= kDaoRowsPerCommit) CommitRows();
+}
+
+std::unique_ptr<Recordset> Database::OpenRecordset(std::u16string_view sql) {
+  RequireOpen();
+  const std::u16string name = ParseRecordsetSource(sql);
+  Table* table = FindTable(name);
+  if (!table) {
+    throw CDaoException(DaoErrorInputTableNotFound, u"Cannot find the input table or query " + Quoted(name) + u".");
+  }
+  std::string insert = "INSERT INTO " + Identifier(table->stored) + " (";
+  std::string values;
+  for (std::size_t i = 0; i < table->columns.size(); ++i) {
+    insert += (i ? ", " : "") + Identifier(table->columns[i].stored);
+    values += i ? ", ?" : "?";
+  }
+  insert += ") VALUES (" + values + ")";
+  return std::make_unique<Recordset>(*this, *table, Prepare(insert));
+}
+
+void Database::Attach(Recordset* recordset) { m_recordsets.push_back(recordset); }
+
+void Database::Detach(Recordset* recordset) { std::erase(m_recordsets, recordset); }
+
+Table* Database::FindTable(std::u16string_view name) {
+  const auto it = m_tables.find(FoldName(name));
+  return it == m_tables.end() ? nullptr : it->second.get();
+}
+
+void Database::Change(const std::function<void()>& change) {
+  CommitRows();
+  Exec("BEGIN IMMEDIATE");
+  try {
+    change();
+    Exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+std::u16string Database::StoredSchemaName(std::u16string_view name) const {
+  std::u16string base = Sanitized(name);
+  // SQLite keeps names beginning with "sqlite_" (any case) for itself.
+  if (base.size() >= 7 && EqualsKeyword(std::u16string_view(base).substr(0, 7), "sqlite_")) base.insert(0, u"_");
+  return FreeName(base, m_schemaNames);
+}
+
+void Database::Execute(std::u16string_view sql) {
+  RequireOpen();
+  const Statement st = ParseStatement(sql);
+  switch (st.kind) {
+    case StatementKind::CreateTable:
+      return CreateTable(st);
+    case StatementKind::CreateIndex:
+      return CreateIndex(st);
+    case StatementKind::AddPrimaryKey:
+      return AddPrimaryKey(st);
+  }
+}
+
+void Database::CreateTable(const Statement& st) {
+  if (st.table.empty()) InvalidName(st.table);
+  const std::u16string folded = FoldName(st.table);
+  if (m_tables.count(folded) != 0 || m_queries.count(folded) != 0) {
+    throw CDaoException(DaoErrorTableExists, u"Table " + Quoted(st.table) + u" already exists.");
+  }
+  if (st.fields.size() > 255) throw CDaoException(DaoErrorTooManyFields, u"Too many fields defined.");
+
+  auto table = std::make_unique<Table>();
+  table->name = st.table;
+  table->stored = StoredSchemaName(st.table);
+  NameSet storedColumns;
+  std::string sql = "CREATE TABLE " + Identifier(table->stored) + " (";
+  for (const FieldDef& field : st.fields) {
+    if (field.name.empty()) InvalidName(field.name);
+    const int position = static_cast<int>(table->columns.size());
+    if (!table->byFold.emplace(FoldName(field.name), position).second) {
+      throw CDaoException(DaoErrorDuplicateField, u"Field " + Quoted(field.name) + u" is defined more than once.");
+    }
+    table->byName.emplace(field.name, position);
+    Column column;
+    column.name = field.name;
+    column.type = *FieldTypeFromWord(field.typeWord);
+    column.stored = FreeName(Sanitized(field.name), storedColumns);
+    storedColumns.insert(FoldAscii(column.stored));
+    if (position > 0) sql += ", ";
+    sql += Identifier(column.stored) + " " + ToUtf8(field.typeWord) + " " + AffinityName(column.type);
+    if (column.type == FieldType::YesNo) sql += " NOT NULL DEFAULT 0";
+    table->columns.push_back(std::move(column));
+  }
+  sql += ")";
+
+  Change([&] {
+    Exec(sql.c_str());
+    if (table->stored != table->name) {
+      RunWith("INSERT INTO MSysStoredNames VALUES (?1, NULL, ?2)", std::u16string_view(table->name),
+              std::u16string_view(table->stored));
+    }
+    for (const Column& column : table->columns) {
+      if (column.stored != column.name) {
+        RunWith("INSERT INTO MSysStoredNames VALUES (?1, ?2, ?3)", std::u16string_view(table->name),
+                std::u16string_view(column.name), std::u16string_view(column.stored));
+      }
+    }
+  });
+  m_schemaNames.insert(FoldAscii(table->stored));
+  m_tables.emplace(folded, std::move(table));
+}
+
+std::vector<int> Database::ResolveColumns(const Table& table, const std::vector<std::u16string>& names) const {
+  std::vector<int> columns;
+  for (const auto& name : names) {
+    const int column = table.FindColumn(name);
+    if (column < 0) throw CDaoException(DaoErrorItemNotFound, u"Field " + Quoted(name) + u" not found.");
+    if (std::find(columns.begin(), columns.end(), column) != columns.end()) {
+      throw CDaoException(DaoErrorDuplicateField, u"Field " + Quoted(name) + u" is listed more than once.");
+    }
+    columns.push_back(column);
+  }
+  return columns;
+}
+
+Table& Database::TableForChange(std::u16string_view name) {
+  Table* table = FindTable(name);
+  if (!table) throw CDaoException(DaoErrorTableNotFound, u"Cannot find table " + Quoted(name) + u".");
+  return *table;
+}
+
+void Database::AddIndex(Table& table, Index index) {
+  index.folded = FoldName(index.name);
+  index.stored = StoredSchemaName(table.name + u"." + index.name);
+  std::string sql = index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+  sql += Identifier(index.stored) + " ON " + Identifier(table.stored) + " (";
+  for (std::size_t k = 0; k < index.columns.size(); ++k) {
+    if (k > 0) sql += ", ";
+    sql += Identifier(table.columns[index.columns[k]].stored);
+  }
+  sql += ")";
+
+  Change([&] {
+    if (index.primary) {
+      // A primary key holds no null.
+      std::string probe = "SELECT 1 FROM " + Identifier(table.stored) + " WHERE ";
+      for (std::size_t k = 0; k < index.columns.size(); ++k) {
+        if (k > 0) probe += " OR ";
+        probe += Identifier(table.columns[index.columns[k]].stored) + " IS NULL";
+      }
+      const Prepared stmt = Prepare(probe + " LIMIT 1");
+      const int rc = sqlite3_step(stmt.get());
+      if (rc == SQLITE_ROW) {
+        throw CDaoException(DaoErrorNullInPrimaryKey, u"Index or primary key cannot contain a Null value.");
+      }
+      if (rc != SQLITE_DONE) Fail(rc);
+    }
+    Exec(sql.c_str());
+    for (std::size_t k = 0; k < index.columns.size(); ++k) {
+      RunWith("INSERT INTO MSysIndexes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", std::u16string_view(table.name),
+              std::u16string_view(index.name), std::u16string_view(index.stored),
+              std::u16string_view(table.columns[index.columns[k]].name), static_cast<std::int64_t>(k),
+              std::int64_t{index.unique}, std::int64_t{index.primary});
+    }
+  });
+  m_schemaNames.insert(FoldAscii(index.stored));
+  if (index.primary) table.primary = static_cast<int>(table.indexes.size());
+  table.indexes.push_back(std::move(index));
+}
+
+bool Database::HasIndex(const Table& table, std::u16string_view name) {
+  const std::u16string folded = FoldName(name);
+  for (const Index& index : table.indexes) {
+    if (index.folded == folded) return true;
+  }
+  return false;
+}
+
+void Database::CreateIndex(const Statement& st) {
+  Table& table = TableForChange(st.table);
+  if (st.index.empty()) InvalidName(st.index);
+  if (HasIndex(table, st.index)) {
+    throw CDaoException(DaoErrorIndexExists, u"Index " + Quoted(st.index) + u" already exists.");
+  }
+  Index index;
+  index.name = st.index;
+  index.columns = ResolveColumns(table, st.columns);
+  index.unique = st.unique;
+  AddIndex(table, std::move(index));
+}
+
+void Database::AddPrimaryKey(const Statement& st) {
+  Table& table = TableForChange(st.table);
+  if (table.primary >= 0) throw CDaoException(DaoErrorPrimaryKeyExists, u"Primary key already exists.");
+  Index index;
+  index.columns = ResolveColumns(table, st.columns);
+  index.unique = true;
+  index.primary = true;
+  index.name = u"PrimaryKey";
+  for (int n = 1; HasIndex(table, index.name); ++n) index.name = u"PrimaryKey" + Decimal(n);
+  AddIndex(table, std::move(index));
+}
+
+void Database::CreateRelation(std::u16string_view name, std::u16string_view table, std::u16string_view foreignTable,
+                              long attributes, std::u16string_view field, std::u16string_view foreignField) {
+  RequireOpen();
+  if (name.empty()) InvalidName(name);
+  const std::u16string folded = FoldName(name);
+  if (m_relations.count(folded) != 0) {
+    throw CDaoException(DaoErrorObjectExists, u"Relation " + Quoted(name) + u" already exists.");
+  }
+  auto findTable = [&](std::u16string_view tableName) -> const Table& {
+    const Table* found = FindTable(tableName);
+    if (!found) throw CDaoException(DaoErrorItemNotFound, u"Table " + Quoted(tableName) + u" not found.");
+    return *found;
+  };
+  auto findField = [&](const Table& owner, std::u16string_view fieldName) -> std::u16string_view {
+    return owner.columns[ResolveColumns(owner, {std::u16string(fieldName)}).front()].name;
+  };
+  const Table& primary = findTable(table);
+  const Table& foreign = findTable(foreignTable);
+  const std::u16string_view primaryField = findField(primary, field);
+  const std::u16string_view foreignFieldName = findField(foreign, foreignField);
+  Change([&] {
+    RunWith("INSERT INTO MSysRelationships VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, 0)", name,
+            std::u16string_view(foreign.name), foreignFieldName, std::u16string_view(primary.name), primaryField,
+            std::int64_t{attributes});
+  });
+  m_relations.insert(folded);
+}
+
+void Database::AppendQuery(const std::u16string& name, const std::u16string& sql) {
+  RequireOpen();
+  const std::u16string folded = FoldName(name);
+  if (m_tables.count(folded) != 0 || m_queries.count(folded) != 0) {
+    throw CDaoException(DaoErrorTableExists, u"Table or query " + Quoted(name) + u" already exists.");
+  }
+  Change([&] {
+    RunWith("INSERT INTO MSysQueries VALUES (?1, ?2)", std::u16string_view(name), std::u16string_view(sql));
+  });
+  m_queries.insert(folded);
+}
+
+}  // namespace daoimpl

@@ -1,0 +1,173 @@
+#pragma once
+// The engine's inner objects behind CDaoDatabase and CDaoRecordset: the open
+// SQLite connection, the engine's view of its tables (names, stored names,
+// field types, indexes), the row transaction, and the recordset's pending
+// record.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/dao/Dao.h"
+#include "platform/dao/DaoSql.h"
+#include "platform/dao/DaoValue.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace daoimpl {
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
+};
+using NameMap = std::unordered_map<std::u16string, int, NameHash, std::equal_to<>>;
+using NameSet = std::unordered_set<std::u16string, NameHash, std::equal_to<>>;
+
+struct Column {
+  std::u16string name;
+  std::u16string stored;
+  FieldType type = FieldType::Text;
+};
+
+struct Index {
+  std::u16string name;
+  std::u16string folded;
+  std::u16string stored;
+  std::vector<int> columns;
+  bool unique = false;
+  bool primary = false;
+};
+
+struct Table {
+  std::u16string name;
+  std::u16string stored;
+  std::vector<Column> columns;
+  NameMap byName;  // exact name -> column
+  NameMap byFold;  // folded name -> column
+  std::vector<Index> indexes;
+  int primary = -1;  // position of the primary key in indexes
+
+  int FindColumn(std::u16string_view name) const;
+};
+
+// A prepared statement, finalized when it goes.
+class Prepared {
+ public:
+  Prepared() = default;
+  explicit Prepared(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+  ~Prepared();
+  Prepared(Prepared&& other) noexcept : m_stmt(other.m_stmt) { other.m_stmt = nullptr; }
+  Prepared& operator=(Prepared&& other) noexcept;
+  sqlite3_stmt* get() const { return m_stmt; }
+
+ private:
+  sqlite3_stmt* m_stmt = nullptr;
+};
+
+class Recordset;
+
+class Database {
+ public:
+  Database() = default;
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  void Create(std::u16string_view path, std::u16string_view locale, int options);
+  void Execute(std::u16string_view sql);
+  void CreateRelation(std::u16string_view name, std::u16string_view table, std::u16string_view foreignTable,
+                      long attributes, std::u16string_view field, std::u16string_view foreignField);
+  void AppendQuery(const std::u16string& name, const std::u16string& sql);
+  void Close();
+  bool IsOpen() const { return m_db != nullptr; }
+  void RequireOpen() const;
+
+  // A recordset adding rows to the table of "SELECT * FROM name" (3251, 3078).
+  std::unique_ptr<Recordset> OpenRecordset(std::u16string_view sql);
+
+  // For recordsets.
+  Table* FindTable(std::u16string_view name);
+  Prepared Prepare(const std::string& sql);
+  // Runs a prepared insert of one row inside the row transaction.
+  void InsertRow(sqlite3_stmt* insert);
+  // Commits the rows inserted since the last commit.
+  void CommitRows();
+  void Attach(Recordset* recordset);
+  void Detach(Recordset* recordset);
+  // The exception for an SQLite result code, with SQLite's message and note.
+  CDaoException Error(int rc, std::u16string_view note = {}) const;
+  [[noreturn]] void Fail(int rc, std::u16string_view note = {}) const;
+
+ private:
+  void CreateTable(const Statement& st);
+  void CreateIndex(const Statement& st);
+  void AddPrimaryKey(const Statement& st);
+  // The table a CREATE INDEX or ALTER TABLE names (3371).
+  Table& TableForChange(std::u16string_view name);
+  static bool HasIndex(const Table& table, std::u16string_view name);
+  // Creates the SQLite index of index (name, columns, unique, primary set) and
+  // records it in MSysIndexes.
+  void AddIndex(Table& table, Index index);
+  // Runs change in a transaction of its own (after committing the rows), rolled
+  // back when it throws.
+  void Change(const std::function<void()>& change);
+  void Exec(const char* sql);
+  // Steps a statement that returns no row.
+  void Run(sqlite3_stmt* stmt);
+  // Prepares sql, binds params to ?1, ?2, ... and runs it.
+  template <typename... Params>
+  void RunWith(const char* sql, const Params&... params);
+  // The table's columns for the names, each once (3265, 3191).
+  std::vector<int> ResolveColumns(const Table& table, const std::vector<std::u16string>& names) const;
+  // The SQLite name for a new table or index.
+  std::u16string StoredSchemaName(std::u16string_view name) const;
+  // Ends the row transaction as lost; the text that says how many rows.
+  std::u16string RowsLostNote();
+
+  sqlite3* m_db = nullptr;
+  std::map<std::u16string, std::unique_ptr<Table>> m_tables;  // by folded name
+  NameSet m_queries;      // folded names
+  NameSet m_relations;    // folded names
+  NameSet m_schemaNames;  // SQLite table and index names, A..Z lowered
+  bool m_inRows = false;
+  std::int64_t m_rowsSinceCommit = 0;
+  std::vector<Recordset*> m_recordsets;
+};
+
+class Recordset {
+ public:
+  Recordset(Database& database, Table& table, Prepared insert);
+  ~Recordset();
+  Recordset(const Recordset&) = delete;
+  Recordset& operator=(const Recordset&) = delete;
+
+  void AddNew();
+  void SetText(std::u16string_view field, std::u16string_view text);
+  void SetBytes(std::u16string_view field, std::span<const std::uint8_t> bytes);
+  void Update();
+  // Drops the pending record and releases the statement; the database calls
+  // it when it closes first.
+  void Release();
+  bool IsOpen() const { return m_table != nullptr; }
+
+ private:
+  int Field(std::u16string_view name);
+  void Bind();
+
+  Database& m_database;
+  Table* m_table;
+  Prepared m_insert;
+  std::vector<FieldValue> m_pending;
+  bool m_editing = false;
+  std::size_t m_hint = 0;  // the field after the one set last
+};
+
+}  // namespace daoimpl

@@ -1,0 +1,306 @@
+#include "platform/dao/DaoValue.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "platform/dao/Dao.h"
+#include "platform/dao/DaoText.h"
+
+namespace daoimpl {
+namespace {
+
+struct TypeWord {
+  std::string_view word;
+  FieldType type;
+};
+
+constexpr TypeWord kTypeWords[] = {
+    {"YesNO", FieldType::YesNo},   {"Byte", FieldType::Byte},         {"Integer", FieldType::Integer},
+    {"Long", FieldType::Long},     {"Currency", FieldType::Currency}, {"float", FieldType::Single},
+    {"double", FieldType::Double}, {"date", FieldType::Date},         {"binary", FieldType::Binary},
+    {"text", FieldType::Text},     {"OleObject", FieldType::OleObject}, {"Memo", FieldType::Memo},
+};
+
+[[noreturn]] void ConversionError() { throw CDaoException(DaoErrorConversion, u"Data type conversion error."); }
+[[noreturn]] void Overflow() { throw CDaoException(DaoErrorNumericOverflow, u"Numeric field overflow."); }
+
+std::u16string_view Trim(std::u16string_view s) {
+  while (!s.empty() && (s.front() == u' ' || s.front() == u'\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == u' ' || s.back() == u'\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// [+|-]digits. Values beyond the 64-bit range saturate (the callers' range
+// checks refuse them).
+bool ParseInteger(std::u16string_view s, std::int64_t& value) {
+  bool negative = false;
+  if (!s.empty() && (s.front() == u'+' || s.front() == u'-')) {
+    negative = s.front() == u'-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return false;
+  std::uint64_t magnitude = 0;
+  constexpr std::uint64_t kCap = std::uint64_t{1} << 63;
+  for (const char16_t c : s) {
+    if (!IsDigit(c)) return false;
+    magnitude = magnitude > kCap / 10 ? kCap + 1 : magnitude * 10 + (c - u'0');
+  }
+  if (negative) {
+    value = magnitude >= kCap ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
+  } else {
+    value = magnitude >= kCap ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(magnitude);
+  }
+  return true;
+}
+
+void SetInteger(FieldValue& out, std::int64_t v) {
+  out.kind = FieldValue::Kind::Integer;
+  out.integer = v;
+}
+
+void ConvertRanged(std::u16string_view text, std::int64_t low, std::int64_t high, FieldValue& out) {
+  std::int64_t v = 0;
+  if (!ParseInteger(Trim(text), v)) ConversionError();
+  if (v < low || v > high) Overflow();
+  SetInteger(out, v);
+}
+
+void ConvertYesNo(std::u16string_view text, FieldValue& out) {
+  text = Trim(text);
+  std::int64_t v = 0;
+  if (ParseInteger(text, v)) {
+    SetInteger(out, v != 0 ? -1 : 0);
+  } else if (EqualsKeyword(text, "True")) {
+    SetInteger(out, -1);
+  } else if (EqualsKeyword(text, "False")) {
+    SetInteger(out, 0);
+  } else {
+    ConversionError();
+  }
+}
+
+// [+|-]digits[.digits], at most four decimals that are not zero, stored as
+// the exact text with four decimals.
+void ConvertCurrency(std::u16string_view text, FieldValue& out) {
+  std::u16string_view s = Trim(text);
+  bool negative = false;
+  if (!s.empty() && (s.front() == u'+' || s.front() == u'-')) {
+    negative = s.front() == u'-';
+    s.remove_prefix(1);
+  }
+  const std::size_t point = s.find(u'.');
+  std::u16string_view whole = s.substr(0, point);
+  std::u16string_view decimals = point == std::u16string_view::npos ? std::u16string_view() : s.substr(point + 1);
+  if (whole.empty() && decimals.empty()) ConversionError();
+  for (const char16_t c : whole) {
+    if (!IsDigit(c)) ConversionError();
+  }
+  for (std::size_t i = 0; i < decimals.size(); ++i) {
+    if (!IsDigit(decimals[i]) || (i >= 4 && decimals[i] != u'0')) ConversionError();
+  }
+  while (!whole.empty() && whole.front() == u'0') whole.remove_prefix(1);
+  if (whole.size() > 15) Overflow();
+  std::uint64_t units = 0;
+  for (const char16_t c : whole) units = units * 10 + (c - u'0');
+  for (std::size_t i = 0; i < 4; ++i) units = units * 10 + (i < decimals.size() ? decimals[i] - u'0' : 0);
+  constexpr std::uint64_t kMaxPositive = 9223372036854775807ull;
+  if (units > kMaxPositive + (negative ? 1 : 0)) Overflow();
+
+  // Digits written from the last: four decimals, the point, the whole part.
+  const bool minus = negative && units != 0;
+  char16_t digits[24];
+  std::size_t start = sizeof digits / sizeof digits[0];
+  for (int i = 0; i < 4; ++i, units /= 10) digits[--start] = static_cast<char16_t>(u'0' + units % 10);
+  digits[--start] = u'.';
+  do {
+    digits[--start] = static_cast<char16_t>(u'0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  if (minus) digits[--start] = u'-';
+  out.kind = FieldValue::Kind::Text;
+  out.text.assign(digits + start, digits + sizeof digits / sizeof digits[0]);
+}
+
+// A decimal number as strtod reads it in the "C" locale, without hexadecimal,
+// infinity and NaN; T is float or double.
+template <typename T>
+void ConvertReal(std::u16string_view text, FieldValue& out) {
+  std::u16string_view s = Trim(text);
+  if (!s.empty() && s.front() == u'+') s.remove_prefix(1);
+  if (s.empty()) ConversionError();
+  // "%lf" of the largest double is 317 characters.
+  char small[400];
+  std::string large;
+  char* buffer = small;
+  if (s.size() > sizeof small) {
+    large.resize(s.size());
+    buffer = large.data();
+  }
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (!(IsDigit(c) || c == u'.' || c == u'e' || c == u'E' || c == u'-' || c == u'+')) ConversionError();
+    buffer[i] = static_cast<char>(c);
+  }
+  T value{};
+  const auto [end, ec] = std::from_chars(buffer, buffer + s.size(), value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) Overflow();
+  if (ec != std::errc() || end != buffer + s.size() || !std::isfinite(value)) ConversionError();
+  out.kind = FieldValue::Kind::Real;
+  out.real = static_cast<double>(value);
+}
+
+// Reads exactly n digits at s[pos...] into value.
+bool Digits(std::u16string_view s, std::size_t pos, std::size_t n, int& value) {
+  if (pos + n > s.size()) return false;
+  value = 0;
+  for (std::size_t i = pos; i < pos + n; ++i) {
+    if (!IsDigit(s[i])) return false;
+    value = value * 10 + (s[i] - u'0');
+  }
+  return true;
+}
+
+bool ParseDate(std::u16string_view s, int& year, int& month, int& day) {
+  if (s.size() < 7 || s[2] != u'/' || s[5] != u'/') return false;
+  if (!Digits(s, 0, 2, month) || !Digits(s, 3, 2, day)) return false;
+  const std::size_t yearDigits = s.size() - 6;
+  if (yearDigits > 4 || !Digits(s, 6, yearDigits, year)) return false;
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+bool ParseTime(std::u16string_view s, int& hour, int& minute, int& second) {
+  if (s.size() != 8 || s[2] != u':' || s[5] != u':') return false;
+  if (!Digits(s, 0, 2, hour) || !Digits(s, 3, 2, minute) || !Digits(s, 6, 2, second)) return false;
+  return hour <= 23 && minute <= 59 && second <= 59;
+}
+
+void ConvertDate(std::u16string_view text, FieldValue& out) {
+  const std::u16string_view s = Trim(text);
+  int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
+  const std::size_t blank = s.find(u' ');
+  bool ok = false;
+  if (blank != std::u16string_view::npos) {
+    ok = ParseDate(s.substr(0, blank), year, month, day) && ParseTime(s.substr(blank + 1), hour, minute, second);
+  } else if (s.size() == 8 && s[2] == u':') {
+    ok = ParseTime(s, hour, minute, second);
+  } else {
+    ok = ParseDate(s, year, month, day);
+  }
+  if (!ok) ConversionError();
+  // YYYY-MM-DD HH:MM:SS
+  char16_t text19[] = u"0000-00-00 00:00:00";
+  auto put = [&](std::size_t end, int value, int width) {
+    for (int i = 0; i < width; ++i, value /= 10) text19[end - i] = static_cast<char16_t>(u'0' + value % 10);
+  };
+  put(3, year, 4);
+  put(6, month, 2);
+  put(9, day, 2);
+  put(12, hour, 2);
+  put(15, minute, 2);
+  put(18, second, 2);
+  out.kind = FieldValue::Kind::Text;
+  out.text.assign(text19, 19);
+}
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+void ConvertHex(std::u16string_view text, FieldValue& out) {
+  if (text.size() < 2 || text[0] != u'0' || (text[1] != u'x' && text[1] != u'X') || text.size() % 2 != 0) {
+    ConversionError();
+  }
+  for (std::size_t i = 2; i < text.size(); ++i) {
+    if (HexDigit(text[i]) < 0) ConversionError();
+  }
+  out.kind = FieldValue::Kind::Blob;
+  out.blob.resize((text.size() - 2) / 2);
+  for (std::size_t i = 0; i < out.blob.size(); ++i) {
+    out.blob[i] = static_cast<std::uint8_t>(HexDigit(text[2 + 2 * i]) * 16 + HexDigit(text[3 + 2 * i]));
+  }
+}
+
+}  // namespace
+
+bool NeedsByteOrderGuard(std::u16string_view text) {
+  return !text.empty() && (text.front() == kByteOrderMark || text.front() == 0xFFFE);
+}
+
+std::optional<FieldType> FieldTypeFromWord(std::u16string_view word) {
+  for (const auto& entry : kTypeWords) {
+    if (EqualsKeyword(word, entry.word)) return entry.type;
+  }
+  return std::nullopt;
+}
+
+const char* AffinityName(FieldType type) {
+  switch (type) {
+    case FieldType::YesNo:
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long:
+      return "INTEGER";
+    case FieldType::Single:
+    case FieldType::Double:
+      return "REAL";
+    case FieldType::Binary:
+    case FieldType::OleObject:
+      return "BLOB";
+    case FieldType::Currency:
+    case FieldType::Date:
+    case FieldType::Text:
+    case FieldType::Memo:
+      break;
+  }
+  return "TEXT";
+}
+
+void ConvertText(FieldType type, std::u16string_view text, FieldValue& out) {
+  switch (type) {
+    case FieldType::YesNo:
+      return ConvertYesNo(text, out);
+    case FieldType::Byte:
+      return ConvertRanged(text, 0, 255, out);
+    case FieldType::Integer:
+      return ConvertRanged(text, -32768, 32767, out);
+    case FieldType::Long:
+      return ConvertRanged(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+                           out);
+    case FieldType::Currency:
+      return ConvertCurrency(text, out);
+    case FieldType::Single:
+      return ConvertReal<float>(text, out);
+    case FieldType::Double:
+      return ConvertReal<double>(text, out);
+    case FieldType::Date:
+      return ConvertDate(text, out);
+    case FieldType::Binary:
+    case FieldType::OleObject:
+      return ConvertHex(text, out);
+    case FieldType::Text:
+    case FieldType::Memo:
+      break;
+  }
+  out.kind = FieldValue::Kind::Text;
+  out.text.clear();
+  if (NeedsByteOrderGuard(text)) out.text.push_back(kByteOrderMark);
+  out.text.append(text);
+}
+
+void ConvertBytes(FieldType type, std::span<const std::uint8_t> bytes, FieldValue& out) {
+  if (type != FieldType::Binary && type != FieldType::OleObject) ConversionError();
+  out.kind = FieldValue::Kind::Blob;
+  out.blob.assign(bytes.begin(), bytes.end());
+}
+
+}  // namespace daoimpl

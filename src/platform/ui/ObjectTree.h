@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ui {
+
+// A tree item. 0 is no item; as a parent it stands for the top level. A handle of a deleted
+// item names nothing: every operation given one does nothing and reads as empty.
+using ItemHandle = std::uint64_t;
+inline constexpr ItemHandle kNoItem = 0;
+
+// The tree's hit-test flag for a click on an item's label (the only click reported).
+inline constexpr std::uint32_t kHitOnItemLabel = 4;
+
+// Receives the label clicks of the object tree, on the user-interface thread, while the
+// tree's mouse handler waits.
+class TreeClickSink {
+ public:
+  virtual ~TreeClickSink() = default;
+  virtual void OnTreeLabelClicked(std::uint32_t hitFlags, ItemHandle item) = 0;
+};
+
+// The object tree with smart check boxes:
+//  - checking or unchecking an item does the same to all its descendants;
+//  - an item with children reads as checked only when all its descendants are checked; an item
+//    without children reads its own box;
+//  - an item inserted under a parent that reads as checked starts checked (a checked table
+//    stays checked when its index nodes are added under it); any other new item starts
+//    unchecked.
+// Every item shows the same image. Safe from any thread.
+class ObjectTree {
+ public:
+  virtual ~ObjectTree() = default;
+
+  // Inserts an item as the first child of parent (kNoItem: as the first top-level item).
+  // Gives kNoItem when parent names no item.
+  virtual ItemHandle InsertFirst(ItemHandle parent, const std::u16string& text) = 0;
+
+  // Item data, as in the framework's tree control: a pointer the tree keeps but never owns.
+  virtual void SetItemData(ItemHandle item, void* data) = 0;
+  virtual void* ItemData(ItemHandle item) const = 0;
+
+  // The item's text; empty for kNoItem.
+  virtual std::u16string ItemText(ItemHandle item) const = 0;
+
+  // Walks. FirstChild(kNoItem) is the first top-level item.
+  virtual ItemHandle Parent(ItemHandle item) const = 0;
+  virtual ItemHandle FirstChild(ItemHandle item) const = 0;
+  virtual ItemHandle NextSibling(ItemHandle item) const = 0;
+  virtual std::size_t Count() const = 0;  // every item, at every level
+
+  virtual void SetChecked(ItemHandle item, bool checked) = 0;
+  virtual bool IsChecked(ItemHandle item) const = 0;
+
+  // Makes the item the selected one; refused while the tree is disabled.
+  virtual void Select(ItemHandle item) = 0;
+  virtual ItemHandle Selected() const = 0;
+
+  virtual void Expand(ItemHandle item) = 0;
+  virtual bool IsExpanded(ItemHandle item) const = 0;
+
+  // Deletes every item (the selection first).
+  virtual void DeleteAll() = 0;
+
+  // Disables or enables the whole tree; a disabled tree is greyed and takes no clicks.
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual bool IsEnabled() const = 0;
+
+  // Where label clicks go (null: nowhere).
+  virtual void SetClickSink(TreeClickSink* sink) = 0;
+};
+
+}  // namespace ui

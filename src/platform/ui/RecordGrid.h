@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace ui {
+
+// The record grid: a list in report view with column headings, grid lines and full-row
+// selection. Rows and columns are numbered from 0. Safe from any thread; calls that change the
+// grid may be carried out later on the user-interface thread, but always in the order made and
+// before any call that reads the grid.
+class RecordGrid {
+ public:
+  virtual ~RecordGrid() = default;
+
+  // Inserts a left-aligned column at position (clamped to 0..ColumnCount()); the columns from
+  // that position on, with their cells, move one to the right.
+  virtual void InsertColumn(int position, const std::u16string& heading, int width) = 0;
+  // Deletes the column at position with its cells; false when there is none.
+  virtual bool DeleteColumn(int position) = 0;
+  virtual int ColumnCount() const = 0;
+  virtual std::u16string ColumnHeading(int position) const = 0;
+
+  // Inserts a row at index (clamped to 0..RowCount()) whose first cell holds text; gives the
+  // new row's index.
+  virtual int InsertRow(int index, const std::u16string& text) = 0;
+  // Sets a cell; nothing happens when the row or the column does not exist.
+  virtual void SetCell(int row, int column, const std::u16string& text) = 0;
+  // A cell's text; empty when the row or the column does not exist.
+  virtual std::u16string CellText(int row, int column) const = 0;
+  virtual int RowCount() const = 0;
+  // Deletes one row; false when there is none at index.
+  virtual bool DeleteRow(int index) = 0;
+  virtual void DeleteAllRows() = 0;
+
+  virtual void Show(bool shown) = 0;
+  virtual bool IsShown() const = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,417 @@
+// Table definitions: the chain of definition pages, the table header, the column
+// descriptors and names, the index sections, and the lookups of columns by name.
+//
+// Every count and offset comes from a page that may be damaged. Arithmetic is in
+// 64 bits, each count is bounded by the room the assembled definition has for its
+// entries, and every read past the definition's end reads as 0.
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "reader/CodePage.h"
+#include "reader/MdbParent.h"
+
+namespace {
+
+// The most pages one definition may take, its first page included. The largest
+// definition the format allows (255 columns with names of 64 characters and 32
+// indexes) fills about 13 pages of either generation; a longer chain is damage.
+constexpr int kMaxDefinitionPages = 64;
+
+// A physical index entry of the newer generation starts with this number.
+constexpr std::int32_t kPhysicalIndexMarker = 1923;
+
+// Column entries of one physical index.
+constexpr int kIndexColumns = 10;
+
+// Where the two generations lay a definition out differently.
+struct OlderFormat {
+  using Column = ColumnDef3;
+  using Descriptor = ColumnDescriptor3;
+  using LogicalEntry = LogicalIndexEntry3;
+  static constexpr bool kWideText = false;
+  static constexpr std::int64_t kRealIndexPrefix = 8;  // per physical index, before the descriptors
+  static constexpr std::int64_t kDescriptorSize = 18;
+  static constexpr std::int64_t kNameLengthSize = 1;
+  static constexpr std::int64_t kMaxNameLength = 255;
+  static constexpr std::int64_t kPhysicalEntrySize = 39;
+  static constexpr bool kPhysicalMarker = false;
+  static constexpr std::int64_t kPhysicalColumnsAt = 0;
+  // After the 10 column entries: the index's usage map and first page, then its
+  // flag byte.
+  static constexpr std::int64_t kPhysicalFlagsAt = 38;
+  static constexpr std::int64_t kLogicalEntrySize = 20;
+  static constexpr std::int64_t kMaxIndexNameLength = 255;
+  static constexpr bool kTrimIndexNames = false;
+  static constexpr bool kKeepUnnamedIndexes = true;
+  static constexpr int kCatalogColumns = 8;
+
+  static TableDefHeader3& Header(MdbParent& r) { return r.m_tableDef3; }
+  static std::vector<ColumnDef3>& Columns(MdbParent& r) { return r.m_columns3; }
+  static std::vector<LogicalIndexEntry3>& Logical(MdbParent& r) { return r.m_logicalIndexes3; }
+};
+
+struct NewerFormat {
+  using Column = ColumnDef;
+  using Descriptor = ColumnDescriptor;
+  using LogicalEntry = LogicalIndexEntry;
+  static constexpr bool kWideText = true;
+  static constexpr std::int64_t kRealIndexPrefix = 12;
+  static constexpr std::int64_t kDescriptorSize = 25;
+  static constexpr std::int64_t kNameLengthSize = 2;
+  static constexpr std::int64_t kMaxNameLength = 510;
+  static constexpr std::int64_t kPhysicalEntrySize = 52;
+  static constexpr bool kPhysicalMarker = true;
+  static constexpr std::int64_t kPhysicalColumnsAt = 4;  // after the marker
+  // After the column entries: usage map, first page, 4 more bytes, the flag byte.
+  static constexpr std::int64_t kPhysicalFlagsAt = 46;
+  static constexpr std::int64_t kLogicalEntrySize = 28;
+  static constexpr std::int64_t kMaxIndexNameLength = 511;
+  static constexpr bool kTrimIndexNames = true;
+  static constexpr bool kKeepUnnamedIndexes = false;
+  static constexpr int kCatalogColumns = 4;
+
+  static TableDefHeader& Header(MdbParent& r) { return r.m_tableDef; }
+  static std::vector<ColumnDef>& Columns(MdbParent& r) { return r.m_columns; }
+  static std::vector<LogicalIndexEntry>& Logical(MdbParent& r) { return r.m_logicalIndexes; }
+};
+
+// The catalog's columns as the engine lays them out, for a catalog whose own
+// definition cannot be read. The newer generation takes the first four.
+struct BuiltInColumn {
+  const char16_t* name;
+  std::uint16_t nameLength;
+  ColumnFields fields;
+};
+
+constexpr BuiltInColumn kCatalogLayout[] = {
+    {u"Id", 2, {.type = 4, .columnNumber = 0, .variableIndex = 0, .flags = 0x13, .fixedOffset = 0, .length = 4}},
+    {u"ParentId", 8, {.type = 4, .columnNumber = 1, .variableIndex = 0, .flags = 0x13, .fixedOffset = 4, .length = 4}},
+    {u"Name", 4, {.type = 10, .columnNumber = 2, .variableIndex = 0, .flags = 0x12, .fixedOffset = 0xADF0, .length = 255}},
+    {u"Type", 4, {.type = 3, .columnNumber = 3, .variableIndex = 1, .flags = 0x13, .fixedOffset = 8, .length = 2}},
+    {u"DateCreate", 10, {.type = 8, .columnNumber = 4, .variableIndex = 1, .flags = 0x13, .fixedOffset = 10, .length = 8}},
+    {u"DateUpdate", 10, {.type = 8, .columnNumber = 5, .variableIndex = 1, .flags = 0x13, .fixedOffset = 18, .length = 8}},
+    {u"Owner", 5, {.type = 9, .columnNumber = 6, .variableIndex = 1, .flags = 0x32, .fixedOffset = 0xADF0, .length = 255}},
+    {u"Flags", 5, {.type = 4, .columnNumber = 7, .variableIndex = 2, .flags = 0x13, .fixedOffset = 26, .length = 4}},
+};
+
+bool IsBlank(char16_t c) { return c == u' ' || (c >= 0x09 && c <= 0x0D); }
+
+std::u16string TrimBlanks(const std::u16string& s) {
+  std::size_t begin = 0;
+  std::size_t end = s.size();
+  while (begin < end && IsBlank(s[begin])) ++begin;
+  while (end > begin && IsBlank(s[end - 1])) --end;
+  return s.substr(begin, end - begin);
+}
+
+// The name that stands for column ordinal (counted from 1 in stored order).
+std::u16string PlaceholderName(std::int64_t ordinal) {
+  const std::string digits = std::to_string(ordinal);
+  return u"Column_" + std::u16string(digits.begin(), digits.end());
+}
+
+// The len bytes at pos, which the caller has found to lie within the definition.
+ByteView Slice(ByteView def, std::int64_t pos, std::int64_t len) {
+  return def.subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(len));
+}
+
+// Stored text, ending early at a 0 character. Wide text is UTF-16LE; an odd
+// length leaves a last character made of the last byte alone.
+std::u16string StoredText(ByteView bytes, bool wide) {
+  std::u16string text;
+  if (wide) {
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+      const std::uint8_t high = i + 1 < bytes.size() ? bytes[i + 1] : 0;
+      const auto c = static_cast<char16_t>(bytes[i] | (high << 8));
+      if (c == 0) break;
+      text.push_back(c);
+    }
+  } else {
+    for (std::uint8_t b : bytes) {
+      if (b == 0) break;
+      text.push_back(Windows1252Char(b));
+    }
+  }
+  return text;
+}
+
+std::int64_t StoredLength(ByteView def, std::int64_t pos, std::int64_t lengthSize) {
+  return lengthSize == 1 ? u8at(def, pos) : u16le(def, pos);
+}
+
+// How many entries of entrySize bytes fit between pos and the definition's end,
+// and no more than declared (a negative count declares none).
+std::int64_t Bounded(std::int64_t declared, ByteView def, std::int64_t pos, std::int64_t entrySize) {
+  const auto size = static_cast<std::int64_t>(def.size());
+  if (declared <= 0 || pos < 0 || pos >= size) return 0;
+  return std::min(declared, (size - pos) / entrySize);
+}
+
+// Reads the first page of a definition and the continuation pages chained to it.
+// A page is taken while its own continuation number has not been met before in
+// this walk, so a chain that loops ends; a chain longer than any definition ends
+// at kMaxDefinitionPages. False when the first page cannot be read.
+bool AssembleDefinition(MdbParent& r, std::int32_t page, std::vector<std::uint8_t>& def) {
+  if (!r.ReadPage(page)) return false;
+  def.assign(r.m_pageBuffer.begin(), r.m_pageBuffer.end());
+  std::unordered_set<std::uint32_t> met;
+  std::uint32_t next = u32le(r.Page(), 4);
+  for (int taken = 1; next != 0 && taken < kMaxDefinitionPages; ++taken) {
+    if (!r.ReadPage(static_cast<std::int32_t>(next))) break;
+    const std::uint32_t following = u32le(r.Page(), 4);
+    if (!met.insert(following).second) break;
+    def.insert(def.end(), r.m_pageBuffer.begin() + 8, r.m_pageBuffer.end());
+    next = following;
+  }
+  return true;
+}
+
+// The column's name as stored, cleaned; empty when it cannot serve as a name
+// (also when its bytes run past the end of the definition: it is cut).
+template <class F>
+std::u16string UsableColumnName(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t len) {
+  if (len == 0 || len > F::kMaxNameLength || !InRange(def, pos + F::kNameLengthSize, len)) return {};
+  std::u16string name = StoredText(Slice(def, pos + F::kNameLengthSize, len), F::kWideText);
+  name = r.CleanObjectName(name);
+  name = MdbParent::AsciiOnly(name, static_cast<std::int32_t>(len));
+  return TrimBlanks(name);
+}
+
+// The columns of index, "a , b " by the descriptors' column numbers (the stored
+// order has gaps where columns were deleted, so positions would name others).
+template <class F>
+std::u16string IndexColumnList(const std::vector<typename F::Column>& columns, const RealIndexEntry& index) {
+  std::u16string list;
+  for (const IndexColumn& entry : index.columns) {
+    if (entry.columnNumber == -1) break;
+    const auto it = std::find_if(columns.begin(), columns.end(), [&](const typename F::Column& c) {
+      return static_cast<std::int32_t>(c.descriptor.columnNumber()) == entry.columnNumber;
+    });
+    if (it == columns.end()) continue;
+    list += it->name.name + u" " + u", ";
+  }
+  if (list.size() >= 2) list.resize(list.size() - 2);
+  return list;
+}
+
+// Index names, one per logical index. A name that is empty keeps its place (as
+// empty text), so that the later names stay with their indexes; a length that
+// cannot be a name's, or a name cut by the end of the definition, ends the
+// section, and the indexes from there on have no name.
+template <class F>
+std::vector<std::u16string> ReadIndexNames(ByteView def, std::int64_t& pos, std::size_t count) {
+  std::vector<std::u16string> names;
+  const auto size = static_cast<std::int64_t>(def.size());
+  for (std::size_t n = 0; n < count && pos < size; ++n) {
+    const std::int64_t len =
+        F::kNameLengthSize == 1 ? static_cast<std::int64_t>(u8at(def, pos)) : static_cast<std::int64_t>(i16le(def, pos));
+    if (len < 0 || len > F::kMaxIndexNameLength || !InRange(def, pos + F::kNameLengthSize, len)) break;
+    const std::u16string name = StoredText(Slice(def, pos + F::kNameLengthSize, len), F::kWideText);
+    pos += F::kNameLengthSize + len;
+    names.push_back(F::kTrimIndexNames ? TrimBlanks(name) : name);
+  }
+  return names;
+}
+
+// The index sections from pos on: physical indexes, logical indexes, index names;
+// then one IndexInfo per logical index, appended to m_indexInfos.
+template <class F>
+void CollectIndexes(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t realCount, std::int32_t page) {
+  const auto& header = F::Header(r);
+  const auto& columns = F::Columns(r);
+
+  r.m_realIndexes.clear();
+  const std::int64_t physicalCount = Bounded(realCount, def, pos, F::kPhysicalEntrySize);
+  for (std::int64_t k = 0; k < physicalCount; ++k) {
+    const std::int64_t start = pos;
+    if (F::kPhysicalMarker && i32le(def, start) != kPhysicalIndexMarker) break;
+    RealIndexEntry entry;
+    for (int c = 0; c < kIndexColumns; ++c) {
+      const std::int64_t at = start + F::kPhysicalColumnsAt + 3 * c;
+      entry.columns.push_back({i16le(def, at), u8at(def, at + 2)});
+    }
+    entry.flags = u8at(def, start + F::kPhysicalFlagsAt);
+    r.m_realIndexes.push_back(std::move(entry));
+    pos = start + F::kPhysicalEntrySize;
+  }
+
+  auto& logical = F::Logical(r);
+  logical.clear();
+  const std::int64_t logicalCount = Bounded(header.indexCount(), def, pos, F::kLogicalEntrySize);
+  for (std::int64_t k = 0; k < logicalCount; ++k) {
+    typename F::LogicalEntry entry;
+    std::copy_n(def.begin() + pos, entry.bytes.size(), entry.bytes.begin());
+    logical.push_back(entry);
+    pos += F::kLogicalEntrySize;
+  }
+
+  r.m_indexNames = ReadIndexNames<F>(def, pos, logical.size());
+
+  for (std::size_t n = 0; n < logical.size(); ++n) {
+    IndexInfo info;
+    const std::uint8_t type = logical[n].indexType();
+    const std::int64_t real = logical[n].realIndex();
+    if (type & 0x01) info.isPrimary = info.isUnique = 1;
+    if (type & 0x02) info.isForeignKey = 1;
+    if (real >= 0 && real < static_cast<std::int64_t>(logical.size()) && n < r.m_indexNames.size()) {
+      info.name = r.m_indexNames[n];
+    }
+    if (real >= 0 && real < static_cast<std::int64_t>(r.m_realIndexes.size())) {
+      const RealIndexEntry& physical = r.m_realIndexes[static_cast<std::size_t>(real)];
+      if (physical.isUnique()) info.isUnique = 1;
+      info.columnList = IndexColumnList<F>(columns, physical);
+      info.tableDefPage = page;
+    }
+    if (info.name.empty() && !F::kKeepUnnamedIndexes) continue;
+    r.m_indexInfos.push_back(std::move(info));
+  }
+}
+
+template <class F>
+bool LoadDefinition(MdbParent& r, std::int32_t page) {
+  auto& columns = F::Columns(r);
+  columns.clear();
+  if (page < 0 || static_cast<std::uint64_t>(page) > r.m_pageCount) return false;
+
+  std::vector<std::uint8_t> assembled;
+  if (!AssembleDefinition(r, page, assembled)) return false;
+  const ByteView def(assembled);
+
+  auto& header = F::Header(r);
+  std::copy_n(def.begin() + 8, header.bytes.size(), header.bytes.begin());
+  const std::int64_t realCount = std::max<std::int64_t>(header.realIndexCount(), 0);
+  const std::int64_t descStart =
+      8 + static_cast<std::int64_t>(header.bytes.size()) + F::kRealIndexPrefix * realCount;
+  const std::int64_t declared = header.columnCount();
+  if (declared == 0 || descStart > r.PageSize() || descStart <= 0) return false;
+
+  // Each column takes a descriptor and at least a name's length field.
+  const std::int64_t count = Bounded(declared, def, descStart, F::kDescriptorSize + F::kNameLengthSize);
+  columns.reserve(static_cast<std::size_t>(count));
+  std::int64_t namePos = descStart + count * F::kDescriptorSize;
+  for (std::int64_t i = 0; i < count; ++i) {
+    typename F::Column column;
+    std::copy_n(def.begin() + descStart + i * F::kDescriptorSize, F::kDescriptorSize, column.descriptor.bytes.begin());
+    const std::int64_t len = StoredLength(def, namePos, F::kNameLengthSize);
+    std::u16string name = UsableColumnName<F>(r, def, namePos, len);
+    if (name.empty()) {
+      name = PlaceholderName(i + 1);
+      column.name.nameLength = static_cast<std::uint16_t>(name.size());
+    } else {
+      column.name.nameLength = static_cast<std::uint16_t>(len);
+    }
+    column.name.name = std::move(name);
+    columns.push_back(std::move(column));
+    namePos += F::kNameLengthSize + len;  // a placeholder still counts with its stored length
+  }
+
+  if (r.m_collectIndexes != 0) CollectIndexes<F>(r, def, namePos, realCount, page);
+
+  if (columns.empty()) return false;
+  // Consumers take the column count from the header: it names only columns the
+  // list holds.
+  if (count != declared) header.setColumnCount(static_cast<std::uint16_t>(count));
+  if (declared < 255) r.SortColumns();
+  r.m_pageRowCount = static_cast<std::uint16_t>(header.rowCount());
+  return true;
+}
+
+// Selection sort of the first n columns by their sort key, as unsigned 16-bit
+// values; a later column replaces the minimum only when its key is smaller.
+template <class Column>
+void SortByKey(std::vector<Column>& columns, std::size_t declared) {
+  const std::size_t n = std::min(declared, columns.size());
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    std::size_t least = i;
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (columns[j].descriptor.sortIndex() < columns[least].descriptor.sortIndex()) least = j;
+    }
+    if (least != i) std::swap(columns[i], columns[least]);
+  }
+}
+
+template <class Column>
+std::u16string NameAt(const std::vector<Column>& columns, std::int32_t i) {
+  if (i < 0 || static_cast<std::size_t>(i) >= columns.size()) return {};
+  return columns[static_cast<std::size_t>(i)].name.name;
+}
+
+template <class F>
+void UseBuiltInColumns(MdbParent& r) {
+  F::Header(r).setColumnCount(F::kCatalogColumns);
+  auto& columns = F::Columns(r);
+  columns.clear();
+  for (int k = 0; k < F::kCatalogColumns; ++k) {
+    typename F::Column column;
+    column.descriptor = F::Descriptor::From(kCatalogLayout[k].fields);
+    column.name = {kCatalogLayout[k].nameLength, kCatalogLayout[k].name};
+    columns.push_back(std::move(column));
+  }
+}
+
+// Loads the definition at page and gives the position of the first column named
+// exactly name, or -1.
+std::int32_t FindColumn(MdbParent& r, std::int32_t page, const std::u16string& name) {
+  if (!r.LoadTableDef(page)) return -1;
+  const std::int32_t count = r.Generation() == 3 ? r.m_tableDef3.columnCount() : r.m_tableDef.columnCount();
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (r.ColumnName(i) == name) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool MdbParent::LoadTableDef(std::int32_t page) {
+  return Generation() == 3 ? LoadDefinition<OlderFormat>(*this, page) : LoadDefinition<NewerFormat>(*this, page);
+}
+
+void MdbParent::SortColumns() {
+  if (Generation() == 3) {
+    SortByKey(m_columns3, m_tableDef3.columnCount());
+  } else {
+    SortByKey(m_columns, m_tableDef.columnCount());
+  }
+}
+
+std::u16string MdbParent::ColumnName(std::int32_t i) {
+  return Generation() == 3 ? NameAt(m_columns3, i) : NameAt(m_columns, i);
+}
+
+std::int32_t MdbParent::UseBuiltInCatalogColumns() {
+  if (Generation() == 3) {
+    UseBuiltInColumns<OlderFormat>(*this);
+  } else {
+    UseBuiltInColumns<NewerFormat>(*this);
+  }
+  return 1;
+}
+
+std::u16string MdbParent::CleanObjectName(const std::u16string& name) {
+  std::u16string clean;
+  clean.reserve(name.size());
+  for (char16_t c : name) {
+    const bool control = c >= 1 && c <= 31;
+    if (control || c == u'.' || c == u'!' || c == u'[' || c == u']' || c == u'`') continue;
+    clean.push_back(c);
+  }
+  return clean;
+}
+
+std::u16string MdbParent::AsciiOnly(const std::u16string& s, std::int32_t n) {
+  const std::size_t checked = n <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), s.size());
+  for (std::size_t i = 0; i < checked; ++i) {
+    if (s[i] >= 0x80) return {};
+  }
+  return s;
+}
+
+std::int32_t MdbParent::NameColumnIndex(std::int32_t tableDefPage) { return FindColumn(*this, tableDefPage, u"Name"); }
+std::int32_t MdbParent::IdColumnIndex(std::int32_t tableDefPage) { return FindColumn(*this, tableDefPage, u"Id"); }
+std::int32_t MdbParent::FlagsColumnIndex(std::int32_t tableDefPage) { return FindColumn(*this, tableDefPage, u"Flags"); }
+std::int32_t MdbParent::TypeColumnIndex(std::int32_t tableDefPage) { return FindColumn(*this, tableDefPage, u"Type"); }
+std::int32_t MdbParent::ColumnIndexByName(std::int32_t tableDefPage, const std::u16string& name) {
+  return FindColumn(*this, tableDefPage, name);
+}

@@ -1,0 +1,265 @@
+// The main window as the user sees it, on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTabBar>
+#include <condition_variable>
+#include <mutex>
+
+#include "QtTestApp.h"
+#include "app/CMainFrame.h"
+
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  MainFrameTest() : frame((TestApplication(), state)) {
+    frame.show();
+    QCoreApplication::processEvents();
+  }
+
+  RecoveryAppState state;
+  CMainFrame frame;
+};
+
+TEST_F(MainFrameTest, RibbonHasOneCategoryWithOnePanelOfSixCommands) {
+  Ribbon* ribbon = frame.GetRibbon();
+  ASSERT_EQ(ribbon->count(), 1);
+  EXPECT_EQ(ribbon->tabText(0), QStringLiteral("Kestrune"));
+  EXPECT_EQ(ribbon->ApplicationButton()->toolTip(), QStringLiteral("Kestrune"));
+  EXPECT_TRUE(ribbon->Panel()->findChild<QLabel*>()->text() == QStringLiteral("Kestrune"));
+
+  struct Expected {
+    int id;
+    const char* label;
+    const char* toolTip;
+  };
+  const Expected expected[] = {
+      {313, "Open", "Select file to recover."},
+      {314, "Stop", "Stop the process."},
+      {315, "Save", "Save recovered data."},
+      {317, "Log", "Save log file for the recovery process."},
+      {322, "Help", "Help"},
+      {323, "About", "About"},
+  };
+  ASSERT_EQ(ribbon->CommandIds().size(), 6);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(expected[i].label);
+    EXPECT_EQ(ribbon->CommandIds()[i], expected[i].id);
+    QToolButton* button = ribbon->Button(expected[i].id);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QString::fromLatin1(expected[i].label));
+    EXPECT_EQ(button->toolTip(), QString::fromLatin1(expected[i].toolTip));
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    EXPECT_EQ(button->iconSize(), QSize(32, 32));
+    EXPECT_FALSE(button->icon().isNull());
+    EXPECT_TRUE(button->isVisible());
+  }
+  // The buttons stand left to right in their order.
+  for (int i = 1; i < 6; ++i) {
+    EXPECT_LT(ribbon->Button(expected[i - 1].id)->x(), ribbon->Button(expected[i].id)->x());
+  }
+}
+
+TEST_F(MainFrameTest, WindowShowsTitleCaptionAndStatusBar) {
+  EXPECT_EQ(frame.windowTitle(), QStringLiteral("Kestrune v20.0"));
+  EXPECT_EQ(frame.GetCaptionBar()->text(), QStringLiteral("Kestrune"));
+  EXPECT_TRUE(frame.GetCaptionBar()->alignment() & Qt::AlignLeft);
+  EXPECT_EQ(frame.GetStatusPane()->text(), QStringLiteral("Kestrune v20.0"));
+  EXPECT_TRUE(frame.statusBar()->isAncestorOf(frame.GetStatusPane()));
+  EXPECT_TRUE(frame.statusBar()->isAncestorOf(frame.GetProgress()));
+  EXPECT_TRUE(frame.GetProgress()->isHidden());
+  // The caption bar lies under the ribbon, across the window.
+  EXPECT_TRUE(frame.menuWidget()->isAncestorOf(frame.GetCaptionBar()));
+  EXPECT_GT(frame.GetCaptionBar()->y(), frame.GetRibbon()->y());
+}
+
+TEST_F(MainFrameTest, PanesStandWhereTheyBelong) {
+  QDockWidget* folder = frame.GetFileViewPane();
+  EXPECT_EQ(frame.dockWidgetArea(folder), Qt::LeftDockWidgetArea);
+  EXPECT_EQ(folder->windowTitle(), QStringLiteral("Folder List"));
+  EXPECT_EQ(folder->titleBarWidget(), nullptr);  // its own title bar, with the title
+  EXPECT_EQ(folder->features(), QDockWidget::NoDockWidgetFeatures);
+  EXPECT_TRUE(folder->isAncestorOf(frame.GetObjectTree()));
+
+  QDockWidget* log = frame.GetOutputPane();
+  EXPECT_EQ(frame.dockWidgetArea(log), Qt::BottomDockWidgetArea);
+  ASSERT_NE(log->titleBarWidget(), nullptr);  // an empty title bar: no title shown
+  EXPECT_EQ(log->titleBarWidget()->sizeHint().height() <= 0 || log->titleBarWidget()->height() == 0, true);
+  EXPECT_EQ(log->features(), QDockWidget::NoDockWidgetFeatures);
+  EXPECT_TRUE(log->isAncestorOf(frame.GetLogList()));
+
+  // The view in the middle: grid hidden, SQL box shown, both filling it.
+  ContentPanel* panel = frame.GetContentPanel();
+  EXPECT_EQ(frame.centralWidget(), panel);
+  EXPECT_TRUE(panel->RecordGrid()->isHidden());
+  EXPECT_FALSE(panel->SqlText()->isHidden());
+  EXPECT_TRUE(panel->SqlText()->isReadOnly());
+  EXPECT_EQ(panel->SqlText()->geometry(), panel->rect());
+  EXPECT_EQ(panel->RecordGrid()->geometry(), panel->rect());
+  EXPECT_LT(folder->geometry().right(), panel->mapTo(&frame, QPoint(0, 0)).x());
+  EXPECT_GT(log->geometry().top(), panel->mapTo(&frame, QPoint(0, panel->height() - 1)).y());
+  // The grid starts with one empty column 1500 wide, with a bold heading font.
+  EXPECT_EQ(panel->RecordGrid()->model()->columnCount(), 1);
+  EXPECT_EQ(panel->RecordGrid()->horizontalHeader()->sectionSize(0), 1500);
+  EXPECT_TRUE(panel->RecordGrid()->horizontalHeader()->font().bold());
+}
+
+TEST_F(MainFrameTest, NoWidgetOpensAContextMenu) {
+  // Widgets made after the window too.
+  frame.Recovery().m_recordGrid->InsertColumn(0, u"Name", 200);
+  frame.Recovery().m_logList->Append(u"line");
+  QList<QWidget*> widgets = frame.findChildren<QWidget*>();
+  widgets.append(&frame);
+  int menus = 0;
+  for (QWidget* widget : widgets) {
+    // A menu would run its own loop; the timer closes it and counts it.
+    QTimer::singleShot(0, [&menus] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        ++menus;
+        popup->close();
+      }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(widget, &event);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << widget->metaObject()->className();
+  }
+  EXPECT_EQ(menus, 0);
+  EXPECT_EQ(frame.findChildren<QMenu*>().size(), 0);
+}
+
+TEST_F(MainFrameTest, StopIsEnabledExactlyWhileWorkRuns) {
+  QToolButton* stop = frame.GetRibbon()->Button(ui::ID_STOP_PROCESS);
+  EXPECT_FALSE(stop->isEnabled());
+  RecoveryFrame& recovery = frame.Recovery();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  recovery.SetProcessRunning(1);
+  ASSERT_TRUE(recovery.StartWorker([&] {
+    recovery.m_progress->Show(true);
+    recovery.SendProgressRange(0, 100);
+    recovery.SendProgressPos(40);
+    recovery.ShowStatusText(u"C:\\data\\Orders.mdb");
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return release; });
+    lock.unlock();
+    recovery.SetProcessRunning(0);
+    recovery.m_progress->Show(false);
+  }));
+  EXPECT_TRUE(stop->isEnabled());
+  ASSERT_TRUE(PumpQtUntil([&] { return !frame.GetProgress()->isHidden() && frame.GetProgress()->value() == 40; }));
+  EXPECT_EQ(frame.GetProgress()->maximum(), 100);
+  ASSERT_TRUE(PumpQtUntil([&] { return frame.GetCaptionBar()->text() == QStringLiteral("C:\\data\\Orders.mdb"); }));
+  EXPECT_TRUE(stop->isEnabled());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(PumpQtUntil([&] { return !recovery.WorkerExists(); }));
+  EXPECT_FALSE(stop->isEnabled());
+  EXPECT_TRUE(frame.GetProgress()->isHidden());
+}
+
+TEST_F(MainFrameTest, ProgressBeyondTheWidgetsRangeIsShownScaled) {
+  ui::ProgressBar& progress = frame.Progress();
+  progress.SetRange(0, 4000000000u);
+  progress.SetPos(2000000000u);
+  EXPECT_NEAR(static_cast<double>(frame.GetProgress()->value()) / frame.GetProgress()->maximum(), 0.5, 0.001);
+  progress.SetPos(4000000000u);
+  EXPECT_EQ(frame.GetProgress()->value(), frame.GetProgress()->maximum());
+}
+
+TEST_F(MainFrameTest, LabelClickPreviewsOnceAndCheckBoxClickNot) {
+  RecoveryFrame& recovery = frame.Recovery();
+  ui::ItemHandle root = frame.Tree().InsertFirst(ui::kNoItem, u"Tables");
+  ui::ItemHandle table = frame.Tree().InsertFirst(root, u"Orders");
+  frame.Tree().Expand(root);
+  QCoreApplication::processEvents();
+  ObjectTreeWidget* tree = frame.GetObjectTree();
+  QTreeWidgetItem* item = frame.TreeControl().ItemFor(table);
+
+  ClickAt(tree->viewport(), tree->CheckBoxRect(item).center(), Qt::LeftButton);
+  EXPECT_EQ(recovery.m_clickedItem, ui::kNoItem);
+  EXPECT_EQ(item->checkState(0), Qt::Checked);
+  EXPECT_EQ(frame.GetObjectTree()->currentItem(), item);
+
+  ClickAt(tree->viewport(), tree->LabelRect(item).center(), Qt::LeftButton);
+  EXPECT_EQ(recovery.m_clickedItem, table);
+  EXPECT_EQ(frame.GetCaptionBar()->text(), QStringLiteral("Orders"));
+  EXPECT_FALSE(frame.GetContentPanel()->RecordGrid()->isHidden());
+  EXPECT_TRUE(frame.GetContentPanel()->SqlText()->isHidden());
+
+  // The image left of the label and the empty part of the row right of it are not the label.
+  recovery.m_clickedItem = ui::kNoItem;
+  const QRect label = tree->LabelRect(item);
+  ClickAt(tree->viewport(), QPoint(label.right() + 40, label.center().y()), Qt::LeftButton);
+  ClickAt(tree->viewport(), QPoint(label.left() - 8, label.center().y()), Qt::LeftButton);
+  EXPECT_EQ(recovery.m_clickedItem, ui::kNoItem);
+  EXPECT_EQ(frame.GetObjectTree()->currentItem(), item);
+}
+
+TEST_F(MainFrameTest, LogLinesAppearInOrder) {
+  RecoveryFrame& recovery = frame.Recovery();
+  recovery.SetProcessRunning(1);
+  ASSERT_TRUE(recovery.StartWorker([&] {
+    for (int i = 0; i < 50; ++i) recovery.LogLine(u"line " + std::u16string(1, u'A' + i % 26));
+    recovery.m_logList->Append(u"last");
+  }));
+  ASSERT_TRUE(PumpQtUntil([&] { return !recovery.WorkerExists(); }));
+  QListWidget* list = frame.GetLogList();
+  ASSERT_EQ(list->count(), 51);
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("line A"));
+  EXPECT_EQ(list->item(27)->text(), QStringLiteral("line B"));
+  EXPECT_EQ(list->item(50)->text(), QStringLiteral("last"));
+}
+
+TEST_F(MainFrameTest, MessageBoxesCarryTextCaptionButtonsAndIcon) {
+  QString seenText, seenTitle;
+  QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+  bool hadYesAndNo = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    seenText = box->text();
+    seenTitle = box->windowTitle();
+    seenIcon = box->icon();
+    hadYesAndNo = box->button(QMessageBox::Yes) && box->button(QMessageBox::No);
+    box->button(QMessageBox::Yes)->click();
+  });
+  const ui::MessageAnswer answer = frame.Recovery().MessageBox(
+      u"Are you sure to stop the running process?", ui::MessageButtons::YesNo, ui::MessageIcon::Information);
+  EXPECT_EQ(answer, ui::MessageAnswer::Yes);
+  EXPECT_EQ(seenText, QStringLiteral("Are you sure to stop the running process?"));
+  EXPECT_EQ(seenTitle, QStringLiteral("Kestrune v20.0"));
+  EXPECT_EQ(seenIcon, QMessageBox::Information);
+  EXPECT_TRUE(hadYesAndNo);
+}
+
+TEST(ApplicationLook, FirstStartStoresTheDefaultAndAStoredLookIsKept) {
+  TestApplication();
+  QSettings().remove(QString::fromLatin1(CMainFrame::kApplicationLookKey));
+  {
+    RecoveryAppState state;
+    CMainFrame frame(state);
+    EXPECT_EQ(frame.ApplicationLook(), 215);
+  }
+  EXPECT_EQ(QSettings().value(QString::fromLatin1(CMainFrame::kApplicationLookKey)).toInt(), 215);
+  QSettings().setValue(QString::fromLatin1(CMainFrame::kApplicationLookKey), 210);
+  {
+    RecoveryAppState state;
+    CMainFrame frame(state);
+    EXPECT_EQ(frame.ApplicationLook(), 210);
+    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+  }
+  EXPECT_EQ(QSettings().value(QString::fromLatin1(CMainFrame::kApplicationLookKey)).toInt(), 210);
+}
+
+}  // namespace

@@ -1,0 +1,355 @@
+#include "controller/QuerySqlBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kId = -2147483600;
+
+// One MSysQueries row of the query kId.
+QueryRow Row(std::int32_t attribute, std::u16string name1 = {}, std::u16string name2 = {},
+             std::u16string expression = {}, std::int32_t flag = 0) {
+  QueryRow row;
+  row.Attribute = attribute;
+  row.Name1 = std::move(name1);
+  row.Name2 = std::move(name2);
+  row.Expression = std::move(expression);
+  row.Flag = flag;
+  row.ObjectId = kId;
+  return row;
+}
+
+QueryRow TypeRow(std::int32_t queryType, std::u16string target = {}) {
+  return Row(kQueryTypeRow, std::move(target), {}, {}, queryType);
+}
+QueryRow OptionRow(std::int32_t flags, std::u16string top = {}) { return Row(kOptionRow, std::move(top), {}, {}, flags); }
+QueryRow Table(std::u16string name, std::u16string alias = {}) { return Row(kTableRow, std::move(name), std::move(alias)); }
+QueryRow Column(std::u16string expression, std::u16string alias = {}, std::int32_t flag = 0) {
+  return Row(kColumnRow, std::move(alias), {}, std::move(expression), flag);
+}
+QueryRow Join(std::u16string left, std::u16string right, std::u16string condition, std::int32_t joinType) {
+  return Row(kJoinRow, std::move(left), std::move(right), std::move(condition), joinType);
+}
+QueryRow Where(std::u16string condition) { return Row(kWhereRow, {}, {}, std::move(condition)); }
+QueryRow OrderBy(std::u16string expression, std::u16string marker = {}) {
+  return Row(kOrderByRow, std::move(marker), {}, std::move(expression));
+}
+QueryRow UnionPart(std::u16string select, std::u16string marker = {}) {
+  return Row(kTableRow, {}, std::move(marker), std::move(select));
+}
+
+std::string Ascii(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+struct SqlCase {
+  const char* what;
+  std::vector<QueryRow> rows;
+  std::optional<std::int32_t> fromClauseOf;  // set: the FROM text for this query type; else the statement
+  std::u16string expected;
+};
+
+void Check(const std::vector<SqlCase>& cases) {
+  for (const SqlCase& c : cases) {
+    QuerySqlBuilder builder;
+    std::u16string actual;
+    if (c.fromClauseOf) {
+      builder.GroupRows(c.rows, kId);
+      actual = builder.BuildFromClause(*c.fromClauseOf);
+    } else {
+      actual = builder.BuildQuerySql(c.rows, kId);
+    }
+    EXPECT_EQ(Ascii(actual), Ascii(c.expected)) << c.what;
+  }
+}
+
+}  // namespace
+
+// The examples given for the statement as a whole. Where the old statement
+// was wrong, the comment names the fault and the case holds the sound form.
+TEST(QuerySqlBuilderTest, StatementExamples) {
+  Check({
+      {"select with an alias; the blank before ';' is the empty WHERE part",
+       {TypeRow(kSelectQuery), Table(u"Orders"), Column(u"Orders.Id"), Column(u"Orders.Total", u"Sum")},
+       {},
+       u" SELECT Orders.Id, Orders.Total AS Sum  FROM Orders ;"},
+      // Fault: the query-type row's " SELECT " replaced the option row's DISTINCT.
+      {"DISTINCT option with a select query-type row",
+       {OptionRow(2), TypeRow(kSelectQuery), Table(u"T"), Column(u"T.a")},
+       {},
+       u" SELECT  DISTINCT T.a  FROM T ;"},
+      {"update: the table comes before the SET list",
+       {TypeRow(kUpdateQuery), Table(u"A"), Row(kColumnRow, {}, u"f", u"1"), Row(kColumnRow, {}, u"g", u"2"),
+        Where(u"A.id=3")},
+       {},
+       u" UPDATE A SET f=1, g=2 WHERE A.id=3;"},
+      {"ORDER BY with a descending first column",
+       {TypeRow(kSelectQuery), Table(u"T"), Column(u"x"), Column(u"y"), OrderBy(u"x", u"D"), OrderBy(u"y")},
+       {},
+       u" SELECT x, y  FROM T  ORDER BY x DESC ,y;"},
+      {"only \"d\" and \"D\" mark a descending column",
+       {TypeRow(kSelectQuery), Table(u"T"), Column(u"x"), OrderBy(u"x", u"desc"), OrderBy(u"y", u" d")},
+       {},
+       u" SELECT x  FROM T  ORDER BY x,y;"},
+      {"only WHERE rows: no table is named, so there is nothing better to write",
+       {Where(u"c")},
+       {},
+       u" SELECT * WHERE c;"},
+      {"no rows of a kind the statement reads", {Row(0), Row(255)}, {}, u" SELECT * ;"},
+      // Fault: WHERE rows without a condition left " WHERE ;".
+      {"WHERE rows that are empty or a blank",
+       {TypeRow(kSelectQuery), Table(u"T"), Where(u""), Where(u" ")},
+       {},
+       u" SELECT *  FROM T ;"},
+      // Fault: a column row without an expression left ", x" as the column list.
+      {"column row with neither expression nor alias",
+       {TypeRow(kSelectQuery), Table(u"T"), Column(u""), Column(u"x")},
+       {},
+       u" SELECT x  FROM T ;"},
+      // Fault: a union query began with " SELECT *" in front of its first part.
+      {"union query",
+       {TypeRow(kUnionQuery), UnionPart(u"SELECT a FROM t1"), UnionPart(u"SELECT b FROM t2")},
+       {},
+       u" SELECT a FROM t1 UNION SELECT b FROM t2  ;"},
+  });
+}
+
+// The examples given for the FROM part.
+TEST(QuerySqlBuilderTest, FromClauseExamples) {
+  Check({
+      {"no table rows and no join rows", {}, kSelectQuery, u""},
+      // Fault: join rows without table rows gave "  FROM " alone; the join rows name their tables.
+      {"join rows without table rows", {Join(u"A", u"B", u"c1", 1)}, kSelectQuery, u"  FROM A INNER JOIN B ON c1 "},
+      {"one table", {Table(u"Orders")}, kSelectQuery, u"  FROM Orders"},
+      {"one table with an alias", {Table(u"Orders", u"O")}, kSelectQuery, u"  FROM Orders  AS  O"},
+      {"two tables", {Table(u"A"), Table(u"B")}, kSelectQuery, u"  FROM A,B"},
+      {"table rows without a name add nothing", {Table(u""), Table(u" "), Table(u"A")}, kSelectQuery, u"  FROM A"},
+      {"update: the bare table list", {Table(u"A")}, kUpdateQuery, u"A"},
+      {"union parts",
+       {UnionPart(u"SELECT a FROM t1"), UnionPart(u"SELECT b FROM t2")},
+       kUnionQuery,
+       u"SELECT a FROM t1 UNION SELECT b FROM t2 "},
+      {"one join",
+       {Table(u"A"), Table(u"B"), Join(u"A", u"B", u"A.id = B.id", 1)},
+       kSelectQuery,
+       u"  FROM A INNER JOIN B ON A.id = B.id "},
+      {"a join of a join",
+       {Table(u"A"), Table(u"B"), Table(u"C"), Join(u"A", u"B", u"c1", 1), Join(u"B", u"C", u"c2", 2)},
+       kSelectQuery,
+       u"  FROM (A INNER JOIN B ON c1 )  LEFT JOIN C ON c2 "},
+      // Fault: "ON c2 ) AND(c1 " left the parentheses unbalanced.
+      {"two conditions of one pair",
+       {Table(u"A"), Table(u"B"), Join(u"A", u"B", u"c1", 1), Join(u"A", u"B", u"c2", 1)},
+       kSelectQuery,
+       u"  FROM A INNER JOIN B ON (c2) AND (c1) "},
+      // Fault: X, which joins no one, and C, after the last join, were not written.
+      {"tables outside every join",
+       {Table(u"A"), Table(u"X"), Table(u"B"), Table(u"C"), Join(u"A", u"B", u"c1", 1)},
+       kSelectQuery,
+       u"  FROM A INNER JOIN B ON c1 ,X,C"},
+      {"alias of the first table",
+       {Table(u"A", u"a"), Table(u"B"), Join(u"a", u"B", u"c1", 1)},
+       kSelectQuery,
+       u"  FROM A AS a INNER JOIN B ON c1 "},
+      // Fault: B, which joins no one, was not written.
+      {"first table without a name",
+       {Table(u""), Table(u"B"), Table(u"C"), Join(u"C", u"D", u"c1", 1)},
+       kSelectQuery,
+       u"  FROM B,C INNER JOIN D ON c1 "},
+      // Fault: nothing was joined and the last letter of "Orders" was cut ("  FROM  Order").
+      {"left table of the join is no table row",
+       {Table(u"Orders"), Join(u"Customers", u"Orders", u"c", 1)},
+       kSelectQuery,
+       u"  FROM Customers INNER JOIN Orders ON c "},
+      // Fault: the second join opened no parenthesis, leaving ")" unbalanced.
+      {"join type outside 1 to 3 after a join",
+       {Table(u"A"), Table(u"B"), Table(u"C"), Join(u"A", u"B", u"c1", 1), Join(u"B", u"C", u"c2", 7)},
+       kSelectQuery,
+       u"  FROM (A INNER JOIN B ON c1 )  INNER JOIN C ON c2 "},
+      // Kept: with no join before, the kind of join is unknown and is not guessed;
+      // the text cannot be read as a join, so it is not stored with another meaning.
+      {"join type outside 1 to 3 with no join before",
+       {Table(u"A"), Table(u"B"), Join(u"A", u"B", u"c1", 0)},
+       kSelectQuery,
+       u"  FROM AB ON c1 "},
+      // Fault: the first stored table stood left of the first join whatever its left table ("A INNER JOIN C").
+      {"first join does not start at the first table",
+       {Table(u"A"), Table(u"B"), Table(u"C"), Join(u"B", u"C", u"c1", 1)},
+       kSelectQuery,
+       u"  FROM A,B INNER JOIN C ON c1 "},
+      // Fault: only the alias was written for a right-hand table ("LEFT JOIN T2"), losing the table.
+      {"right-hand table with an alias",
+       {Table(u"T"), Table(u"T", u"T2"), Join(u"T", u"T2", u"T.p=T2.id", 2)},
+       kSelectQuery,
+       u"  FROM T LEFT JOIN T AS T2 ON T.p=T2.id "},
+      {"a join whose right side is a join keeps the stored nesting",
+       {Table(u"A"), Table(u"B"), Table(u"C"), Join(u"B", u"C", u"c1", 2), Join(u"A", u"B", u"c2", 1)},
+       kSelectQuery,
+       u"  FROM A INNER JOIN (B LEFT JOIN C ON c1 )  ON c2 "},
+      // Fault: an update's joins got a FROM head ("UPDATE   FROM A INNER JOIN ...").
+      {"update with a join", {Table(u"A"), Table(u"B"), Join(u"A", u"B", u"c", 1)}, kUpdateQuery,
+       u"A INNER JOIN B ON c "},
+  });
+}
+
+// Each kind of query the rows describe gives a statement with its meaning.
+TEST(QuerySqlBuilderTest, EveryKindOfQuery) {
+  const std::int32_t kValue = static_cast<std::int16_t>(0x8000);  // the Flag cell of an append value reads -32768
+  Check({
+      // Fault: the target, GROUP BY and HAVING were dropped.
+      {"make-table with grouping",
+       {TypeRow(kMakeTableQuery, u"New"), Table(u"T"), Column(u"Count(T.a)", u"n"), Column(u"T.b"),
+        Row(kGroupByRow, {}, {}, u"T.b"), Row(kHavingRow, {}, {}, u"Count(T.a)>1")},
+       {},
+       u" SELECT  Count(T.a) AS n, T.b INTO New  FROM T  GROUP BY T.b HAVING Count(T.a)>1;"},
+      // Fault: " INSERT INTO " was followed by the source columns, without the target.
+      {"append from a select",
+       {TypeRow(kAppendQuery, u"Dest"), Table(u"Src"), Row(kColumnRow, {}, u"a", u"Src.x"),
+        Row(kColumnRow, {}, u"my col", u"Src.y")},
+       {},
+       u" INSERT INTO Dest (a, [my col]) SELECT Src.x, Src.y  FROM Src ;"},
+      {"append of values",
+       {TypeRow(kAppendQuery, u"Dest"), Row(kColumnRow, {}, u"a", u"1", kValue),
+        Row(kColumnRow, {}, u"b", u"'x'", kValue)},
+       {},
+       u" INSERT INTO Dest (a, b) VALUES (1, 'x');"},
+      // Fault: without column rows the statement became " SELECT *  FROM Src ;".
+      {"append of all fields",
+       {TypeRow(kAppendQuery, u"Dest"), OptionRow(1), Table(u"Src")},
+       {},
+       u" INSERT INTO Dest SELECT *  FROM Src ;"},
+      // Fault: without column rows a delete became " SELECT *".
+      {"delete without columns",
+       {TypeRow(kDeleteQuery), Table(u"T"), Where(u"T.a=1")},
+       {},
+       u" DELETE *  FROM T WHERE T.a=1;"},
+      // Fault: the DISTINCTROW option turned the delete into a select.
+      {"delete with DISTINCTROW and a join",
+       {TypeRow(kDeleteQuery), OptionRow(8), Table(u"A"), Table(u"B"), Column(u"A.*"),
+        Join(u"A", u"B", u"A.id=B.id", 1)},
+       {},
+       u" DELETE DISTINCTROW A.*  FROM A INNER JOIN B ON A.id=B.id  ;"},
+      {"update with DISTINCTROW and a join",
+       {TypeRow(kUpdateQuery), OptionRow(8), Table(u"A"), Table(u"B"), Row(kColumnRow, {}, u"A.x", u"B.y"),
+        Join(u"A", u"B", u"A.id=B.id", 1)},
+       {},
+       u" UPDATE DISTINCTROW A INNER JOIN B ON A.id=B.id  SET A.x=B.y ;"},
+      // Fault: TOP, PERCENT and the owner-access option were dropped.
+      {"TOP PERCENT with owner access",
+       {TypeRow(kSelectQuery), OptionRow(0x34, u"25"), Table(u"T"), Column(u"T.a"), OrderBy(u"T.a", u"D")},
+       {},
+       u" SELECT TOP 25 PERCENT T.a  FROM T  ORDER BY T.a DESC  WITH OWNERACCESS OPTION;"},
+      {"DISTINCTROW with TOP",
+       {TypeRow(kSelectQuery), OptionRow(24, u"10"), Table(u"T"), Column(u"T.a")},
+       {},
+       u" SELECT  DISTINCTROW TOP 10 T.a  FROM T ;"},
+      {"all fields besides the columns",
+       {TypeRow(kSelectQuery), OptionRow(1), Table(u"T"), Column(u"T.a")},
+       {},
+       u" SELECT T.a, *  FROM T ;"},
+      // Fault: with joins but no column rows the column list stayed empty (" SELECT   FROM").
+      {"all fields of joined tables",
+       {TypeRow(kSelectQuery), OptionRow(1), Table(u"A"), Table(u"B"), Join(u"A", u"B", u"c", 1)},
+       {},
+       u" SELECT *  FROM A INNER JOIN B ON c  ;"},
+      // Fault: parameter rows were never read.
+      {"parameters",
+       {TypeRow(kSelectQuery), Row(kParameterRow, u"Start", {}, {}, 8),
+        [] { QueryRow r = Row(kParameterRow, u"Forms!My Form!Name", {}, {}, 10); r.LvExtra = 50; return r; }(),
+        Row(kParameterRow, u"Amount", {}, {}, 99), Table(u"T"), Column(u"T.a")},
+       {},
+       u" PARAMETERS Start DateTime, Forms![My Form]!Name Text (50), Amount Value; SELECT T.a  FROM T ;"},
+      // Fault: names with blanks or keywords were written bare ("FROM Order Details").
+      // A bracket no name can hold, from a damaged row, is left out.
+      {"names that need brackets",
+       {TypeRow(kSelectQuery), Table(u"Order Details", u"O D"), Table(u"Select"), Table(u"[T1]"), Table(u"2nd"),
+        Table(u"Bad]Name"), Column(u"1", u"Unit Price")},
+       {},
+       u" SELECT 1 AS [Unit Price]  FROM [Order Details]  AS  [O D],[Select],[T1],[2nd],[BadName] ;"},
+      // Fault: the external database rows were never read.
+      {"tables of other databases",
+       {TypeRow(kSelectQuery), Row(kRemoteDbRow, u"C:\\it's.mdb", {}, u"MS Access;"), Table(u"T"),
+        Row(kTableRow, u"U", {}, u"C:\\other.mdb")},
+       {},
+       u" SELECT *  FROM T,[C:\\other.mdb].U IN 'C:\\it''s.mdb' [MS Access;] ;"},
+      // Fault: a crosstab gave its columns with no TRANSFORM, SELECT or PIVOT.
+      {"crosstab",
+       {TypeRow(kCrosstabQuery), OptionRow(0), Table(u"T"), Column(u"Count(T.a)", u"n", 0), Column(u"T.b", {}, 2),
+        Column(u"T.c", {}, 1), Row(kGroupByRow, {}, {}, u"T.b", 2), Row(kGroupByRow, {}, {}, u"T.c", 1)},
+       {},
+       u" TRANSFORM Count(T.a) AS n SELECT T.b  FROM T  GROUP BY T.b PIVOT T.c;"},
+      // Fault: UNION ALL was written as UNION; the parts follow their markers, not their stored order.
+      {"union all with ORDER BY",
+       {TypeRow(kUnionQuery), OptionRow(1), UnionPart(u"SELECT b FROM t2", u"X7YZ_____2"),
+        UnionPart(u"SELECT a FROM t1", u"X7YZ_____1"), OrderBy(u"a")},
+       {},
+       u" SELECT a FROM t1 UNION ALL SELECT b FROM t2   ORDER BY a;"},
+      // Fault: data-definition and pass-through queries became " SELECT * ;".
+      {"data definition", {Row(kQueryTypeRow, {}, {}, u"CREATE TABLE T (a TEXT)", 7)}, {}, u" CREATE TABLE T (a TEXT);"},
+      {"data definition ending in ';'", {Row(kQueryTypeRow, {}, {}, u"DROP TABLE T;\r\n", 7)}, {}, u" DROP TABLE T;"},
+      {"pass-through text goes to its server unchanged",
+       {Row(kQueryTypeRow, u"ODBC;", {}, u"SELECT 1", 8)},
+       {},
+       u" SELECT 1"},
+  });
+}
+
+TEST(QuerySqlBuilderTest, RowsOfAnotherQueryAreLeftOut) {
+  QueryRow other = Table(u"Other");
+  other.ObjectId = kId + 1;
+  QuerySqlBuilder builder;
+  EXPECT_EQ(Ascii(builder.BuildQuerySql({TypeRow(kSelectQuery), Table(u"T"), other}, kId)), " SELECT *  FROM T ;");
+}
+
+TEST(QuerySqlBuilderTest, GroupsHoldTheFirstStoredRowAtTheBack) {
+  QuerySqlBuilder builder;
+  builder.GroupRows({Table(u"A"), Column(u"x"), Table(u"B"), Table(u"C")}, kId);
+  const auto& groups = builder.rowsByAttribute();
+  ASSERT_EQ(groups.size(), 2u);
+  const std::deque<QueryRow>& tables = groups.at(kTableRow);
+  ASSERT_EQ(tables.size(), 3u);
+  EXPECT_EQ(tables.back().Name1, u"A");
+  EXPECT_EQ(tables.front().Name1, u"C");
+  // Composing reads the groups without changing them.
+  const std::u16string once = builder.ComposeStatement();
+  EXPECT_EQ(builder.ComposeStatement(), once);
+  EXPECT_EQ(groups.at(kTableRow).back().Name1, u"A");
+}
+
+TEST(QuerySqlBuilderTest, ReverseRowDequeAndContainsName) {
+  std::deque<QueryRow> group = {Table(u"A"), Table(u"B"), Table(u"C")};
+  QuerySqlBuilder::ReverseRowDeque(group);
+  EXPECT_EQ(group[0].Name1, u"C");
+  EXPECT_EQ(group[2].Name1, u"A");
+  std::deque<QueryRow> empty;
+  QuerySqlBuilder::ReverseRowDeque(empty);
+  EXPECT_TRUE(empty.empty());
+
+  const std::vector<std::u16string> names = {u"Orders", u"O"};
+  EXPECT_TRUE(QuerySqlBuilder::ContainsName(names, u"O"));
+  EXPECT_FALSE(QuerySqlBuilder::ContainsName(names, u"orders"));  // exact, case-sensitive
+  EXPECT_FALSE(QuerySqlBuilder::ContainsName({}, u""));
+}
+
+TEST(QuerySqlBuilderTest, JoinRowsOfADamagedTableStayBounded) {
+  // Far more join rows than the engine ever writes, each joining the table
+  // before: the nesting would grow with every row.
+  auto table = [](int i) {
+    const std::string digits = std::to_string(i);
+    return u"T" + std::u16string(digits.begin(), digits.end());
+  };
+  std::vector<QueryRow> rows = {TypeRow(kSelectQuery)};
+  for (int i = 0; i < 100000; ++i) rows.push_back(Join(table(i), table(i + 1), u"c", 1));
+  QuerySqlBuilder builder;
+  const std::u16string sql = builder.BuildQuerySql(rows, kId);
+  EXPECT_EQ(sql.substr(0, 24), u" SELECT *  FROM ((((((((");
+  EXPECT_EQ(std::count(sql.begin(), sql.end(), u'('), 255);
+  EXPECT_EQ(std::count(sql.begin(), sql.end(), u')'), 255);
+}

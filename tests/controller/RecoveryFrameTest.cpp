@@ -1,0 +1,343 @@
+// The recovery state, the running refusal, Stop and the worker, over the in-memory window.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "controller/RecoveryFrame.h"
+#include "support/ui/FakeUi.h"
+
+namespace {
+
+const std::u16string kRefuseRunning = u"Please stop the running process to continue the next process.";
+const std::u16string kRefuseClosing = u"Please stop the running process to close the application.";
+const std::u16string kAskStop = u"Are you sure to stop the running process?";
+const std::u16string kAskClose = u"Do you want to close the application?";
+
+// A gate a worker waits at until the test opens it.
+class Latch {
+ public:
+  void Wait() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_reached = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_open; });
+  }
+  void AwaitArrival() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_reached; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_open = true;
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_reached = false;
+  bool m_open = false;
+};
+
+class RecoveryFrameTest : public ::testing::Test {
+ protected:
+  // Starts work as a command does: running flag, stop flag cleared, worker. The worker waits at
+  // the latch, then, like every worker, clears the running flag at its end.
+  void StartHeldWorker() {
+    frame.m_stop.store(0);
+    frame.SetProcessRunning(1);
+    ASSERT_TRUE(frame.StartWorker([this] {
+      latch.Wait();
+      frame.SetProcessRunning(0);
+    }));
+    latch.AwaitArrival();
+    ui.dispatcher.ProcessEvents();
+  }
+
+  void EndHeldWorker() {
+    latch.Open();
+    ASSERT_TRUE(ui.dispatcher.PumpUntil([&] { return !frame.WorkerExists(); }));
+  }
+
+  // Runs every command that must refuse while busy; gives the message texts they showed.
+  std::vector<std::u16string> RunCommandsThatMustRefuse() {
+    ui.prompts.ClearRecords();
+    ui::ItemHandle root = ui.tree.InsertFirst(ui::kNoItem, u"Tables");
+    frame.OnCommand(ui::ID_OPEN_FILE);
+    frame.OnCommand(ui::ID_SAVE_DATA);
+    frame.OnCommand(ui::ID_SAVE_LOG);
+    ui.tree.ClickLabel(root);
+    EXPECT_EQ(frame.OnClose(), RecoveryFrame::CloseResult::Refused);
+    return ui.prompts.MessageTexts();
+  }
+
+  FakeUi ui;
+  RecoveryAppState app;
+  RecoveryFrame frame{app, ui};
+  Latch latch;
+};
+
+TEST_F(RecoveryFrameTest, StartsIdleWithItsRecordsEmpty) {
+  EXPECT_EQ(frame.IsProcessRunning(), 0);
+  EXPECT_FALSE(frame.StopRequested());
+  EXPECT_FALSE(frame.IsBusy());
+  EXPECT_FALSE(ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
+  EXPECT_EQ(frame.m_reader, nullptr);
+  EXPECT_EQ(frame.m_tablePages.size(), 30000u);
+  TreeItemData record;
+  EXPECT_EQ(static_cast<int>(record.kind), 0);
+  EXPECT_EQ(record.id, 0);
+  EXPECT_EQ(record.grbit, 0);
+  EXPECT_TRUE(record.name.empty());
+}
+
+TEST_F(RecoveryFrameTest, FrameConstructionClearsTheRunningFlag) {
+  RecoveryAppState busyApp;
+  busyApp.SetProcessRunning(1);
+  FakeUi otherUi;
+  RecoveryFrame other(busyApp, otherUi);
+  EXPECT_EQ(busyApp.IsProcessRunning(), 0);
+}
+
+TEST_F(RecoveryFrameTest, StopAnsweredNoLeavesTheWorkRunning) {
+  StartHeldWorker();
+  EXPECT_TRUE(ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
+  ui.prompts.QueueAnswer(ui::MessageAnswer::No);
+  frame.OnCommand(ui::ID_STOP_PROCESS);
+
+  ASSERT_EQ(ui.prompts.Messages().size(), 1u);
+  const ui::MessageRequest ask = ui.prompts.Messages()[0];
+  EXPECT_EQ(ask.text, kAskStop);
+  EXPECT_EQ(ask.caption, u"Kestrune v20.0");
+  EXPECT_EQ(ask.buttons, ui::MessageButtons::YesNo);
+  EXPECT_EQ(ask.icon, ui::MessageIcon::Information);
+  EXPECT_EQ(frame.IsProcessRunning(), 1);
+  EXPECT_FALSE(frame.StopRequested());
+  EXPECT_TRUE(ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
+  EndHeldWorker();
+}
+
+TEST_F(RecoveryFrameTest, StopAnsweredYesClearsTheFlagAtOnceAndAsksTheWorkerToEnd) {
+  StartHeldWorker();
+  ui.prompts.QueueAnswer(ui::MessageAnswer::Yes);
+  frame.OnStopProcess();
+  EXPECT_EQ(frame.IsProcessRunning(), 0);
+  EXPECT_TRUE(frame.StopRequested());
+  EXPECT_FALSE(frame.OnUpdateStopProcess());
+  EXPECT_FALSE(ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
+  EXPECT_TRUE(frame.WorkerExists());  // still leaving its loop
+  EndHeldWorker();
+  EXPECT_FALSE(frame.IsBusy());
+}
+
+TEST_F(RecoveryFrameTest, EveryCommandRefusesWhileAStoppedWorkerHasNotEnded) {
+  StartHeldWorker();
+  ui.prompts.QueueAnswer(ui::MessageAnswer::Yes);
+  frame.OnStopProcess();
+  ASSERT_EQ(frame.IsProcessRunning(), 0);
+
+  const std::vector<std::u16string> texts = RunCommandsThatMustRefuse();
+  EXPECT_EQ(texts, (std::vector<std::u16string>{kRefuseRunning, kRefuseRunning, kRefuseRunning,
+                                                kRefuseRunning, kRefuseClosing}));
+  // A second Stop finds nothing running and asks nothing.
+  ui.prompts.ClearRecords();
+  frame.OnStopProcess();
+  EXPECT_TRUE(ui.prompts.Messages().empty());
+
+  EndHeldWorker();
+  ui.prompts.ClearRecords();
+  frame.OnCommand(ui::ID_OPEN_FILE);
+  frame.OnCommand(ui::ID_SAVE_DATA);
+  frame.OnCommand(ui::ID_SAVE_LOG);
+  EXPECT_TRUE(ui.prompts.Messages().empty());
+  EXPECT_EQ(frame.OnClose(), RecoveryFrame::CloseResult::Declined);
+  EXPECT_EQ(ui.prompts.MessageTexts(), (std::vector<std::u16string>{kAskClose}));
+}
+
+TEST_F(RecoveryFrameTest, EveryCommandRefusesWhileWorkRuns) {
+  StartHeldWorker();
+  const std::vector<std::u16string> texts = RunCommandsThatMustRefuse();
+  EXPECT_EQ(texts, (std::vector<std::u16string>{kRefuseRunning, kRefuseRunning, kRefuseRunning,
+                                                kRefuseRunning, kRefuseClosing}));
+  for (const ui::MessageRequest& m : ui.prompts.Messages()) {
+    EXPECT_EQ(m.caption, u"Kestrune v20.0");
+    EXPECT_EQ(m.icon, ui::MessageIcon::Information);
+    EXPECT_EQ(m.buttons, ui::MessageButtons::Ok);
+  }
+  EXPECT_FALSE(frame.StartWorker([] {}));
+  EndHeldWorker();
+}
+
+TEST_F(RecoveryFrameTest, RefusedClickStillSelectsTheItemAndChangesNothingElse) {
+  ui::ItemHandle root = ui.tree.InsertFirst(ui::kNoItem, u"Tables");
+  ui::ItemHandle table = ui.tree.InsertFirst(root, u"Orders");
+  ui.caption.SetText(u"before");
+  StartHeldWorker();
+  ui.tree.ClickLabel(table);
+  EXPECT_EQ(frame.m_clickedItem, table);
+  EXPECT_EQ(ui.tree.Selected(), table);
+  EXPECT_EQ(ui.caption.Text(), u"before");
+  EXPECT_FALSE(ui.grid.IsShown());
+  EXPECT_TRUE(ui.sqlText.IsShown());
+  EndHeldWorker();
+}
+
+TEST_F(RecoveryFrameTest, StopWhileIdleDoesNothing) {
+  frame.OnCommand(ui::ID_STOP_PROCESS);
+  EXPECT_TRUE(ui.prompts.Messages().empty());
+  EXPECT_FALSE(frame.StopRequested());
+}
+
+TEST_F(RecoveryFrameTest, LogCommandHoldsTheRunningStateWithoutAWorker) {
+  frame.SetProcessRunning(1);  // as the log command does while it writes
+  EXPECT_TRUE(frame.RefuseWhileRunning());
+  frame.SetProcessRunning(0);
+  EXPECT_FALSE(frame.RefuseWhileRunning());
+  EXPECT_EQ(ui.prompts.MessageTexts(), (std::vector<std::u16string>{kRefuseRunning}));
+}
+
+MdbParent* FakeReaderAddress() {
+  static int dummy;
+  return reinterpret_cast<MdbParent*>(&dummy);
+}
+
+int g_readersDestroyed = 0;
+void CountReaderDestroyed(MdbParent*) { ++g_readersDestroyed; }
+
+TEST_F(RecoveryFrameTest, CloseAnsweredYesReleasesTheStateAndLogsTheLastLine) {
+  g_readersDestroyed = 0;
+  frame.m_reader = ReaderPtr(FakeReaderAddress(), ReaderDeleter{&CountReaderDestroyed});
+  frame.m_tablesRoot = ui.tree.InsertFirst(ui::kNoItem, u"Tables");
+  ui::ItemHandle table = ui.tree.InsertFirst(frame.m_tablesRoot, u"Orders");
+  auto record = std::make_unique<TreeItemData>();
+  record->kind = TreeItemKind::Table;
+  frame.AttachItemRecord(table, std::move(record));
+
+  ui.prompts.QueueAnswer(ui::MessageAnswer::Yes);
+  EXPECT_EQ(frame.OnClose(), RecoveryFrame::CloseResult::Closing);
+  ASSERT_EQ(ui.prompts.Messages().size(), 1u);
+  EXPECT_EQ(ui.prompts.Messages()[0].icon, ui::MessageIcon::Question);
+  EXPECT_EQ(ui.prompts.Messages()[0].buttons, ui::MessageButtons::YesNo);
+  EXPECT_TRUE(frame.StopRequested());
+  EXPECT_EQ(g_readersDestroyed, 1);
+  EXPECT_EQ(frame.m_reader, nullptr);
+  EXPECT_EQ(frame.ItemRecord(table), nullptr);
+  EXPECT_EQ(ui.log.Lines().back(), u"Application has been closed.");
+}
+
+TEST_F(RecoveryFrameTest, CloseAnsweredNoKeepsEverything) {
+  g_readersDestroyed = 0;
+  frame.m_reader = ReaderPtr(FakeReaderAddress(), ReaderDeleter{&CountReaderDestroyed});
+  EXPECT_EQ(frame.OnClose(), RecoveryFrame::CloseResult::Declined);
+  EXPECT_EQ(g_readersDestroyed, 0);
+  EXPECT_FALSE(frame.StopRequested());
+  EXPECT_EQ(ui.log.Count(), 0);
+  frame.DeleteReader();
+  EXPECT_EQ(g_readersDestroyed, 1);
+}
+
+TEST_F(RecoveryFrameTest, ReleaseTreeItemDataDetachesRootsAndTheirChildren) {
+  auto attach = [&](ui::ItemHandle item, TreeItemKind kind) {
+    auto record = std::make_unique<TreeItemData>();
+    record->kind = kind;
+    return frame.AttachItemRecord(item, std::move(record));
+  };
+  frame.m_tablesRoot = ui.tree.InsertFirst(ui::kNoItem, u"Tables");
+  ui::ItemHandle table = ui.tree.InsertFirst(frame.m_tablesRoot, u"Orders");
+  attach(table, TreeItemKind::Table);
+  ui::ItemHandle indexes = ui.tree.InsertFirst(table, u"INDEXES");
+  frame.m_relationshipsRoot = ui.tree.InsertFirst(ui::kNoItem, u"RELATIONSHIPS");
+  attach(frame.m_relationshipsRoot, TreeItemKind::GroupRoot);
+  ui::ItemHandle relation = ui.tree.InsertFirst(frame.m_relationshipsRoot, u"RELATION : R ||...");
+  TreeItemData* relationRecord = attach(relation, TreeItemKind::Relationship);
+  frame.m_relationshipItems.push_back(relationRecord);
+
+  // A save stores the item's own handle in the record; it must fit whatever the handle is.
+  relationRecord->id = static_cast<std::int64_t>(relation);
+  EXPECT_EQ(static_cast<ui::ItemHandle>(relationRecord->id), relation);
+  static_assert(sizeof(TreeItemData::id) >= sizeof(ui::ItemHandle));
+
+  frame.ReleaseTreeItemData();
+  EXPECT_EQ(frame.ItemRecord(table), nullptr);
+  EXPECT_EQ(frame.ItemRecord(relation), nullptr);
+  EXPECT_EQ(ui.tree.ItemData(frame.m_tablesRoot), nullptr);
+  EXPECT_EQ(ui.tree.ItemData(indexes), nullptr);
+  EXPECT_EQ(frame.m_relationshipsRoot, ui::kNoItem);
+  EXPECT_EQ(frame.m_queriesRoot, ui::kNoItem);
+  EXPECT_TRUE(frame.m_relationshipItems.empty());
+  EXPECT_EQ(ui.tree.Count(), 5u);  // the items themselves stay
+}
+
+TEST_F(RecoveryFrameTest, ClickOnAnItemShowsItsTextAndTheGrid) {
+  ui::ItemHandle root = ui.tree.InsertFirst(ui::kNoItem, u"RELATIONSHIPS");
+  ui::ItemHandle relation = ui.tree.InsertFirst(root, u"RELATION : Orders ||TABLES : A->B ||FIELDS : x->y \n");
+  ui.sqlText.SetText(u" SELECT 1;");
+  ui.tree.ClickLabel(relation);
+  EXPECT_EQ(ui.caption.Text(), u"RELATION : Orders ||TABLES : A->B ||FIELDS : x->y \n");
+  EXPECT_TRUE(ui.grid.IsShown());
+  EXPECT_FALSE(ui.sqlText.IsShown());
+  EXPECT_EQ(ui.sqlText.Text(), u"");
+  EXPECT_EQ(frame.IsProcessRunning(), 0);
+  EXPECT_EQ(ui.log.Count(), 0);
+}
+
+TEST_F(RecoveryFrameTest, AWorkerThatEndsLeavesTheApplicationIdle) {
+  frame.SetProcessRunning(1);
+  frame.m_saving.store(1);
+  ASSERT_TRUE(frame.StartWorker([] {}));  // a worker that forgets to clear the flags
+  ASSERT_TRUE(ui.dispatcher.PumpUntil([&] { return !frame.WorkerExists(); }));
+  EXPECT_EQ(frame.IsProcessRunning(), 0);
+  EXPECT_EQ(frame.m_saving.load(), 0);
+  EXPECT_FALSE(ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
+}
+
+TEST_F(RecoveryFrameTest, AWorkerThatFailsSaysSoAndEnds) {
+  frame.SetProcessRunning(1);
+  ASSERT_TRUE(frame.StartWorker([] { throw std::runtime_error("out of memory"); }));
+  ASSERT_TRUE(ui.dispatcher.PumpUntil([&] { return !frame.WorkerExists(); }));
+  EXPECT_EQ(frame.IsProcessRunning(), 0);
+  ASSERT_EQ(ui.log.Count(), 1);
+  EXPECT_EQ(ui.log.Line(0), u"The running process ended on an unexpected error.");
+}
+
+TEST_F(RecoveryFrameTest, WorkersRunOneAfterAnother) {
+  std::vector<int> runs;
+  std::mutex mutex;
+  for (int i = 0; i < 3; ++i) {
+    frame.SetProcessRunning(1);
+    ASSERT_TRUE(frame.StartWorker([&, i] {
+      std::lock_guard<std::mutex> lock(mutex);
+      runs.push_back(i);
+    }));
+    ASSERT_TRUE(ui.dispatcher.PumpUntil([&] { return !frame.WorkerExists(); }));
+  }
+  EXPECT_EQ(runs, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(RecoveryFrameTest, WorkerReportsThroughMessagesWhileTheUserInterfacePumps) {
+  frame.SetProcessRunning(1);
+  ASSERT_TRUE(frame.StartWorker([this] {
+    frame.SendProgressRange(0, 100);
+    frame.SendProgressPos(100);
+    frame.SendProgressPos(0);  // changes nothing
+    frame.ShowStatusText(u"C:\\data\\Orders.mdb");
+    frame.LogLine(u" File is selected for recovery....");
+    frame.m_logList->Append(u"Searching for Tables...");  // a listing's direct insert
+    frame.LogLine(u"Scanning process completed for the selected file.");
+    frame.SendMessage(WM_SET_PROGRESS_RANGE, 0, 50);
+    frame.SetProcessRunning(0);
+  }));
+  ASSERT_TRUE(ui.dispatcher.PumpUntil([&] { return !frame.WorkerExists(); }));
+  EXPECT_EQ(ui.log.Lines(), (std::vector<std::u16string>{u" File is selected for recovery....",
+                                                         u"Searching for Tables...",
+                                                         u"Scanning process completed for the selected file."}));
+  EXPECT_EQ(ui.caption.Text(), u"C:\\data\\Orders.mdb");
+  EXPECT_EQ(ui.progress.Pos(), 0u);
+  EXPECT_EQ(ui.progress.High(), 50u);
+}
+
+}  // namespace

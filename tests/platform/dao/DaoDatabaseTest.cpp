@@ -1,0 +1,203 @@
+// Creating, opening and closing a database, and starting and ending the engine.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "DaoTestSupport.h"
+
+namespace daotest {
+namespace {
+
+TEST(DaoEngine, InitAndTermAreCountedAndAnExtraTermDoesNothing) {
+  const int before = DaoEngineUsers();
+  AfxDaoInit();
+  AfxDaoInit();
+  EXPECT_EQ(DaoEngineUsers(), before + 2);
+  AfxDaoTerm();
+  AfxDaoTerm();
+  EXPECT_EQ(DaoEngineUsers(), before);
+  if (before == 0) {
+    AfxDaoTerm();
+    EXPECT_EQ(DaoEngineUsers(), 0);
+  }
+}
+
+TEST(DaoEngine, AnExceptionWithoutErrorInformationCountsAsZero) {
+  EXPECT_EQ(CDaoException().ErrorCode(), 0);
+  EXPECT_EQ(DaoErrorCode(CDaoException(3010, u"x")), 3010);
+  EXPECT_EQ(DaoErrorCode(std::runtime_error("other")), 0);
+}
+
+TEST(DaoCreate, RecordsTheLocaleAndVersionOptionAndMakesAPlainSqliteFile) {
+  struct Case {
+    int option;
+    const char* version;
+  };
+  const Case cases[] = {{dbVersion20, "2.0"}, {dbVersion30, "3.0"}, {dbVersion40, "4.0"}, {0, "4.0"}};
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string path = dir.File("db" + std::to_string(c.option) + ".mdb");
+    {
+      CDaoDatabase db;
+      db.Create(U16(path), dbLangGeneral, c.option);
+      EXPECT_TRUE(db.IsOpen());
+      db.Close();
+      EXPECT_FALSE(db.IsOpen());
+    }
+    SqliteFile file(path);
+    EXPECT_EQ(file.Value("SELECT Value FROM MSysDatabase WHERE Name = 'Locale'").text, dbLangGeneral);
+    EXPECT_EQ(file.Value("SELECT Value FROM MSysDatabase WHERE Name = 'Version'").text, U16(c.version));
+    EXPECT_EQ(file.Value("SELECT Value FROM MSysDatabase WHERE Name = 'Options'").text,
+              U16(std::to_string(c.option)));
+    EXPECT_EQ(file.Value("PRAGMA encoding").text, u"UTF-16le");
+    EXPECT_EQ(file.Value("PRAGMA application_id").integer, kDaoApplicationId);
+    EXPECT_EQ(file.Value("PRAGMA integrity_check").text, u"ok");
+    // The catalog tables exist and are empty; no table of the user's yet.
+    for (const char* catalog : {"MSysStoredNames", "MSysQueries", "MSysRelationships", "MSysIndexes"}) {
+      EXPECT_EQ(file.Count(std::string("SELECT count(*) FROM ") + catalog), 0) << catalog;
+    }
+  }
+}
+
+TEST(DaoCreate, RefusesWhateverIsAlreadyAtThePathAndLeavesItAlone) {
+  TempDir dir;
+  const std::string file = dir.File("taken.mdb");
+  std::ofstream(file) << "user data";
+  const std::string folder = dir.File("folder.mdb");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string dangling = dir.File("link.mdb");
+  ASSERT_EQ(symlink(dir.File("nowhere").c_str(), dangling.c_str()), 0);
+
+  for (const std::string& path : {file, folder, dangling}) {
+    SCOPED_TRACE(path);
+    CDaoDatabase db;
+    EXPECT_EQ(ErrorOf([&] { db.Create(U16(path), dbLangGeneral, dbVersion40); }), DaoErrorDatabaseExists);
+    EXPECT_FALSE(db.IsOpen());
+  }
+  std::ifstream in(file);
+  std::string content;
+  std::getline(in, content);
+  EXPECT_EQ(content, "user data");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere")));
+}
+
+TEST(DaoCreate, RefusesBadPathsAndOptionsWithoutLeavingAFile) {
+  TempDir dir;
+  struct Case {
+    std::u16string path;
+    int option;
+    long error;
+  };
+  const Case cases[] = {
+      {U16(dir.File("missing/db.mdb")), dbVersion40, DaoErrorInvalidPath},
+      {u"", dbVersion40, DaoErrorInvalidPath},
+      {U16(dir.File("bad")) + u"\xD800.mdb", dbVersion40, DaoErrorInvalidPath},
+      {U16(dir.File("nul")) + std::u16string(1, u'\0') + u".mdb", dbVersion40, DaoErrorInvalidPath},
+      {U16(dir.File("opt.mdb")), 8, DaoErrorInvalidArgument},
+  };
+  for (const Case& c : cases) {
+    CDaoDatabase db;
+    EXPECT_EQ(ErrorOf([&] { db.Create(c.path, dbLangGeneral, c.option); }), c.error);
+    EXPECT_FALSE(db.IsOpen());
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("")));
+}
+
+TEST(DaoCreate, AFileMadeForADatabaseThatCouldNotBeSetUpIsRemovedAgain) {
+  TempDir dir;
+  const std::string path = dir.File("db.mdb");
+  // SQLite cannot make its journal where a folder stands.
+  ASSERT_EQ(mkdir((path + "-journal").c_str(), 0700), 0);
+  CDaoDatabase db;
+  EXPECT_NE(ErrorOf([&] { db.Create(U16(path)); }), 0);
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(DaoCreate, AFolderWithoutWritePermissionIsRefusedWith3051) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  TempDir dir;
+  const std::string folder = dir.File("locked");
+  ASSERT_EQ(mkdir(folder.c_str(), 0500), 0);
+  CDaoDatabase db;
+  EXPECT_EQ(ErrorOf([&] { db.Create(U16(folder + "/db.mdb")); }), DaoErrorNoPermission);
+}
+
+TEST(DaoCreate, AFileLockedByAnotherConnectionGives3260AndChangesNothing) {
+  TempDir dir;
+  const std::string path = dir.File("db.mdb");
+  CDaoDatabase db;
+  db.Create(U16(path));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(ErrorOf([&] { db.Execute(u"Create TABLE  [t]([a] text)"); }), DaoErrorLocked);
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  // The refused table was not made: the same statement now succeeds.
+  EXPECT_EQ(ErrorOf([&] { db.Execute(u"Create TABLE  [t]([a] text)"); }), 0);
+}
+
+TEST(DaoCreate, ASecondCreateOnAnOpenDatabaseIsRefused) {
+  TempDir dir;
+  CDaoDatabase db;
+  db.Create(U16(dir.File("a.mdb")));
+  EXPECT_EQ(ErrorOf([&] { db.Create(U16(dir.File("b.mdb"))); }), DaoErrorInvalidOperation);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("b.mdb")));
+  // After Close the same object makes another database.
+  db.Close();
+  db.Create(U16(dir.File("b.mdb")));
+  EXPECT_TRUE(db.IsOpen());
+}
+
+TEST(DaoCreate, EveryOperationOnAClosedDatabaseFailsWith3420) {
+  CDaoDatabase db;
+  CDaoRecordset rs(&db);
+  CDaoQueryDef qd(&db);
+  CDaoRecordset orphan(nullptr);
+  const std::function<void()> operations[] = {
+      [&] { db.Execute(u"CREATE TABLE [t] ([a] text)"); },
+      [&] { db.CreateRelation(u"r", u"t", u"u", 0, u"a", u"b"); },
+      [&] { rs.Open(AFX_DAO_USE_DEFAULT_TYPE, u"SELECT * FROM [t]"); },
+      [&] { rs.AddNew(); },
+      [&] { rs.Update(); },
+      [&] { rs.SetFieldValue(u"a", u"x"); },
+      [&] { qd.Create(u"q", u"SELECT 1"); },
+      [&] { qd.Append(); },
+      [&] { orphan.Open(AFX_DAO_USE_DEFAULT_TYPE, u"SELECT * FROM [t]"); },
+  };
+  for (const auto& operation : operations) EXPECT_EQ(ErrorOf(operation), DaoErrorObjectClosed);
+  // Closing what is not open has no effect.
+  EXPECT_EQ(ErrorOf([&] { rs.Close(); db.Close(); qd.Close(); }), 0);
+}
+
+TEST(DaoCreate, TheFileIsWrittenBeforeCloseReturnsAndNothingIsLeftBeside) {
+  TempDir dir;
+  const std::string path = dir.File("Rep_X.MDB");
+  {
+    CDaoDatabase db;
+    db.Create(U16(path));
+    db.Execute(u"CREATE TABLE [t] ([a] text)");
+    CDaoRecordset rs(&db);
+    rs.Open(AFX_DAO_USE_DEFAULT_TYPE, u"SELECT * FROM [t]");
+    rs.AddNew();
+    rs.SetFieldValue(u"a", u"kept");
+    rs.Update();
+    db.Close();  // closes the recordset too
+    EXPECT_FALSE(rs.IsOpen());
+    EXPECT_EQ(ErrorOf([&] { rs.AddNew(); }), DaoErrorObjectClosed);
+  }
+  SqliteFile file(path);
+  EXPECT_EQ(file.Value("SELECT a FROM t").text, u"kept");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File(""))) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"Rep_X.MDB"});
+}
+
+}  // namespace
+}  // namespace daotest
