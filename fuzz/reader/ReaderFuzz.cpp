@@ -1,9 +1,13 @@
 // Feeds arbitrary bytes to both readers as a database file: the page census, the
 // definition of every table the census finds (with its indexes and the lookups by
-// name) and a walk over each table's data pages.
+// name), a walk over each table's data pages, and every row of every table decoded
+// into cell text in all three modes. The first data pages' rows are also decoded
+// under a column list of every type, so that row decoding meets arbitrary row
+// bytes whether or not a definition could be read.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -23,6 +27,75 @@ const std::string& InputPath() {
   return path;
 }
 
+// Every column type, fixed and variable, their fixed values overlapping.
+struct TypeColumn {
+  std::uint8_t type;
+  bool fixed;
+  std::uint16_t length;
+};
+constexpr TypeColumn kEveryType[] = {
+    {1, true, 0},  {2, true, 1},  {3, true, 2},    {4, true, 4},   {5, true, 8},   {6, true, 4},
+    {7, true, 8},  {8, true, 8},  {15, true, 16},  {16, true, 17}, {9, false, 255}, {10, false, 255},
+    {11, false, 0}, {12, false, 0}, {18, false, 0}, {13, false, 0},
+};
+
+void InstallEveryType(MdbParent& reader) {
+  reader.m_columns.clear();
+  reader.m_columns3.clear();
+  std::uint16_t fixedOffset = 0;
+  std::uint16_t varIndex = 0;
+  std::uint16_t number = 0;
+  for (const TypeColumn& c : kEveryType) {
+    const std::uint16_t offset = c.fixed ? fixedOffset : 0;
+    const std::uint16_t index = c.fixed ? 0 : varIndex++;
+    if (c.fixed) fixedOffset = static_cast<std::uint16_t>(fixedOffset + c.length / 2);
+    if (reader.Generation() == 3) {
+      ColumnDef3 def;
+      auto& d = def.descriptor.bytes;
+      d[0] = c.type;
+      put16le(d, 1, number);
+      put16le(d, 3, index);
+      d[13] = c.fixed ? 0x13 : 0x12;
+      put16le(d, 14, offset);
+      put16le(d, 16, c.length);
+      reader.m_columns3.push_back(def);
+    } else {
+      ColumnDef def;
+      auto& d = def.descriptor.bytes;
+      d[0] = c.type;
+      put16le(d, 5, number);
+      put16le(d, 7, index);
+      put16le(d, 9, number);
+      d[12] = static_cast<std::uint8_t>(number % 30);
+      d[15] = c.fixed ? 0x13 : 0x12;
+      put16le(d, 21, offset);
+      put16le(d, 23, c.length);
+      reader.m_columns.push_back(def);
+    }
+    ++number;
+  }
+  reader.m_tableDef.setColumnCount(number);
+  reader.m_tableDef3.setColumnCount(number);
+}
+
+// Every row of the current page, each cell formatted in one of the modes. Row
+// numbers whose entries cannot lie in the page are left to the unit tests: a
+// damaged row count would make most of the run read nothing.
+void DecodePageRows(MdbParent& reader, std::int32_t maxRows) {
+  const std::int32_t page = reader.m_currentPage;
+  const std::int32_t rows = std::min<std::int32_t>({reader.m_pageRowCount, maxRows,
+                                                    (reader.PageSize() - reader.RowCountOffset()) / 2});
+  for (std::int32_t j = 0; j < rows; ++j) {
+    RowPtr row = reader.ReadRow(j);
+    if (!row) continue;
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(row->size()); ++i) {
+      reader.CellText(i, row.get(), page, static_cast<CellTextMode>((i + j) % 3));
+    }
+    reader.IsWideTextCell(0, row.get());
+    reader.FreeBuffer(row);
+  }
+}
+
 void Exercise(MdbParent& reader, ByteView input) {
   reader.m_databaseKey = u32le(input, 62);
   if (!reader.OpenSourceFile(Utf8ToUtf16(InputPath()))) return;
@@ -30,12 +103,25 @@ void Exercise(MdbParent& reader, ByteView input) {
   if (!tables) return;
   reader.m_collectIndexes = 1;
   for (std::int32_t table : *tables) {
-    if (reader.LoadTableDef(table)) reader.ColumnName(0);
-    reader.NameColumnIndex(table);
+    reader.NameColumnIndex(table);  // a lookup loads the definition too
     reader.m_indexInfos.clear();
     reader.TableRowCount(table);
-    for (std::int64_t ordinal = 1; reader.SelectDataPage(table, ordinal); ++ordinal) {
-    }
+    if (!reader.LoadTableDef(table)) continue;
+    reader.ColumnName(0);
+    reader.m_indexInfos.clear();
+    for (std::int64_t ordinal = 1; reader.SelectDataPage(table, ordinal); ++ordinal) DecodePageRows(reader, 0xFFFF);
+  }
+  // The first rows of the first data pages of any owner, under a column list of
+  // every type.
+  InstallEveryType(reader);
+  std::size_t decodedPages = 0;
+  for (std::size_t page = 1; page < reader.m_pageOwners.size() && decodedPages < 16; ++page) {
+    const std::int32_t owner = reader.m_pageOwners[page];
+    if (owner == 0) continue;
+    ++decodedPages;
+    reader.m_currentPage = static_cast<std::int32_t>(page);
+    reader.m_pageRowCount = static_cast<std::uint16_t>(reader.PageRowCount(reader.m_currentPage));
+    DecodePageRows(reader, 64);
   }
   reader.UseBuiltInCatalogColumns();
 }

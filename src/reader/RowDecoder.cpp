@@ -128,10 +128,12 @@ bool MdbParent::FreeBuffer(RowPtr& row) {
 }
 
 RowPtr MdbParent::ReadRow(std::int32_t index) {
+  // An index whose row-offset entry lies beyond the page has no row, whatever the
+  // page holds.
+  const std::int64_t entryAt = static_cast<std::int64_t>(RowCountOffset()) + 2 + 2 * static_cast<std::int64_t>(index);
+  if (index < 0 || entryAt + 2 > PageSize()) return nullptr;
   if (!ReadPage(m_currentPage)) return nullptr;
   const ByteView page = Page();
-  const std::int64_t entryAt = static_cast<std::int64_t>(RowCountOffset()) + 2 + 2 * static_cast<std::int64_t>(index);
-  if (index < 0 || !InRange(page, entryAt, 2)) return nullptr;
   const std::uint16_t entry = u16le(page, entryAt);
   const std::uint16_t previous = u16le(page, entryAt - 2);
   const RowExtent extent =
