@@ -50,28 +50,19 @@ void InstallEveryType(MdbParent& reader) {
     const std::uint16_t offset = c.fixed ? fixedOffset : 0;
     const std::uint16_t index = c.fixed ? 0 : varIndex++;
     if (c.fixed) fixedOffset = static_cast<std::uint16_t>(fixedOffset + c.length / 2);
+    ColumnFields fields;
+    fields.type = c.type;
+    fields.columnNumber = number;
+    fields.variableIndex = index;
+    fields.sortIndex = number;
+    fields.scale = static_cast<std::uint8_t>(number % 30);
+    fields.flags = c.fixed ? 0x13 : 0x12;
+    fields.fixedOffset = offset;
+    fields.length = c.length;
     if (reader.Generation() == 3) {
-      ColumnDef3 def;
-      auto& d = def.descriptor.bytes;
-      d[0] = c.type;
-      put16le(d, 1, number);
-      put16le(d, 3, index);
-      d[13] = c.fixed ? 0x13 : 0x12;
-      put16le(d, 14, offset);
-      put16le(d, 16, c.length);
-      reader.m_columns3.push_back(def);
+      reader.m_columns3.push_back({ColumnDescriptor3::From(fields), {}});
     } else {
-      ColumnDef def;
-      auto& d = def.descriptor.bytes;
-      d[0] = c.type;
-      put16le(d, 5, number);
-      put16le(d, 7, index);
-      put16le(d, 9, number);
-      d[12] = static_cast<std::uint8_t>(number % 30);
-      d[15] = c.fixed ? 0x13 : 0x12;
-      put16le(d, 21, offset);
-      put16le(d, 23, c.length);
-      reader.m_columns.push_back(def);
+      reader.m_columns.push_back({ColumnDescriptor::From(fields), {}});
     }
     ++number;
   }

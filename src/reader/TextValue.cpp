@@ -1,5 +1,7 @@
 #include "reader/TextValue.h"
 
+#include "reader/CodePage.h"
+
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 
@@ -8,7 +10,7 @@ std::u16string DecodeSingleByteText(ByteView bytes) {
   text.reserve(bytes.size());
   for (const std::uint8_t b : bytes) {
     if (b == 0) break;
-    text.push_back(static_cast<char16_t>(b));
+    text.push_back(Windows1252Char(b));
   }
   return text;
 }

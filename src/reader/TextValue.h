@@ -14,7 +14,8 @@ inline bool HasCompressedTextMarker(ByteView value) {
   return value.size() >= 2 && value[0] == 0xFF && value[1] == 0xFE;
 }
 
-// Each byte the character of the same value (U+0000..U+00FF), up to the first zero.
+// Single-byte text up to the first zero, read as Windows-1252 like the names of
+// the same files (bytes 0xA0 to 0xFF are the characters of the same value).
 std::u16string DecodeSingleByteText(ByteView bytes);
 
 // UTF-16LE code units up to the first zero unit; an odd last byte pairs with a

@@ -24,7 +24,7 @@ struct OneCell {
   OneCell(int generation, std::uint8_t type, std::optional<Bytes> bytes, std::uint8_t isNull = 0,
           std::uint8_t scale = 0)
       : reader(NewReader(generation)) {
-    ColumnSpec spec{type, false, 255};
+    RowColumn spec{type, false, 255};
     spec.scale = scale;
     SyntheticTable(generation, {spec}).Install(*reader);
     if (bytes) {

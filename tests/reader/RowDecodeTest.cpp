@@ -172,7 +172,7 @@ TEST(RowEntries, IndexOutOfTheTable) {
 
 TEST_P(Rows, YesNoValuesAreTheirMaskBits) {
   // Nine yes/no columns: the mask takes two bytes.
-  std::vector<ColumnSpec> columns(9, ColumnSpec{1, true, 0});
+  std::vector<RowColumn> columns(9, RowColumn{1, true, 0});
   const SyntheticTable table(Generation(), columns);
   std::vector<CellValue> values(9);
   for (std::size_t i = 0; i < values.size(); i += 2) values[i] = Bytes{};
@@ -188,7 +188,7 @@ TEST_P(Rows, YesNoValuesAreTheirMaskBits) {
 TEST_P(Rows, MaskBitsBeyondTheRowsMaskAreNull) {
   // The row stores 8 columns (a one-byte mask); the definition knows 10. Column
   // numbers 8 and 9 point past the mask.
-  std::vector<ColumnSpec> columns(10, ColumnSpec{1, true, 0});
+  std::vector<RowColumn> columns(10, RowColumn{1, true, 0});
   const SyntheticTable table(Generation(), columns);
   std::vector<CellValue> values(10, Bytes{});
   auto f = OpenRows(table, {{table.Row(values, 8)}});
@@ -334,7 +334,7 @@ TEST(RowsOlder, LongRowsWithJumpBytes) {
       {100, {0, 200, 0, 100}},      // empty values around the 256 boundary
   };
   for (const LongRowCase& c : cases) {
-    std::vector<ColumnSpec> columns;
+    std::vector<RowColumn> columns;
     if (c.fixedLength) columns.push_back({9, true, c.fixedLength});
     for (std::size_t i = 0; i < c.valueSizes.size(); ++i) columns.push_back({10, false, 255});
     const SyntheticTable table(3, columns);

@@ -39,7 +39,8 @@ TEST(TextValues, BothGenerations) {
       {"an odd run drops its last byte", 4, {0xFF, 0xFE, 0x00, 0x3A, 0x04, 0x43, 0x00, 0x44}, u"\u043A"},
       {"the marker alone", 4, {0xFF, 0xFE}, u""},
       {"single-byte", 3, {0x41, 0x42}, u"AB"},
-      {"single-byte keeps byte values", 3, {0xE9, 0x80}, u"\u00E9\u0080"},
+      {"single-byte of the upper half", 3, {0xE9, 0xFF}, u"\u00E9\u00FF"},
+      {"single-byte 0x80 to 0x9F as Windows-1252", 3, {0x92, 0x80, 0x93, 0x94}, u"\u2019\u20AC\u201C\u201D"},
       {"single-byte ends at a zero", 3, {0x41, 0x00, 0x42}, u"A"},
       {"older text behind the marker from its third byte", 3, {0xFF, 0xFE, 0x41, 0x42}, u"AB"},
   };

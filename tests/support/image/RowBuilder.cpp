@@ -8,11 +8,6 @@
 
 namespace {
 
-void PutDescriptor16(std::uint8_t* bytes, std::size_t off, std::uint16_t v) {
-  bytes[off] = static_cast<std::uint8_t>(v);
-  bytes[off + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 template <class T>
 Bytes LittleEndian(T v) {
   Bytes b(sizeof v);
@@ -39,7 +34,7 @@ Bytes Utf16Bytes(const std::u16string& text) {
 
 Bytes AsciiBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-SyntheticTable::SyntheticTable(int generation, std::vector<ColumnSpec> columns)
+SyntheticTable::SyntheticTable(int generation, std::vector<RowColumn> columns)
     : m_generation(generation), m_columns(std::move(columns)) {
   std::uint16_t fixedOffset = 0;
   std::uint16_t varIndex = 0;
@@ -67,37 +62,26 @@ std::uint16_t SyntheticTable::FixedAreaSize() const {
 void SyntheticTable::Install(MdbParent& reader) const {
   reader.m_columns.clear();
   reader.m_columns3.clear();
-  const auto count = static_cast<std::uint16_t>(m_columns.size());
   for (std::size_t i = 0; i < m_columns.size(); ++i) {
-    const ColumnSpec& c = m_columns[i];
-    const std::uint8_t flags = c.fixed ? 0x13 : 0x12;
+    const RowColumn& c = m_columns[i];
+    ColumnFields fields;
+    fields.type = c.type;
+    fields.columnNumber = m_numbers[i];
+    fields.variableIndex = m_varIndexes[i];
+    fields.sortIndex = m_numbers[i];
+    fields.precision = c.precision;
+    fields.scale = c.scale;
+    fields.flags = c.fixed ? 0x13 : 0x12;
+    fields.fixedOffset = m_fixedOffsets[i];
+    fields.length = c.length;
+    const StoredName name{2, u"c" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10))};
     if (m_generation == 3) {
-      ColumnDef3 def;
-      std::uint8_t* d = def.descriptor.bytes.data();
-      d[0] = c.type;
-      PutDescriptor16(d, 1, m_numbers[i]);
-      PutDescriptor16(d, 3, m_varIndexes[i]);
-      d[13] = flags;
-      PutDescriptor16(d, 14, m_fixedOffsets[i]);
-      PutDescriptor16(d, 16, c.length);
-      def.name.name = u"c" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
-      reader.m_columns3.push_back(def);
+      reader.m_columns3.push_back({ColumnDescriptor3::From(fields), name});
     } else {
-      ColumnDef def;
-      std::uint8_t* d = def.descriptor.bytes.data();
-      d[0] = c.type;
-      PutDescriptor16(d, 5, m_numbers[i]);
-      PutDescriptor16(d, 7, m_varIndexes[i]);
-      PutDescriptor16(d, 9, m_numbers[i]);
-      d[11] = c.precision;
-      d[12] = c.scale;
-      d[15] = flags;
-      PutDescriptor16(d, 21, m_fixedOffsets[i]);
-      PutDescriptor16(d, 23, c.length);
-      def.name.name = u"c" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
-      reader.m_columns.push_back(def);
+      reader.m_columns.push_back({ColumnDescriptor::From(fields), name});
     }
   }
+  const auto count = static_cast<std::uint16_t>(m_columns.size());
   if (m_generation == 3) {
     reader.m_tableDef3.setColumnCount(count);
   } else {
@@ -122,7 +106,7 @@ Bytes SyntheticTable::Row(const std::vector<CellValue>& values, std::optional<in
   Bytes mask(maskLen, 0);
   std::vector<std::size_t> varColumns;
   for (std::size_t i = 0; i < m_columns.size(); ++i) {
-    const ColumnSpec& c = m_columns[i];
+    const RowColumn& c = m_columns[i];
     const bool present = values[i].has_value();
     if (present && m_numbers[i] / 8 < maskLen) mask[m_numbers[i] / 8] |= static_cast<std::uint8_t>(1 << (m_numbers[i] % 8));
     if (c.fixed) {

@@ -13,7 +13,7 @@
 
 class MdbParent;
 
-struct ColumnSpec {
+struct RowColumn {
   std::uint8_t type = 10;
   bool fixed = false;
   std::uint16_t length = 0;  // declared length in bytes
@@ -29,7 +29,7 @@ class SyntheticTable {
  public:
   // Columns in stored order: column numbers count up from 0, fixed columns take
   // their offsets one after the other and variable ones their index, in order.
-  SyntheticTable(int generation, std::vector<ColumnSpec> columns);
+  SyntheticTable(int generation, std::vector<RowColumn> columns);
 
   int Generation() const { return m_generation; }
   std::size_t ColumnCount() const { return m_columns.size(); }
@@ -51,7 +51,7 @@ class SyntheticTable {
 
  private:
   int m_generation;
-  std::vector<ColumnSpec> m_columns;
+  std::vector<RowColumn> m_columns;
   std::vector<std::uint16_t> m_numbers;
   std::vector<std::uint16_t> m_varIndexes;
   std::vector<std::uint16_t> m_fixedOffsets;
