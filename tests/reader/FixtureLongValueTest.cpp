@@ -16,28 +16,6 @@
 
 namespace {
 
-Bytes Base64(const std::string& text) {
-  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  Bytes out;
-  std::uint32_t acc = 0;
-  int bits = 0;
-  for (const char c : text) {
-    const auto at = alphabet.find(c);
-    if (at == std::string::npos) continue;
-    acc = (acc << 6) | static_cast<std::uint32_t>(at);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<std::uint8_t>(acc >> bits));
-    }
-  }
-  return out;
-}
-
-std::uint8_t ColumnTypeOf(const MdbParent& reader, std::size_t i) {
-  return reader.Generation() == 3 ? reader.m_columns3[i].descriptor.type() : reader.m_columns[i].descriptor.type();
-}
-
 // A long value as this reader gives it: a memo's text (UTF-8) or an OLE value's
 // bytes; absent for a null cell or a value that could not be read.
 struct LongCell {
@@ -154,37 +132,27 @@ TEST(FixtureLongValues, OleValueEqualsTest2BinDataByteForByte) {
 // and pictures among them, and the memo and OLE columns of the catalog and module
 // tables of testV1997.mdb and testV2000.mdb (their own tables have none).
 TEST(FixtureLongValues, EveryMemoAndOleValueOfTheListedTables) {
-  const std::string dir = FixturesDir();
-  if (dir.empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
+  if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
   std::size_t compared = 0;
-  for (const FixtureFile& file : AllFixtureFiles()) {
-    SCOPED_TRACE(file.relative);
-    ScannedFixture f = ScanFixture(file);
-    ASSERT_TRUE(f.Complete());
-    for (const Json& table : (*f.expected)["tables"].Items()) {
-      const Json* data = table.Find("data");
-      if (data == nullptr) continue;
-      const std::string tableName = table["name"].AsString();
-      SCOPED_TRACE(tableName);
-      const std::map<std::string, std::vector<LongCell>> decoded = DecodeLongColumns(*f.reader, f.catalog.at(tableName));
-      for (const auto& [name, cells] : decoded) {
-        SCOPED_TRACE(name);
-        // The values of a column, in any row order (the rows themselves are the
-        // row decoder's to match).
-        std::vector<LongCell> ours;
-        std::vector<LongCell> theirs;
-        for (const LongCell& c : cells) ours.push_back(Normalised(c));
-        for (const Json& row : data->Items()) theirs.push_back(Normalised(ExpectedCell(row.Find(name))));
-        std::sort(ours.begin(), ours.end());
-        std::sort(theirs.begin(), theirs.end());
-        ASSERT_EQ(ours.size(), theirs.size());
-        for (std::size_t i = 0; i < ours.size(); ++i) {
-          EXPECT_TRUE(ours[i] == theirs[i]) << "ours " << Describe(ours[i]) << ", expected " << Describe(theirs[i]);
-          compared += ours[i].present ? 1 : 0;
-        }
+  ForEachListedTable([&](const FixtureFile&, ScannedFixture& f, const std::string& tableName, const Json& data) {
+    const std::map<std::string, std::vector<LongCell>> decoded = DecodeLongColumns(*f.reader, f.catalog.at(tableName));
+    for (const auto& [name, cells] : decoded) {
+      SCOPED_TRACE(name);
+      // The values of a column, in any row order (the rows themselves are the
+      // row decoder's to match).
+      std::vector<LongCell> ours;
+      std::vector<LongCell> theirs;
+      for (const LongCell& c : cells) ours.push_back(Normalised(c));
+      for (const Json& row : data.Items()) theirs.push_back(Normalised(ExpectedCell(row.Find(name))));
+      std::sort(ours.begin(), ours.end());
+      std::sort(theirs.begin(), theirs.end());
+      ASSERT_EQ(ours.size(), theirs.size());
+      for (std::size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_TRUE(ours[i] == theirs[i]) << "ours " << Describe(ours[i]) << ", expected " << Describe(theirs[i]);
+        compared += ours[i].present ? 1 : 0;
       }
     }
-  }
+  });
   EXPECT_GT(compared, 0u);
 }
 
