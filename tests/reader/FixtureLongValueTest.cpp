@@ -182,7 +182,10 @@ TEST(FixtureLongValues, EveryValueIsAsLongAsItsReferenceSays) {
   // Every live memo and OLE value of every table of every file, those of tables
   // without expected data included. nwind.mdb's MSysModules2 holds a chain of
   // 118377 bytes: its length's bits above 16 sit in the flags word (0x0001), and
-  // its 59 records hold exactly that many bytes.
+  // its 59 records hold exactly that many bytes. In testUnicodeCompV2003.mdb
+  // (page 28, rows 12 to 14) and ASampleDatabase.accdb (page 73) live values sit
+  // in records after rows whose space was taken back (entries 0xD000): each such
+  // record ends at the page end, which only the entry's low 13 bits say.
   const auto files = AllFixtureFiles();
   if (files.empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
   std::size_t values = 0;
