@@ -88,6 +88,9 @@ std::int32_t MdbParent::NextLongValuePage(std::int32_t page) {
   return static_cast<std::int32_t>(RecordLink(Page(), *record).page);
 }
 
+// Appends a record's share of the value (a single record whole, a chain record
+// after its link) at m_longValueCursor, no more than the value has room for.
+// False when the record is not there.
 bool MdbParent::AppendLongValueRecord(Row* row, std::int32_t column, std::uint16_t flags, std::int32_t page,
                                       std::int32_t recordRow) {
   RowCell* cell = CellOf(row, column);
@@ -111,6 +114,10 @@ bool MdbParent::AppendLongValueRecord(Row* row, std::int32_t column, std::uint16
   return true;
 }
 
+// Assembles a value in the cell's bytes, from record recordRow of firstPage on,
+// up to m_longValueSize bytes; m_longValueCursor counts the bytes appended. The
+// value begins at the buffer's first byte: 0, or -1 when not even the first
+// record can be read.
 std::int32_t MdbParent::ReadLongValueChain(Row* row, std::int32_t column, std::uint16_t flags, std::int32_t firstPage,
                                            std::int32_t recordRow) {
   RowCell* cell = CellOf(row, column);
