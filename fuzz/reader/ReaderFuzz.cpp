@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes to both readers as a database file: the page census, the
 // definition of every table the census finds (with its indexes and the lookups by
 // name), a walk over each table's data pages, and every row of every table decoded
-// into cell text in all three modes. The first data pages' rows are also decoded
-// under a column list of every type, so that row decoding meets arbitrary row
-// bytes whether or not a definition could be read.
+// into cell text in all three modes, every memo and OLE value read whole. The
+// first data pages' rows are also decoded under a column list of every type, so
+// that row decoding meets arbitrary row bytes whether or not a definition could
+// be read.
 
 #include <unistd.h>
 
@@ -69,6 +70,12 @@ void InstallEveryType(MdbParent& reader) {
   reader.m_tableDef3.setColumnCount(number);
 }
 
+bool IsOleColumn(const MdbParent& reader, std::int32_t i) {
+  const auto at = static_cast<std::size_t>(i);
+  if (reader.Generation() == 3) return at < reader.m_columns3.size() && reader.m_columns3[at].descriptor.type() == 11;
+  return at < reader.m_columns.size() && reader.m_columns[at].descriptor.type() == 11;
+}
+
 // Every row of the current page, each cell formatted in one of the modes. Row
 // numbers whose entries cannot lie in the page are left to the unit tests: a
 // damaged row count would make most of the run read nothing.
@@ -80,7 +87,10 @@ void DecodePageRows(MdbParent& reader, std::int32_t maxRows) {
     RowPtr row = reader.ReadRow(j);
     if (!row) continue;
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(row->size()); ++i) {
-      reader.CellText(i, row.get(), page, static_cast<CellTextMode>((i + j) % 3));
+      // Every OLE value is read whole (Writer mode loads it); memos are read in
+      // every mode.
+      const auto mode = IsOleColumn(reader, i) ? CellTextMode::Writer : static_cast<CellTextMode>((i + j) % 3);
+      reader.CellText(i, row.get(), page, mode);
     }
     reader.IsWideTextCell(0, row.get());
     reader.FreeBuffer(row);
@@ -101,6 +111,13 @@ void Exercise(MdbParent& reader, ByteView input) {
     reader.ColumnName(0);
     reader.m_indexInfos.clear();
     for (std::int64_t ordinal = 1; reader.SelectDataPage(table, ordinal); ++ordinal) DecodePageRows(reader, 0xFFFF);
+    // The long value of the first rows' columns, through the table's n-th row.
+    for (std::int64_t ordinal = 0; ordinal < 2; ++ordinal) {
+      for (std::int32_t column = 0; column < reader.RowColumnCount() && column < 4; ++column) {
+        reader.LongTextAt(table, ordinal, column);
+        reader.LongBinaryAt(table, ordinal, column, u"");
+      }
+    }
   }
   // The first rows of the first data pages of any owner, under a column list of
   // every type.

@@ -224,28 +224,14 @@ std::uint64_t MdbParent::TableRowCount(std::int64_t tableDefPage) {
 // Operations whose bodies come with the table-definition, row, value and writer
 // work. Until then each gives its failure result.
 
-std::u16string MdbParent::MemoText(std::int32_t, Row*, std::int32_t) { return {}; }
-std::int32_t MdbParent::NextLongValuePage(std::int32_t) { return 0; }
-std::u16string MdbParent::LongValueRecordText(Row*, std::int32_t, std::uint16_t, std::int32_t, std::int32_t) {
-  return {};
-}
 void MdbParent::OpenOutputFile(const std::u16string&, OutputFile*) {}
 bool MdbParent::WriteExportHeader(const std::u16string&, OutputFile*) { return false; }
-void MdbParent::LoadLongValue(std::int32_t, Row*, std::int32_t) {}
-std::int32_t MdbParent::ReadLongValueChain(Row*, std::int32_t, std::uint16_t, std::int32_t, std::int32_t) {
-  return -1;
-}
-bool MdbParent::AppendLongValueRecord(Row*, std::int32_t, std::uint16_t, std::int32_t, std::int32_t) {
-  return false;
-}
 std::u16string MdbParent::DdlTypeName(std::uint8_t) { return {}; }
 std::u16string MdbParent::BuildCreateTableSql(const std::u16string&) { return {}; }
 bool MdbParent::BeginTableExport(bool, const std::u16string&, const std::u16string&) { return false; }
 void MdbParent::WriteCsvCell(const std::u16string&, int) {}
 void MdbParent::WriteTsvCell(const std::u16string&, int) {}
 std::u16string MdbParent::RenamedOutputPath(const std::u16string&) { return {}; }
-std::u16string MdbParent::LongTextAt(std::int32_t, std::int64_t, std::int32_t) { return {}; }
-LongValueBytes MdbParent::LongBinaryAt(std::int32_t, std::int64_t, std::int32_t, const std::u16string&) { return {}; }
 std::u16string MdbParent::FixedFolderOutputPath(const std::u16string&) { return {}; }
 bool MdbParent::WriteRepairedDatabase(const std::u16string&, const std::vector<TableEntry>&, int) { return false; }
 bool MdbParent::ExportTable(std::int32_t, const std::u16string&, bool, const std::u16string&) { return false; }

@@ -141,6 +141,7 @@ class MdbParent {
   std::uint64_t m_fileLength = 0;
   std::int64_t m_baseOffset = 0;
   std::int64_t m_walkTablePage = 0;
+  // The long value being assembled: its length, and the bytes appended so far.
   std::int32_t m_longValueSize = 0;
   std::int64_t m_longValueCursor = 0;
   OutputFile m_tsvFile;

@@ -8,6 +8,15 @@
 // the reader's FreeBuffer overloads (a cell's bytes, a whole row); CellText
 // releases a cell's bytes itself once it has formatted them. Nothing in a row
 // points into the reader, so a row outlives the reader that made it.
+//
+// Memo and OLE cells: as decoded, a cell holds the column's 12-byte long-value
+// reference (and an inline value after it). LoadLongValue, which CellText calls
+// for an OLE cell in Writer mode and which leaves that cell to the writer,
+// replaces this by the value itself: `data` holds exactly the value's bytes, with
+// no zero bytes after them; `length` is their number (data.size() == length) and
+// `pageOffset` is 0, so the value is data[pageOffset] up to data[length - 1]. A
+// value that is empty or cannot be read at all leaves the cell without data,
+// with length 0.
 
 #include <cstddef>
 #include <cstdint>

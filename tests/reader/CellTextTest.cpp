@@ -11,6 +11,7 @@
 #include "reader/Mdb_Info.h"
 #include "reader/CellText.h"
 #include "reader/DecimalDigits.h"
+#include "support/image/LongValueBuilder.h"
 
 namespace {
 
@@ -134,10 +135,10 @@ TEST(CellText, GivesTheCellsBytesBackOnceFormatted) {
   EXPECT_FALSE(number.row[0].HasData());
   EXPECT_EQ(number.Text(CellTextMode::Display), " ");  // nothing left to format
 
-  // An OLE cell keeps its bytes in Writer mode, for the writer to store.
-  OneCell ole(4, 11, Hex({1, 2, 3}));
+  // An OLE cell keeps its value in Writer mode, for the writer to store.
+  OneCell ole(4, 11, InlineValue(Hex({1, 2, 3})));
   EXPECT_EQ(ole.Text(CellTextMode::Writer), "OLE");
-  EXPECT_TRUE(ole.row[0].HasData());
+  EXPECT_EQ(ole.row[0].data, Hex({1, 2, 3}));
   EXPECT_EQ(ole.Text(CellTextMode::Display), "OLE");
   EXPECT_FALSE(ole.row[0].HasData());
 }

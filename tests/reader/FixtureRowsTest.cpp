@@ -26,10 +26,6 @@ struct DecodedTable {
   std::vector<std::vector<std::string>> deleted;
 };
 
-std::uint8_t ColumnTypeOf(const MdbParent& reader, std::size_t i) {
-  return reader.Generation() == 3 ? reader.m_columns3[i].descriptor.type() : reader.m_columns[i].descriptor.type();
-}
-
 // Loads the table and decodes every row of its data pages; `visit`, when given,
 // sees each row before its cells are formatted.
 DecodedTable DecodeTable(MdbParent& reader, std::int32_t page, CellTextMode mode,
@@ -54,24 +50,6 @@ DecodedTable DecodeTable(MdbParent& reader, std::int32_t page, CellTextMode mode
     }
   }
   return t;
-}
-
-Bytes Base64(const std::string& text) {
-  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  Bytes out;
-  std::uint32_t acc = 0;
-  int bits = 0;
-  for (const char c : text) {
-    const auto at = alphabet.find(c);
-    if (at == std::string::npos) continue;
-    acc = (acc << 6) | static_cast<std::uint32_t>(at);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<std::uint8_t>(acc >> bits));
-    }
-  }
-  return out;
 }
 
 Bytes HexText(const std::string& text) {  // "0x0AFF"
@@ -194,59 +172,49 @@ bool DateOutOfThatReadersRange(const Json* expected) {
 }
 
 TEST(FixtureRows, EveryLiveRowOfEveryListedTable) {
-  const auto files = AllFixtureFiles();
-  if (files.empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
-  for (const FixtureFile& file : files) {
-    SCOPED_TRACE(file.relative);
-    ScannedFixture f = ScanFixture(file);
-    ASSERT_TRUE(f.Complete());
-    for (const Json& table : (*f.expected)["tables"].Items()) {
-      const Json* data = table.Find("data");
-      if (data == nullptr) continue;
-      const std::string tableName = table["name"].AsString();
-      SCOPED_TRACE(tableName);
-      const auto page = f.catalog.find(tableName);
-      ASSERT_NE(page, f.catalog.end());
-      const DecodedTable decoded = DecodeTable(*f.reader, page->second, CellTextMode::Writer);
-      ASSERT_FALSE(decoded.names.empty());
-      if (kTablesWithUnusedPages.count(file.Name() + ":" + tableName)) {
-        EXPECT_GT(decoded.live.size(), data->size());
-      } else {
-        EXPECT_EQ(decoded.live.size(), data->size());
-      }
+  if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
+  ForEachListedTable([](const FixtureFile& file, ScannedFixture& f, const std::string& tableName, const Json& data) {
+    const auto page = f.catalog.find(tableName);
+    ASSERT_NE(page, f.catalog.end());
+    const DecodedTable decoded = DecodeTable(*f.reader, page->second, CellTextMode::Writer);
+    ASSERT_FALSE(decoded.names.empty());
+    if (kTablesWithUnusedPages.count(file.Name() + ":" + tableName)) {
+      EXPECT_GT(decoded.live.size(), data.size());
+    } else {
+      EXPECT_EQ(decoded.live.size(), data.size());
+    }
 
-      // Each expected row is matched with a live row not matched before.
-      std::vector<bool> used(decoded.live.size(), false);
-      for (const Json& want : data->Items()) {
-        std::string closest;
-        std::size_t fewest = SIZE_MAX;
-        std::size_t match = SIZE_MAX;
-        for (std::size_t r = 0; r < decoded.live.size() && match == SIZE_MAX; ++r) {
-          if (used[r]) continue;
-          std::string why;
-          std::size_t differences = 0;
-          for (std::size_t c = 0; c < decoded.names.size(); ++c) {
-            const Json* expected = want.Find(decoded.names[c]);
-            if (decoded.types[c] == DateTime && DateOutOfThatReadersRange(expected)) continue;
-            if (auto m = Mismatch(decoded.types[c], decoded.live[r][c], expected)) {
-              ++differences;
-              why += " " + decoded.names[c] + "=" + decoded.live[r][c] + " (" + *m + ")";
-            }
-          }
-          if (differences == 0) match = r;
-          if (differences < fewest) {
-            fewest = differences;
-            closest = why;
+    // Each expected row is matched with a live row not matched before.
+    std::vector<bool> used(decoded.live.size(), false);
+    for (const Json& want : data.Items()) {
+      std::string closest;
+      std::size_t fewest = SIZE_MAX;
+      std::size_t match = SIZE_MAX;
+      for (std::size_t r = 0; r < decoded.live.size() && match == SIZE_MAX; ++r) {
+        if (used[r]) continue;
+        std::string why;
+        std::size_t differences = 0;
+        for (std::size_t c = 0; c < decoded.names.size(); ++c) {
+          const Json* expected = want.Find(decoded.names[c]);
+          if (decoded.types[c] == DateTime && DateOutOfThatReadersRange(expected)) continue;
+          if (auto m = Mismatch(decoded.types[c], decoded.live[r][c], expected)) {
+            ++differences;
+            why += " " + decoded.names[c] + "=" + decoded.live[r][c] + " (" + *m + ")";
           }
         }
-        if (match == SIZE_MAX) {
-          ADD_FAILURE() << "no live row matches an expected row; closest differs in" << closest;
-        } else {
-          used[match] = true;
+        if (differences == 0) match = r;
+        if (differences < fewest) {
+          fewest = differences;
+          closest = why;
         }
+      }
+      if (match == SIZE_MAX) {
+        ADD_FAILURE() << "no live row matches an expected row; closest differs in" << closest;
+      } else {
+        used[match] = true;
       }
     }
-  }
+  });
 }
 
 // Counts of a table's row-offset entries by their flags, from the page bytes.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +68,30 @@ inline std::map<std::string, std::int32_t> CatalogTables(const Json& expected) {
   return tables;
 }
 
+// The bytes of a base64 text (the expected files' "$binary" values).
+inline Bytes Base64(const std::string& text) {
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  Bytes out;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (const char c : text) {
+    const auto at = alphabet.find(c);
+    if (at == std::string::npos) continue;
+    acc = (acc << 6) | static_cast<std::uint32_t>(at);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<std::uint8_t>(acc >> bits));
+    }
+  }
+  return out;
+}
+
+// The stored type of column i of the loaded definition.
+inline std::uint8_t ColumnTypeOf(const MdbParent& reader, std::size_t i) {
+  return reader.Generation() == 3 ? reader.m_columns3[i].descriptor.type() : reader.m_columns[i].descriptor.type();
+}
+
 // A fixture with its expected data, a reader over it after the page census, and
 // the tables its catalog rows name. Callers assert that expected, reader and
 // pages are all there.
@@ -87,4 +112,23 @@ inline ScannedFixture ScanFixture(const FixtureFile& file) {
   if (f.reader) f.pages = f.reader->ScanPages();
   if (f.expected) f.catalog = CatalogTables(*f.expected);
   return f;
+}
+
+// Runs `visit` on each table that a fixture file's expected data lists with its
+// rows, for every fixture file, with the scanned file; the failures it reports
+// name the file and the table.
+inline void ForEachListedTable(
+    const std::function<void(const FixtureFile&, ScannedFixture&, const std::string& table, const Json& rows)>& visit) {
+  for (const FixtureFile& file : AllFixtureFiles()) {
+    SCOPED_TRACE(file.relative);
+    ScannedFixture f = ScanFixture(file);
+    ASSERT_TRUE(f.Complete());
+    for (const Json& table : (*f.expected)["tables"].Items()) {
+      const Json* data = table.Find("data");
+      if (data == nullptr) continue;
+      const std::string tableName = table["name"].AsString();
+      SCOPED_TRACE(tableName);
+      visit(file, f, tableName, *data);
+    }
+  }
 }

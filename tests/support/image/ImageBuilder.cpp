@@ -83,9 +83,26 @@ int ImageBuilder::AddTableDefinition(const Bytes& body) {
   return first;
 }
 
+Bytes& ImageBuilder::PageBytes(int page) {
+  Bytes& p = m_pages.at(static_cast<std::size_t>(page));
+  if (p.empty()) p.assign(static_cast<std::size_t>(m_pageSize), 0);
+  return p;
+}
+
+void ImageBuilder::ExtendTo(int pageCount) {
+  if (pageCount > PageCount()) m_pages.resize(static_cast<std::size_t>(pageCount));
+}
+
 int ImageBuilder::AddDataPage(std::uint32_t owner, const std::vector<StoredRow>& rows) {
   const int page = AddBlankPage();
+  PutDataPage(page, owner, rows);
+  return page;
+}
+
+void ImageBuilder::PutDataPage(int page, std::uint32_t owner, const std::vector<StoredRow>& rows) {
+  ExtendTo(page + 1);
   Bytes& p = PageBytes(page);
+  std::fill(p.begin(), p.end(), std::uint8_t{0});
   p[0] = 1;
   p[1] = 1;
   Put32(p, 4, owner);
@@ -102,7 +119,6 @@ int ImageBuilder::AddDataPage(std::uint32_t owner, const std::vector<StoredRow>&
     end = start;
   }
   Put16(p, 2, static_cast<std::uint16_t>(end - tableEnd));
-  return page;
 }
 
 int ImageBuilder::AddOtherPage(std::uint8_t type) {
@@ -118,6 +134,7 @@ void ImageBuilder::EncodePages(std::uint32_t storedKey) {
   SetStoredKey(storedKey);
   for (std::size_t n = 1; n < m_pages.size(); ++n) {
     Bytes& p = m_pages[n];
+    if (p.empty()) continue;  // never written
     if (std::all_of(p.begin(), p.end(), [](std::uint8_t b) { return b == 0; })) continue;
     const std::uint32_t key = storedKey ^ kFirstPageKeyMask ^ static_cast<std::uint32_t>(n);
     const std::uint8_t k[4] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
@@ -131,16 +148,32 @@ void ImageBuilder::EncodePages(std::uint32_t storedKey) {
 Bytes ImageBuilder::Image() const {
   Bytes out;
   out.reserve(m_pages.size() * static_cast<std::size_t>(m_pageSize));
-  for (const Bytes& p : m_pages) out.insert(out.end(), p.begin(), p.end());
+  for (const Bytes& p : m_pages) {
+    if (p.empty()) {
+      out.resize(out.size() + static_cast<std::size_t>(m_pageSize), 0);
+    } else {
+      out.insert(out.end(), p.begin(), p.end());
+    }
+  }
   return out;
 }
 
 bool ImageBuilder::WriteTo(const std::string& path, const Bytes& prefix, const Bytes& suffix) const {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
-  const Bytes image = Image();
   out.write(reinterpret_cast<const char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
-  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  const Bytes zeros(static_cast<std::size_t>(m_pageSize), 0);
+  for (std::size_t n = 0; n < m_pages.size(); ++n) {
+    const Bytes& p = m_pages[n];
+    if (!p.empty()) {
+      out.write(reinterpret_cast<const char*>(p.data()), static_cast<std::streamsize>(p.size()));
+    } else if (n + 1 == m_pages.size()) {
+      // The last page is written, so that the file has its whole length.
+      out.write(reinterpret_cast<const char*>(zeros.data()), static_cast<std::streamsize>(zeros.size()));
+    } else {
+      out.seekp(m_pageSize, std::ios::cur);  // a hole
+    }
+  }
   out.write(reinterpret_cast<const char*>(suffix.data()), static_cast<std::streamsize>(suffix.size()));
   return static_cast<bool>(out);
 }

@@ -49,8 +49,17 @@ class ImageBuilder {
   int AddDataPage(std::uint32_t owner, const std::vector<StoredRow>& rows = {});
   // A page of any other type (index, usage map) with the given type byte.
   int AddOtherPage(std::uint8_t type);
+  // Makes page `page` a data page as AddDataPage does, extending the image to
+  // hold it when needed.
+  void PutDataPage(int page, std::uint32_t owner, const std::vector<StoredRow>& rows);
 
-  Bytes& PageBytes(int page) { return m_pages.at(static_cast<std::size_t>(page)); }
+  // Extends the image to pageCount pages with pages never written: they read as
+  // zeros and are left as holes of a sparse file by WriteTo, so that images with
+  // page numbers above 65535 stay cheap.
+  void ExtendTo(int pageCount);
+
+  // A page's bytes; a page never written gets its zeros on first use.
+  Bytes& PageBytes(int page);
 
   // Stores storedKey at offset 62 and enciphers every page but the header as an
   // encoded file does: RC4 under the 4 bytes of storedKey ^ first mask ^ page.
