@@ -87,13 +87,7 @@ bool MdbParent::ReadStoredPage(std::int32_t page) {
   return true;
 }
 
-void MdbParent::DecipherPage(std::uint32_t pageKey) {
-  const std::uint8_t key[4] = {static_cast<std::uint8_t>(pageKey), static_cast<std::uint8_t>(pageKey >> 8),
-                               static_cast<std::uint8_t>(pageKey >> 16), static_cast<std::uint8_t>(pageKey >> 24)};
-  Rc4State state;
-  Rc4KeySchedule(state, key);
-  Rc4Crypt(state, m_pageBuffer);
-}
+void MdbParent::DecipherPage(std::uint32_t pageKey) { Rc4CryptWithKey32(pageKey, m_pageBuffer); }
 
 bool MdbParent::ReadPage(std::int32_t page) {
   // Pages 1 .. m_pageCount - 1 are whole pages of the file; page 0 is the header.

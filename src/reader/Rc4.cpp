@@ -26,3 +26,11 @@ void Rc4Crypt(Rc4State& state, std::span<std::uint8_t> buffer) {
   state[256] = i;
   state[257] = j;
 }
+
+void Rc4CryptWithKey32(std::uint32_t key, std::span<std::uint8_t> buffer) {
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
+                                 static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
+  Rc4State state;
+  Rc4KeySchedule(state, bytes);
+  Rc4Crypt(state, buffer);
+}

@@ -16,3 +16,7 @@ void Rc4KeySchedule(Rc4State& state, std::span<const std::uint8_t> key);
 // XORs the buffer in place with the keystream, continuing from the state's
 // stored indexes and storing them back.
 void Rc4Crypt(Rc4State& state, std::span<std::uint8_t> buffer);
+
+// Enciphers or deciphers a buffer in place under a 32-bit key, given to a fresh key
+// schedule as its 4 bytes in little-endian order (the per-page key of an encoded file).
+void Rc4CryptWithKey32(std::uint32_t key, std::span<std::uint8_t> buffer);

@@ -13,13 +13,7 @@ namespace {
 
 Bytes PageOf(MdbParent& reader) { return Bytes(reader.m_pageBuffer.begin(), reader.m_pageBuffer.end()); }
 
-void Encipher(Bytes& page, std::uint32_t key) {
-  const std::uint8_t k[4] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
-                             static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
-  Rc4State state;
-  Rc4KeySchedule(state, k);
-  Rc4Crypt(state, page);
-}
+void Encipher(Bytes& page, std::uint32_t key) { Rc4CryptWithKey32(key, page); }
 
 class PageRead : public ::testing::TestWithParam<int> {};
 

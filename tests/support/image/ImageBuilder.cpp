@@ -136,12 +136,7 @@ void ImageBuilder::EncodePages(std::uint32_t storedKey) {
     Bytes& p = m_pages[n];
     if (p.empty()) continue;  // never written
     if (std::all_of(p.begin(), p.end(), [](std::uint8_t b) { return b == 0; })) continue;
-    const std::uint32_t key = storedKey ^ kFirstPageKeyMask ^ static_cast<std::uint32_t>(n);
-    const std::uint8_t k[4] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
-                               static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
-    Rc4State state;
-    Rc4KeySchedule(state, k);
-    Rc4Crypt(state, p);
+    Rc4CryptWithKey32(storedKey ^ kFirstPageKeyMask ^ static_cast<std::uint32_t>(n), p);
   }
 }
 
