@@ -19,6 +19,7 @@
 
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
+#include "reader/RowCursor.h"
 #include "reader/Text.h"
 
 namespace {
@@ -64,19 +65,15 @@ int main(int argc, char** argv) {
     std::int32_t columns = 0;
     if (reader->LoadTableDef(table)) {
       columns = reader->RowColumnCount();
-      for (std::int64_t ordinal = 1; reader->SelectDataPage(table, ordinal); ++ordinal) {
-        const std::int32_t page = reader->m_currentPage;
-        for (std::int32_t j = 0; j < reader->m_pageRowCount; ++j) {
-          RowPtr row = reader->ReadRow(j);
-          if (!row) continue;
-          if (row->front().rowDeleted) {
-            ++deleted;
-          } else {
-            ++live;
-          }
-          for (std::int32_t i = 0; i < static_cast<std::int32_t>(row->size()); ++i) {
-            textUnits += reader->CellText(i, row.get(), page, CellTextMode::Display).size();
-          }
+      for (RowCursor cursor(*reader, table); cursor.Next();) {
+        Row& row = cursor.Cells();
+        if (cursor.Deleted()) {
+          ++deleted;
+        } else {
+          ++live;
+        }
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(row.size()); ++i) {
+          textUnits += reader->CellText(i, &row, cursor.Page(), CellTextMode::Display).size();
         }
       }
     }

@@ -16,6 +16,7 @@
 #include "reader/Bytes.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
+#include "reader/RowCursor.h"
 #include "reader/Text.h"
 
 namespace {
@@ -76,24 +77,28 @@ bool IsOleColumn(const MdbParent& reader, std::int32_t i) {
   return at < reader.m_columns.size() && reader.m_columns[at].descriptor.type() == 11;
 }
 
-// Every row of the current page, each cell formatted in one of the modes. Row
-// numbers whose entries cannot lie in the page are left to the unit tests: a
-// damaged row count would make most of the run read nothing.
+// Every cell of a row formatted in one of the modes.
+void FormatRow(MdbParent& reader, RowPtr& row, std::int32_t page, std::int32_t slot) {
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(row->size()); ++i) {
+    // Every OLE value is read whole (Writer mode loads it); memos are read in
+    // every mode.
+    const auto mode = IsOleColumn(reader, i) ? CellTextMode::Writer : static_cast<CellTextMode>((i + slot) % 3);
+    reader.CellText(i, row.get(), page, mode);
+  }
+  reader.IsWideTextCell(0, row.get());
+  reader.FreeBuffer(row);
+}
+
+// The first rows of the current page. Row numbers whose entries cannot lie in
+// the page are left to the unit tests: a damaged row count would make most of
+// the run read nothing.
 void DecodePageRows(MdbParent& reader, std::int32_t maxRows) {
   const std::int32_t page = reader.m_currentPage;
   const std::int32_t rows = std::min<std::int32_t>({reader.m_pageRowCount, maxRows,
                                                     (reader.PageSize() - reader.RowCountOffset()) / 2});
   for (std::int32_t j = 0; j < rows; ++j) {
     RowPtr row = reader.ReadRow(j);
-    if (!row) continue;
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(row->size()); ++i) {
-      // Every OLE value is read whole (Writer mode loads it); memos are read in
-      // every mode.
-      const auto mode = IsOleColumn(reader, i) ? CellTextMode::Writer : static_cast<CellTextMode>((i + j) % 3);
-      reader.CellText(i, row.get(), page, mode);
-    }
-    reader.IsWideTextCell(0, row.get());
-    reader.FreeBuffer(row);
+    if (row) FormatRow(reader, row, page, j);
   }
 }
 
@@ -110,7 +115,7 @@ void Exercise(MdbParent& reader, ByteView input) {
     if (!reader.LoadTableDef(table)) continue;
     reader.ColumnName(0);
     reader.m_indexInfos.clear();
-    for (std::int64_t ordinal = 1; reader.SelectDataPage(table, ordinal); ++ordinal) DecodePageRows(reader, 0xFFFF);
+    for (RowCursor rows(reader, table); rows.Next();) FormatRow(reader, rows.CurrentRow(), rows.Page(), rows.Slot());
     // The long value of the first rows' columns, through the table's n-th row.
     for (std::int64_t ordinal = 0; ordinal < 2; ++ordinal) {
       for (std::int32_t column = 0; column < reader.RowColumnCount() && column < 4; ++column) {

@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "reader/MdbParent.h"
+#include "reader/RowCursor.h"
 
 std::optional<LongValueRef> ParseLongValueRef(ByteView cellBytes) {
   if (!InRange(cellBytes, 0, kLongValueRefSize)) return std::nullopt;
@@ -215,8 +216,8 @@ namespace {
 RowPtr RowAtOrdinal(MdbParent& reader, std::int32_t tablePage, std::int64_t ordinal, bool& beyond) {
   beyond = false;
   std::int64_t n = -1;
-  for (std::int64_t pageOrdinal = 1; reader.SelectDataPage(tablePage, pageOrdinal); ++pageOrdinal) {
-    const std::int64_t rows = reader.m_pageRowCount;
+  for (RowCursor pages(reader, tablePage); pages.NextPage();) {
+    const std::int64_t rows = pages.SlotCount();
     if (ordinal > n && ordinal <= n + rows) {
       return reader.ReadRow(static_cast<std::int32_t>(ordinal - n - 1));
     }

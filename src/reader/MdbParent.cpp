@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "reader/Rc4.h"
+#include "reader/RowCursor.h"
 #include "reader/Text.h"
 
 namespace {
@@ -210,7 +211,7 @@ std::int32_t MdbParent::PageRowCount(std::int32_t page) {
 std::uint64_t MdbParent::TableRowCount(std::int64_t tableDefPage) {
   const auto table = static_cast<std::int32_t>(static_cast<std::uint32_t>(tableDefPage));
   std::uint64_t total = 0;
-  for (std::int64_t ordinal = 1; SelectDataPage(table, ordinal); ++ordinal) total += m_pageRowCount;
+  for (RowCursor rows(*this, table); rows.NextPage();) total += static_cast<std::uint64_t>(rows.SlotCount());
   return total;
 }
 

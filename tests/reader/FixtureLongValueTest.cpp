@@ -41,35 +41,33 @@ std::map<std::string, std::vector<LongCell>> DecodeLongColumns(MdbParent& reader
   std::map<std::string, std::vector<LongCell>> columns;
   if (!reader.LoadTableDef(page)) return columns;
   const std::int32_t n = reader.RowColumnCount();
-  for (std::int64_t ordinal = 1; reader.SelectDataPage(page, ordinal); ++ordinal) {
-    for (std::int32_t j = 0; j < reader.m_pageRowCount; ++j) {
-      RowPtr row = reader.ReadRow(j);
-      if (!row || row->front().rowDeleted) continue;
-      for (std::int32_t i = 0; i < n; ++i) {
-        const std::uint8_t type = ColumnTypeOf(reader, static_cast<std::size_t>(i));
-        if (type != Memo && type != OleObject) continue;
-        LongCell cell;
-        RowCell& stored = (*row)[static_cast<std::size_t>(i)];
-        if (type == Memo) {
-          const bool value = stored.HasData() && stored.isNull == 0;
-          cell.text = Utf16ToUtf8(reader.CellText(i, row.get(), reader.m_currentPage, CellTextMode::Display));
-          cell.present = value;
-        } else {
-          const bool hadRef = stored.HasData();
-          const std::string text = Utf16ToUtf8(reader.CellText(i, row.get(), reader.m_currentPage, CellTextMode::Writer));
-          if (hadRef) {
-            EXPECT_EQ(text, "OLE");
-          }
-          cell.present = stored.HasData();
-          if (cell.present) {
-            // The cell holds exactly the value: from pageOffset to length, no padding.
-            EXPECT_EQ(stored.pageOffset, 0);
-            EXPECT_EQ(stored.data.size(), static_cast<std::size_t>(stored.length));
-            cell.bytes = stored.data;
-          }
+  for (RowCursor rows(reader, page); rows.Next();) {
+    if (rows.Deleted()) continue;
+    RowPtr& row = rows.CurrentRow();
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::uint8_t type = ColumnTypeOf(reader, static_cast<std::size_t>(i));
+      if (type != Memo && type != OleObject) continue;
+      LongCell cell;
+      RowCell& stored = (*row)[static_cast<std::size_t>(i)];
+      if (type == Memo) {
+        const bool value = stored.HasData() && stored.isNull == 0;
+        cell.text = Utf16ToUtf8(reader.CellText(i, row.get(), rows.Page(), CellTextMode::Display));
+        cell.present = value;
+      } else {
+        const bool hadRef = stored.HasData();
+        const std::string text = Utf16ToUtf8(reader.CellText(i, row.get(), rows.Page(), CellTextMode::Writer));
+        if (hadRef) {
+          EXPECT_EQ(text, "OLE");
         }
-        columns[Utf16ToUtf8(reader.ColumnName(i))].push_back(std::move(cell));
+        cell.present = stored.HasData();
+        if (cell.present) {
+          // The cell holds exactly the value: from pageOffset to length, no padding.
+          EXPECT_EQ(stored.pageOffset, 0);
+          EXPECT_EQ(stored.data.size(), static_cast<std::size_t>(stored.length));
+          cell.bytes = stored.data;
+        }
       }
+      columns[Utf16ToUtf8(reader.ColumnName(i))].push_back(std::move(cell));
     }
   }
   return columns;
@@ -163,10 +161,11 @@ void ForEachLongCell(MdbParent& reader, const TableDefPageList& tables, std::int
   for (const std::int32_t table : *tables) {
     if (!reader.LoadTableDef(table)) continue;
     const std::int32_t n = reader.RowColumnCount();
-    for (std::int64_t ordinal = 1; ordinal <= maxDataPages && reader.SelectDataPage(table, ordinal); ++ordinal) {
-      for (std::int32_t j = 0; j < reader.m_pageRowCount; ++j) {
-        RowPtr row = reader.ReadRow(j);
-        if (!row || row->front().rowDeleted) continue;
+    RowCursor rows(reader, table);
+    while (rows.PagesWalked() < maxDataPages && rows.NextPage()) {
+      while (rows.NextRow()) {
+        if (rows.Deleted()) continue;
+        RowPtr& row = rows.CurrentRow();
         for (std::int32_t i = 0; i < n; ++i) {
           const std::uint8_t type = ColumnTypeOf(reader, static_cast<std::size_t>(i));
           const RowCell& cell = (*row)[static_cast<std::size_t>(i)];

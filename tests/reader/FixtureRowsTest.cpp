@@ -37,17 +37,14 @@ DecodedTable DecodeTable(MdbParent& reader, std::int32_t page, CellTextMode mode
     t.names.push_back(Utf16ToUtf8(reader.ColumnName(i)));
     t.types.push_back(ColumnTypeOf(reader, static_cast<std::size_t>(i)));
   }
-  for (std::int64_t ordinal = 1; reader.SelectDataPage(page, ordinal); ++ordinal) {
-    for (std::int32_t j = 0; j < reader.m_pageRowCount; ++j) {
-      RowPtr row = reader.ReadRow(j);
-      if (!row) continue;
-      if (visit) visit(*row);
-      std::vector<std::string> cells;
-      for (std::int32_t i = 0; i < static_cast<std::int32_t>(row->size()); ++i) {
-        cells.push_back(Utf16ToUtf8(reader.CellText(i, row.get(), reader.m_currentPage, mode)));
-      }
-      (row->front().rowDeleted ? t.deleted : t.live).push_back(std::move(cells));
+  for (RowCursor rows(reader, page); rows.Next();) {
+    Row& row = rows.Cells();
+    if (visit) visit(row);
+    std::vector<std::string> cells;
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(row.size()); ++i) {
+      cells.push_back(Utf16ToUtf8(reader.CellText(i, &row, rows.Page(), mode)));
     }
+    (rows.Deleted() ? t.deleted : t.live).push_back(std::move(cells));
   }
   return t;
 }
@@ -227,9 +224,9 @@ struct EntryFlags {
 
 EntryFlags CountEntryFlags(MdbParent& reader, std::int32_t table) {
   EntryFlags flags;
-  for (std::int64_t ordinal = 1; reader.SelectDataPage(table, ordinal); ++ordinal) {
-    EXPECT_TRUE(reader.ReadPage(reader.m_currentPage));
-    for (std::int32_t j = 0; j < reader.m_pageRowCount; ++j) {
+  for (RowCursor rows(reader, table); rows.NextPage();) {
+    EXPECT_TRUE(reader.ReadPage(rows.Page()));
+    for (std::int32_t j = 0; j < rows.SlotCount(); ++j) {
       const std::uint16_t entry = u16le(reader.Page(), reader.RowCountOffset() + 2 + 2 * j);
       switch (entry & 0xC000) {
         case 0x4000: ++flags.stubs; break;

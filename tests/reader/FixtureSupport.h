@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ReaderTestSupport.h"
+#include "reader/RowCursor.h"
 #include "support/json/Json.h"
 
 struct FixtureFile {

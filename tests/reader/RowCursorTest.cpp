@@ -1,0 +1,94 @@
+// The row cursor: a table's rows over its data pages, slots that hold no row
+// passed over, deleted rows marked, and a place of its own that other reader
+// calls between two steps do not move.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "RowTestSupport.h"
+#include "reader/RowCursor.h"
+
+namespace {
+
+class Cursor : public ::testing::TestWithParam<int> {};
+
+// Two tables interleaved on pages 3..5; the rows hold one Long Integer each.
+struct TwoTables {
+  explicit TwoTables(int generation)
+      : table(generation, {RowColumn{LongInteger, true, 4}}) {
+    ImageBuilder image(generation);
+    a = image.AddTableDefPage();  // 1
+    b = image.AddTableDefPage();  // 2
+    image.AddDataPage(a, {{table.Row({I32Bytes(1)})}, {table.Row({I32Bytes(2)}), 0xC000}});  // 3: row 2 deleted
+    image.AddDataPage(b, {{table.Row({I32Bytes(100)})}});                                    // 4
+    image.AddDataPage(a, {{table.Row({I32Bytes(3)})}, {Bytes{}, 0x4000}, {table.Row({I32Bytes(4)})}});  // 5: a stub
+    opened = std::make_unique<OpenedImage>(image);
+    EXPECT_NE(opened->reader->ScanPages(), nullptr);
+    table.Install(*opened->reader);
+  }
+  std::int32_t Value(RowCursor& rows) { return i32le(rows.Cells()[0].Bytes(4), 0); }
+
+  SyntheticTable table;
+  int a = 0;
+  int b = 0;
+  std::unique_ptr<OpenedImage> opened;
+};
+
+TEST_P(Cursor, GivesEveryRowOfTheTableWithItsPlace) {
+  TwoTables t(GetParam());
+  RowCursor rows(*t.opened->reader, t.a);
+  struct Seen {
+    std::int32_t page, slot, value;
+    bool deleted;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  while (rows.Next()) seen.push_back({rows.Page(), rows.Slot(), t.Value(rows), rows.Deleted()});
+  // The stub at slot 1 of page 5 holds no row.
+  const std::vector<Seen> expected{{3, 0, 1, false}, {3, 1, 2, true}, {5, 0, 3, false}, {5, 2, 4, false}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_FALSE(rows.Next());
+  EXPECT_EQ(rows.Page(), -1);
+}
+
+TEST_P(Cursor, KeepsItsPlaceWhileOtherWalksRun) {
+  TwoTables t(GetParam());
+  MdbParent& reader = *t.opened->reader;
+  RowCursor rows(reader, t.a);
+  std::vector<std::int32_t> values;
+  while (rows.Next()) {
+    values.push_back(t.Value(rows));
+    // Another table's walk and a page read between two rows.
+    EXPECT_EQ(reader.TableRowCount(t.b), 1u);
+    RowCursor other(reader, t.b);
+    EXPECT_TRUE(other.Next());
+    EXPECT_TRUE(reader.ReadPage(1));
+  }
+  EXPECT_EQ(values, (std::vector<std::int32_t>{1, 2, 3, 4}));
+}
+
+TEST_P(Cursor, PageStepsGiveEachPageWithItsStoredRowCount) {
+  TwoTables t(GetParam());
+  RowCursor rows(*t.opened->reader, t.a);
+  ASSERT_TRUE(rows.NextPage());
+  EXPECT_EQ(rows.Page(), 3);
+  EXPECT_EQ(rows.SlotCount(), 2);
+  ASSERT_TRUE(rows.NextPage());  // the rows of page 3 left unread
+  EXPECT_EQ(rows.Page(), 5);
+  EXPECT_EQ(rows.SlotCount(), 3);
+  EXPECT_EQ(rows.PagesWalked(), 2);
+  EXPECT_FALSE(rows.NextPage());
+  EXPECT_FALSE(rows.NextRow());
+}
+
+TEST_P(Cursor, ATableWithoutDataPagesHasNoRows) {
+  TwoTables t(GetParam());
+  RowCursor none(*t.opened->reader, 0);
+  EXPECT_FALSE(none.Next());
+  RowCursor empty(*t.opened->reader, 77);
+  EXPECT_FALSE(empty.Next());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothGenerations, Cursor, ::testing::Values(3, 4));
+
+}  // namespace
