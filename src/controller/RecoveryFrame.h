@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "controller/FrameMessage.h"
-#include "controller/RebuiltQuery.h"
+#include "reader/RebuiltQuery.h"
 #include "controller/RecoveryAppState.h"
-#include "controller/TableEntry.h"
+#include "reader/TableEntry.h"
 #include "controller/TreeItemData.h"
 #include "controller/WorkerHost.h"
 #include "platform/ui/FrameWindow.h"

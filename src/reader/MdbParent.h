@@ -20,8 +20,7 @@
 #include "reader/RowCell.h"
 #include "reader/SourceFile.h"
 #include "reader/TableDef.h"
-
-struct TableEntry;
+#include "reader/TableEntry.h"
 
 // Table-definition pages found by the page census, in ascending order. Owned by
 // the caller; it stays valid after the reader is gone.
