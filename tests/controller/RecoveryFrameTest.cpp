@@ -1,14 +1,13 @@
 // The recovery state, the running refusal, Stop and the worker, over the in-memory window.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "controller/RecoveryFrame.h"
 #include "support/ui/FakeUi.h"
+#include "support/ui/Latch.h"
 
 namespace {
 
@@ -16,32 +15,6 @@ const std::u16string kRefuseRunning = u"Please stop the running process to conti
 const std::u16string kRefuseClosing = u"Please stop the running process to close the application.";
 const std::u16string kAskStop = u"Are you sure to stop the running process?";
 const std::u16string kAskClose = u"Do you want to close the application?";
-
-// A gate a worker waits at until the test opens it.
-class Latch {
- public:
-  void Wait() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_reached = true;
-    m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_open; });
-  }
-  void AwaitArrival() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_reached; });
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_open = true;
-    m_changed.notify_all();
-  }
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  bool m_reached = false;
-  bool m_open = false;
-};
 
 class RecoveryFrameTest : public ::testing::Test {
  protected:
@@ -87,7 +60,7 @@ TEST_F(RecoveryFrameTest, StartsIdleWithItsRecordsEmpty) {
   EXPECT_FALSE(frame.IsBusy());
   EXPECT_FALSE(ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
   EXPECT_EQ(frame.m_reader, nullptr);
-  EXPECT_EQ(frame.m_tablePages.size(), 30000u);
+  EXPECT_TRUE(frame.m_tablePages.empty());
   TreeItemData record;
   EXPECT_EQ(static_cast<int>(record.kind), 0);
   EXPECT_EQ(record.id, 0);
