@@ -121,14 +121,15 @@ TEST_F(RecoveryFrameTest, EveryCommandRefusesWhileAStoppedWorkerHasNotEnded) {
   frame.OnStopProcess();
   EXPECT_TRUE(ui.prompts.Messages().empty());
 
+  // Once it has ended, the commands go ahead (each then says what it needs).
   EndHeldWorker();
   ui.prompts.ClearRecords();
   frame.OnCommand(ui::ID_OPEN_FILE);
   frame.OnCommand(ui::ID_SAVE_DATA);
   frame.OnCommand(ui::ID_SAVE_LOG);
-  EXPECT_TRUE(ui.prompts.Messages().empty());
+  for (const std::u16string& text : ui.prompts.MessageTexts()) EXPECT_NE(text, kRefuseRunning);
   EXPECT_EQ(frame.OnClose(), RecoveryFrame::CloseResult::Declined);
-  EXPECT_EQ(ui.prompts.MessageTexts(), (std::vector<std::u16string>{kAskClose}));
+  EXPECT_EQ(ui.prompts.MessageTexts().back(), kAskClose);
 }
 
 TEST_F(RecoveryFrameTest, EveryCommandRefusesWhileWorkRuns) {
