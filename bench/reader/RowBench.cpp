@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "reader/FileFormat.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 #include "reader/RowCursor.h"
@@ -26,9 +27,9 @@ namespace {
 
 std::uint32_t StoredKey(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::uint8_t head[66] = {};
+  std::uint8_t head[kDatabaseKeyEnd] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);
-  return in.gcount() == sizeof head ? u32le(ByteView(head, sizeof head), 62) : 0;
+  return in.gcount() == sizeof head ? ReadDatabaseKey(ByteView(head, sizeof head)) : 0;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "reader/Bytes.h"
+#include "reader/FileFormat.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 #include "reader/RowCursor.h"
@@ -103,7 +104,7 @@ void DecodePageRows(MdbParent& reader, std::int32_t maxRows) {
 }
 
 void Exercise(MdbParent& reader, ByteView input) {
-  reader.m_databaseKey = u32le(input, 62);
+  reader.m_databaseKey = ReadDatabaseKey(input);
   if (!reader.OpenSourceFile(Utf8ToUtf16(InputPath()))) return;
   TableDefPageList tables = reader.ScanPages();
   if (!tables) return;

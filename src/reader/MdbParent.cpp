@@ -7,18 +7,6 @@
 #include "reader/RowCursor.h"
 #include "reader/Text.h"
 
-namespace {
-
-// Offsets in the file's first page, read as stored (that page is never deciphered).
-constexpr std::int64_t kHeaderSignatureOffset = 17;  // "DB" of the signature text
-constexpr std::int64_t kHeaderVersionOffset = 20;
-constexpr std::int64_t kHeaderMagicOffset = 24;
-constexpr std::uint16_t kHeaderSignature = 0x4244;
-constexpr std::uint16_t kHeaderMagic = 0x6EB5;
-constexpr std::size_t kHeaderProbeLength = 1024;
-
-}  // namespace
-
 MdbParent::MdbParent(int generation, std::int32_t pageSize)
     : m_pageBuffer(static_cast<std::size_t>(pageSize), 0), m_generation(generation), m_pageSize(pageSize) {}
 
@@ -45,14 +33,14 @@ bool MdbParent::FreeBuffer(void* p) {
 
 int MdbParent::PagePlausibility(ByteView page) const {
   if (page.size() < 16) return 0;
-  const std::uint8_t type = page[0];
+  const std::uint8_t type = page[kPageTypeAt];
   if (type == 0) {
     // A page that was never written reads as zeros, in plain and encoded files alike.
     return std::all_of(page.begin(), page.end(), [](std::uint8_t b) { return b == 0; }) ? 1 : 0;
   }
-  if (page[1] != 1) return 0;
+  if (page[kPageMarkerAt] != kPageMarker) return 0;
   const auto size = static_cast<std::int64_t>(page.size());
-  const std::uint16_t freeSpace = u16le(page, 2);
+  const std::uint16_t freeSpace = u16le(page, kFreeSpaceAt);
   switch (type) {
     case DataPage: {
       const std::int64_t rows = u16le(page, RowCountOffset());
@@ -60,14 +48,16 @@ int MdbParent::PagePlausibility(ByteView page) const {
       return (freeSpace <= size && tableEnd <= size) ? 3 : 0;
     }
     case TableDefinitionPage: {
-      const std::uint32_t next = u32le(page, 4);
-      const bool headerOk = m_generation == 3 ? (page[2] == 'V' && page[3] == 'C') : freeSpace <= size;
+      const std::uint32_t next = u32le(page, kNextDefinitionPageAt);
+      const bool headerOk = m_generation == 3 ? (page[kFreeSpaceAt] == kOlderDefinitionTag[0] &&
+                                                 page[kFreeSpaceAt + 1] == kOlderDefinitionTag[1])
+                                              : freeSpace <= size;
       return (headerOk && next < m_pageCount) ? 3 : 0;
     }
-    case 3:  // index pages
-    case 4:
+    case IndexNodePage:
+    case IndexLeafPage:
       return freeSpace <= size ? 2 : 0;
-    case 5:  // usage maps and other pages the reader does not look into
+    case UsageMapPage:  // and other pages the reader does not look into
     case 8:
     case 9:
       return 2;
@@ -119,11 +109,11 @@ bool MdbParent::ReadPage(std::int32_t page) {
   }
 
   // Neither reads as a page: the type byte decides, then a second key.
-  if (stored[0] == DataPage || stored[0] == TableDefinitionPage) {
+  if (stored[kPageTypeAt] == DataPage || stored[kPageTypeAt] == TableDefinitionPage) {
     m_pageBuffer = std::move(stored);
     return true;
   }
-  if (m_pageBuffer[0] == DataPage || m_pageBuffer[0] == TableDefinitionPage) return true;
+  if (m_pageBuffer[kPageTypeAt] == DataPage || m_pageBuffer[kPageTypeAt] == TableDefinitionPage) return true;
   if (!ReadStoredPage(page)) return false;
   DecipherPage(key ^ kFirstPageKeyMask ^ kSecondPageKeyMask ^ pageNumber);
   return true;
@@ -141,11 +131,11 @@ TableDefPageList MdbParent::ScanPages() {
   m_baseOffset = static_cast<std::int64_t>(length % pageSize);
   m_pageCount = length / pageSize;
 
-  std::uint8_t header[kHeaderProbeLength] = {};
+  std::uint8_t header[static_cast<std::size_t>(kHeaderProbeLength)] = {};
   const std::int64_t got = m_sourceFile.ReadAt(0, header);
   if (got < 0) std::fill(std::begin(header), std::end(header), std::uint8_t{0});
   const ByteView head(header, sizeof header);
-  const bool soundHeader = (head[0] == 0 && head[kHeaderVersionOffset] == 0) ||
+  const bool soundHeader = (head[kPageTypeAt] == 0 && head[kHeaderVersionOffset] == 0) ||
                            (u16le(head, kHeaderSignatureOffset) == kHeaderSignature &&
                             u16le(head, kHeaderMagicOffset) == kHeaderMagic);
   if (soundHeader) m_baseOffset = 0;
@@ -163,9 +153,9 @@ TableDefPageList MdbParent::ScanPages() {
     if (m_progressWnd) m_progressWnd->SendProgressPos(static_cast<std::uint32_t>(m_generation == 3 ? k + 1 : k));
     std::int32_t owner = 0;
     if (k != 0 && pageRead) {
-      const std::uint8_t type = m_pageBuffer[0];
+      const std::uint8_t type = m_pageBuffer[kPageTypeAt];
       if (type == DataPage) {
-        owner = i32le(Page(), 4);
+        owner = i32le(Page(), kPageOwnerAt);
       } else if (type == TableDefinitionPage) {
         list->push_back(static_cast<std::int32_t>(k));
         ++m_tableDefPageCount;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "reader/Bytes.h"
+#include "reader/FileFormat.h"
 #include "reader/OutputFile.h"
 #include "reader/ReaderLink.h"
 #include "reader/ReaderTypes.h"
@@ -25,12 +26,6 @@
 // Table-definition pages found by the page census, in ascending order. Owned by
 // the caller; it stays valid after the reader is gone.
 using TableDefPageList = std::unique_ptr<std::vector<std::int32_t>>;
-
-// Mixed into the database key to make the per-page RC4 key of an encoded file:
-// page key = database key ^ first mask ^ page (first attempt), or
-// database key ^ first mask ^ second mask ^ page (second attempt).
-inline constexpr std::uint32_t kFirstPageKeyMask = 0x4EBC8AFBu;
-inline constexpr std::uint32_t kSecondPageKeyMask = 0x2F6A1D35u;
 
 class MdbParent {
  public:
@@ -105,7 +100,9 @@ class MdbParent {
   std::int32_t PageSize() const { return m_pageSize; }
   int Generation() const { return m_generation; }
   // Offset of a data page's row count (older 8, newer 12).
-  std::int32_t RowCountOffset() const { return m_generation == 3 ? 8 : 12; }
+  std::int32_t RowCountOffset() const {
+    return static_cast<std::int32_t>(m_generation == 3 ? OlderLayout::kRowCountAt : NewerLayout::kRowCountAt);
+  }
   // The page buffer as a span of one page.
   ByteView Page() const { return ByteView(m_pageBuffer.data(), m_pageBuffer.size()); }
   // True when the frame asks the reader's loops to end.

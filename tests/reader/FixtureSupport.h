@@ -44,12 +44,8 @@ inline std::vector<FixtureFile> AllFixtureFiles() {
 // detection does.
 inline std::unique_ptr<MdbParent> OpenFixture(const std::string& path, int generation) {
   auto reader = NewReader(generation);
-  const std::string head = ReadWholeFile(path).substr(0, 66);
-  if (head.size() == 66) {
-    reader->m_databaseKey = static_cast<std::uint8_t>(head[62]) | (static_cast<std::uint8_t>(head[63]) << 8) |
-                            (static_cast<std::uint8_t>(head[64]) << 16) |
-                            (static_cast<std::uint32_t>(static_cast<std::uint8_t>(head[65])) << 24);
-  }
+  const std::string head = ReadWholeFile(path).substr(0, kDatabaseKeyEnd);
+  reader->m_databaseKey = ReadDatabaseKey(ByteView(reinterpret_cast<const std::uint8_t*>(head.data()), head.size()));
   if (!reader->OpenSourceFile(Utf8ToUtf16(path))) return nullptr;
   return reader;
 }

@@ -6,6 +6,7 @@
 
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
+#include "reader/FileFormat.h"
 #include "reader/Rc4.h"
 
 void Put16(Bytes& b, std::size_t off, std::uint16_t v) {
@@ -27,24 +28,20 @@ std::unique_ptr<MdbParent> NewReader(int generation) {
 ImageBuilder::ImageBuilder(int generation)
     : m_generation(generation), m_pageSize(generation == 3 ? 2048 : 4096) {
   Bytes header(static_cast<std::size_t>(m_pageSize), 0);
-  header[1] = 1;
+  header[kPageMarkerAt] = kPageMarker;
   const std::string signature = "Standard Jet DB";
   std::copy(signature.begin(), signature.end(), header.begin() + 4);
-  header[20] = generation == 3 ? 0 : 1;
-  Put16(header, 24, 0x6EB5);
-  Put32(header, 62, kFirstPageKeyMask);
+  header[kHeaderVersionOffset] = generation == 3 ? 0 : 1;
+  Put16(header, kHeaderMagicOffset, kHeaderMagic);
+  Put32(header, kDatabaseKeyOffset, kFirstPageKeyMask);
   m_pages.push_back(std::move(header));
 }
 
-void ImageBuilder::SetVersionByte(std::uint8_t version) { m_pages[0][20] = version; }
+void ImageBuilder::SetVersionByte(std::uint8_t version) { m_pages[0][kHeaderVersionOffset] = version; }
 
-void ImageBuilder::SetStoredKey(std::uint32_t storedKey) { Put32(m_pages[0], 62, storedKey); }
+void ImageBuilder::SetStoredKey(std::uint32_t storedKey) { Put32(m_pages[0], kDatabaseKeyOffset, storedKey); }
 
-std::uint32_t ImageBuilder::StoredKey() const {
-  const Bytes& h = m_pages[0];
-  return static_cast<std::uint32_t>(h[62]) | (static_cast<std::uint32_t>(h[63]) << 8) |
-         (static_cast<std::uint32_t>(h[64]) << 16) | (static_cast<std::uint32_t>(h[65]) << 24);
-}
+std::uint32_t ImageBuilder::StoredKey() const { return ReadDatabaseKey(m_pages[0]); }
 
 int ImageBuilder::AddBlankPage() {
   m_pages.emplace_back(static_cast<std::size_t>(m_pageSize), 0);

@@ -30,7 +30,7 @@ class ImageBuilder {
 
   // Header page fields (stored values).
   void SetVersionByte(std::uint8_t version);
-  // The value stored at offset 62. Plain files store the first page-key mask.
+  // The database key as stored. Plain files store the first page-key mask.
   void SetStoredKey(std::uint32_t storedKey);
   std::uint32_t StoredKey() const;
 
@@ -61,8 +61,8 @@ class ImageBuilder {
   // A page's bytes; a page never written gets its zeros on first use.
   Bytes& PageBytes(int page);
 
-  // Stores storedKey at offset 62 and enciphers every page but the header as an
-  // encoded file does: RC4 under the 4 bytes of storedKey ^ first mask ^ page.
+  // Stores storedKey as the database key and enciphers every page but the header
+  // as an encoded file does: RC4 under the 4 bytes of storedKey ^ first mask ^ page.
   // Pages of zeros stay zeros (never written).
   void EncodePages(std::uint32_t storedKey);
 
