@@ -40,13 +40,26 @@ inline std::vector<FixtureFile> AllFixtureFiles() {
   return files;
 }
 
+// The database key of a file's bytes, as version detection reads it.
+inline std::uint32_t FileDatabaseKey(const std::string& bytes) {
+  const std::string head = bytes.substr(0, kDatabaseKeyEnd);
+  return ReadDatabaseKey(ByteView(reinterpret_cast<const std::uint8_t*>(head.data()), head.size()));
+}
+
 // A reader over a fixture, with the key taken from the header as version
 // detection does.
 inline std::unique_ptr<MdbParent> OpenFixture(const std::string& path, int generation) {
   auto reader = NewReader(generation);
-  const std::string head = ReadWholeFile(path).substr(0, kDatabaseKeyEnd);
-  reader->m_databaseKey = ReadDatabaseKey(ByteView(reinterpret_cast<const std::uint8_t*>(head.data()), head.size()));
+  reader->m_databaseKey = FileDatabaseKey(ReadWholeFile(path));
   if (!reader->OpenSourceFile(Utf8ToUtf16(path))) return nullptr;
+  return reader;
+}
+
+// A reader over a file's bytes held in memory (a fixture's damaged copy).
+inline std::unique_ptr<MdbParent> OpenFileBytes(const std::string& bytes, int generation) {
+  auto reader = NewReader(generation);
+  reader->m_databaseKey = FileDatabaseKey(bytes);
+  if (!reader->OpenSource(std::make_unique<MemorySource>(Bytes(bytes.begin(), bytes.end())))) return nullptr;
   return reader;
 }
 
