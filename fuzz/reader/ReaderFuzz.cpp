@@ -4,7 +4,9 @@
 // into cell text in all three modes, every memo and OLE value read whole. The
 // first data pages' rows are also decoded under a column list of every type, so
 // that row decoding meets arbitrary row bytes whether or not a definition could
-// be read.
+// be read. Then each reader reads a copy whose data pages have lost their type
+// byte, so that the census tells them by their other fields and the walks read
+// the rows of the pages it finds that way.
 
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "reader/Bytes.h"
 #include "reader/FileFormat.h"
@@ -28,6 +31,18 @@ const std::string& InputPath() {
     return std::string(dir && *dir ? dir : "/tmp") + "/kestrune-fuzz-" + std::to_string(::getpid()) + ".mdb";
   }();
   return path;
+}
+
+const std::string& DamagedCopyPath() {
+  static const std::string path = InputPath() + ".damaged.mdb";
+  return path;
+}
+
+bool WriteFile(const std::string& path, ByteView bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
 }
 
 // Every column type, fixed and variable, their fixed values overlapping.
@@ -140,14 +155,39 @@ void Exercise(MdbParent& reader, ByteView input) {
   reader.UseBuiltInCatalogColumns();
 }
 
+// The input with the type byte of every page that starts like a data page of the
+// reader's generation turned into a byte no page type has, read by the census and
+// walked table by table.
+void ExerciseDamagedTypes(MdbParent& reader, ByteView input) {
+  std::vector<std::uint8_t> copy(input.begin(), input.end());
+  const auto pageSize = static_cast<std::size_t>(reader.PageSize());
+  std::size_t damaged = 0;
+  for (std::size_t at = pageSize; at < copy.size(); at += pageSize) {
+    if (copy[at] != DataPage) continue;
+    copy[at] = static_cast<std::uint8_t>(0xE0 | (damaged++ & 0x0F));
+  }
+  if (damaged == 0 || !WriteFile(DamagedCopyPath(), copy)) return;
+  reader.m_databaseKey = ReadDatabaseKey(copy);
+  if (!reader.OpenSourceFile(Utf8ToUtf16(DamagedCopyPath()))) return;
+  TableDefPageList tables = reader.ScanPages();
+  if (!tables) return;
+  for (std::int32_t table : *tables) {
+    reader.TableRowCount(table);
+    if (!reader.LoadTableDef(table)) continue;
+    for (RowCursor rows(reader, table); rows.Next();) {
+      Row& row = rows.Cells();
+      for (std::int32_t i = 0; i < static_cast<std::int32_t>(row.size()); ++i) {
+        reader.CellText(i, &row, rows.Page(), CellTextMode::Display);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(InputPath().c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
   const ByteView input(data, size);
+  if (!WriteFile(InputPath(), input)) return 0;
   {
     Mdb3_Info older;
     Exercise(older, input);
@@ -156,6 +196,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Mdb_Info newer;
     Exercise(newer, input);
   }
+  {
+    Mdb3_Info older;
+    ExerciseDamagedTypes(older, input);
+  }
+  {
+    Mdb_Info newer;
+    ExerciseDamagedTypes(newer, input);
+  }
   std::remove(InputPath().c_str());
+  std::remove(DamagedCopyPath().c_str());
   return 0;
 }
