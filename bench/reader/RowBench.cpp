@@ -55,11 +55,11 @@ std::uint32_t StoredKey(const std::string& path) {
 // checksum keeps the reads from being optimised away.
 double ReadEveryPage(const MdbParent& reader, std::uint64_t& checksum) {
   const auto pageSize = static_cast<std::uint64_t>(reader.PageSize());
-  const std::uint64_t pages = reader.m_sourceFile.Length().value_or(0) / pageSize;
+  const std::uint64_t pages = reader.m_sourceFile->Length().value_or(0) / pageSize;
   std::vector<std::uint8_t> buffer(pageSize);
   const auto started = Clock::now();
   for (std::uint64_t p = 0; p < pages; ++p) {
-    if (reader.m_sourceFile.ReadAt(p * pageSize, buffer) > 0) checksum += buffer[p % pageSize];
+    if (reader.m_sourceFile->ReadAt(p * pageSize, buffer) > 0) checksum += buffer[p % pageSize];
   }
   return SecondsSince(started);
 }

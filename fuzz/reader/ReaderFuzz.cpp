@@ -6,44 +6,21 @@
 // that row decoding meets arbitrary row bytes whether or not a definition could
 // be read. Then each reader reads a copy whose data pages have lost their type
 // byte, so that the census tells them by their other fields and the walks read
-// the rows of the pages it finds that way.
-
-#include <unistd.h>
+// the rows of the pages it finds that way. The bytes are read from memory.
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <string>
+#include <memory>
 #include <vector>
 
+#include "reader/ByteSource.h"
 #include "reader/Bytes.h"
 #include "reader/FileFormat.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 #include "reader/RowCursor.h"
-#include "reader/Text.h"
 
 namespace {
-
-const std::string& InputPath() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/kestrune-fuzz-" + std::to_string(::getpid()) + ".mdb";
-  }();
-  return path;
-}
-
-const std::string& DamagedCopyPath() {
-  static const std::string path = InputPath() + ".damaged.mdb";
-  return path;
-}
-
-bool WriteFile(const std::string& path, ByteView bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && written;
-}
 
 // Every column type, fixed and variable, their fixed values overlapping.
 struct TypeColumn {
@@ -120,7 +97,7 @@ void DecodePageRows(MdbParent& reader, std::int32_t maxRows) {
 
 void Exercise(MdbParent& reader, ByteView input) {
   reader.m_databaseKey = ReadDatabaseKey(input);
-  if (!reader.OpenSourceFile(Utf8ToUtf16(InputPath()))) return;
+  if (!reader.OpenSource(std::make_unique<MemorySource>(std::vector<std::uint8_t>(input.begin(), input.end())))) return;
   TableDefPageList tables = reader.ScanPages();
   if (!tables) return;
   reader.m_collectIndexes = 1;
@@ -166,9 +143,9 @@ void ExerciseDamagedTypes(MdbParent& reader, ByteView input) {
     if (copy[at] != DataPage) continue;
     copy[at] = static_cast<std::uint8_t>(0xE0 | (damaged++ & 0x0F));
   }
-  if (damaged == 0 || !WriteFile(DamagedCopyPath(), copy)) return;
+  if (damaged == 0) return;
   reader.m_databaseKey = ReadDatabaseKey(copy);
-  if (!reader.OpenSourceFile(Utf8ToUtf16(DamagedCopyPath()))) return;
+  if (!reader.OpenSource(std::make_unique<MemorySource>(std::move(copy)))) return;
   TableDefPageList tables = reader.ScanPages();
   if (!tables) return;
   for (std::int32_t table : *tables) {
@@ -187,7 +164,6 @@ void ExerciseDamagedTypes(MdbParent& reader, ByteView input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const ByteView input(data, size);
-  if (!WriteFile(InputPath(), input)) return 0;
   {
     Mdb3_Info older;
     Exercise(older, input);
@@ -204,7 +180,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Mdb_Info newer;
     ExerciseDamagedTypes(newer, input);
   }
-  std::remove(InputPath().c_str());
-  std::remove(DamagedCopyPath().c_str());
   return 0;
 }

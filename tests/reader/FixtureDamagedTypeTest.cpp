@@ -102,15 +102,11 @@ class DamagedTypeBytes : public ::testing::Test {
     p.originalTables = p.original->ScanPages();
     const auto facts = ReadPageFacts(*p.original);
     const std::string copy = DamageTypeBytes(ReadWholeFile(path), p.original->PageSize(), facts, chosen, p.damaged);
-    const std::string copyPath = m_dir.File(file.Name());
-    EXPECT_TRUE(WriteWholeFile(copyPath, copy));
-    p.copy = OpenFixture(copyPath, file.generation);
+    p.copy = OpenFileBytes(copy, file.generation);
     EXPECT_NE(p.copy, nullptr);
     if (p.copy) p.copyTables = p.copy->ScanPages();
     return p;
   }
-
-  TempDir m_dir;
 };
 
 TEST_F(DamagedTypeBytes, EveryDataPageWithADamagedTypeByteGivesItsRows) {

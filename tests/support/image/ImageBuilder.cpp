@@ -150,6 +150,59 @@ Bytes ImageBuilder::Image() const {
   return out;
 }
 
+namespace {
+
+// An image in memory as the builder holds it: junk in front, then the pages (a
+// page never written reads as zeros without being stored), then extra bytes.
+class SparseImageSource final : public ByteSource {
+ public:
+  SparseImageSource(Bytes prefix, std::vector<Bytes> pages, std::size_t pageSize, Bytes suffix)
+      : m_prefix(std::move(prefix)), m_pages(std::move(pages)), m_pageSize(pageSize), m_suffix(std::move(suffix)) {}
+
+  std::optional<std::uint64_t> Length() const override {
+    return m_prefix.size() + m_pages.size() * m_pageSize + m_suffix.size();
+  }
+
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const override {
+    const std::uint64_t length = *Length();
+    if (offset >= length) return 0;
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - offset));
+    for (std::size_t done = 0; done < n;) done += CopyRun(offset + done, buffer.subspan(done, n - done));
+    return static_cast<std::int64_t>(n);
+  }
+
+ private:
+  // Copies the bytes from `at` up to the end of the part (prefix, page, suffix)
+  // that holds it, no more than out takes; their number.
+  std::size_t CopyRun(std::uint64_t at, std::span<std::uint8_t> out) const {
+    const auto copy = [&](const Bytes& from, std::uint64_t start, std::uint64_t size) {
+      const auto k = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size - start));
+      if (from.empty()) {
+        std::fill_n(out.begin(), k, std::uint8_t{0});
+      } else {
+        std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(start), k, out.begin());
+      }
+      return k;
+    };
+    if (at < m_prefix.size()) return copy(m_prefix, at, m_prefix.size());
+    at -= m_prefix.size();
+    const std::uint64_t pagesLength = m_pages.size() * m_pageSize;
+    if (at >= pagesLength) return copy(m_suffix, at - pagesLength, m_suffix.size());
+    return copy(m_pages[at / m_pageSize], at % m_pageSize, m_pageSize);
+  }
+
+  Bytes m_prefix;
+  std::vector<Bytes> m_pages;
+  std::size_t m_pageSize;
+  Bytes m_suffix;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> ImageBuilder::Source(const Bytes& prefix, const Bytes& suffix) const {
+  return std::make_unique<SparseImageSource>(prefix, m_pages, static_cast<std::size_t>(m_pageSize), suffix);
+}
+
 bool ImageBuilder::WriteTo(const std::string& path, const Bytes& prefix, const Bytes& suffix) const {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "reader/ByteSource.h"
+
 using Bytes = std::vector<std::uint8_t>;
 
 // One row as stored on a data page: its bytes and the high flag bits of its
@@ -54,8 +56,8 @@ class ImageBuilder {
   void PutDataPage(int page, std::uint32_t owner, const std::vector<StoredRow>& rows);
 
   // Extends the image to pageCount pages with pages never written: they read as
-  // zeros and are left as holes of a sparse file by WriteTo, so that images with
-  // page numbers above 65535 stay cheap.
+  // zeros, take no memory in Source and are left as holes of a sparse file by
+  // WriteTo, so that images with page numbers above 65535 stay cheap.
   void ExtendTo(int pageCount);
 
   // A page's bytes; a page never written gets its zeros on first use.
@@ -68,6 +70,9 @@ class ImageBuilder {
 
   // The file image: all pages in order.
   Bytes Image() const;
+  // The image (with junk bytes in front and extra bytes behind, if given) as a
+  // reader's source in memory: a copy of the pages as they are now.
+  std::unique_ptr<ByteSource> Source(const Bytes& prefix = {}, const Bytes& suffix = {}) const;
   // Writes the image (with junk bytes in front and extra bytes behind, if given)
   // to path; false on failure.
   bool WriteTo(const std::string& path, const Bytes& prefix = {}, const Bytes& suffix = {}) const;
