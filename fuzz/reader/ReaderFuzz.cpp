@@ -4,30 +4,23 @@
 // into cell text in all three modes, every memo and OLE value read whole. The
 // first data pages' rows are also decoded under a column list of every type, so
 // that row decoding meets arbitrary row bytes whether or not a definition could
-// be read.
-
-#include <unistd.h>
+// be read. Then each reader reads a copy whose data pages have lost their type
+// byte, so that the census tells them by their other fields and the walks read
+// the rows of the pages it finds that way. The bytes are read from memory.
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <string>
+#include <memory>
+#include <vector>
 
+#include "reader/ByteSource.h"
 #include "reader/Bytes.h"
+#include "reader/FileFormat.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 #include "reader/RowCursor.h"
-#include "reader/Text.h"
 
 namespace {
-
-const std::string& InputPath() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/kestrune-fuzz-" + std::to_string(::getpid()) + ".mdb";
-  }();
-  return path;
-}
 
 // Every column type, fixed and variable, their fixed values overlapping.
 struct TypeColumn {
@@ -103,8 +96,8 @@ void DecodePageRows(MdbParent& reader, std::int32_t maxRows) {
 }
 
 void Exercise(MdbParent& reader, ByteView input) {
-  reader.m_databaseKey = u32le(input, 62);
-  if (!reader.OpenSourceFile(Utf8ToUtf16(InputPath()))) return;
+  reader.m_databaseKey = ReadDatabaseKey(input);
+  if (!reader.OpenSource(std::make_unique<MemorySource>(std::vector<std::uint8_t>(input.begin(), input.end())))) return;
   TableDefPageList tables = reader.ScanPages();
   if (!tables) return;
   reader.m_collectIndexes = 1;
@@ -139,13 +132,37 @@ void Exercise(MdbParent& reader, ByteView input) {
   reader.UseBuiltInCatalogColumns();
 }
 
+// The input with the type byte of every page that starts like a data page of the
+// reader's generation turned into a byte no page type has, read by the census and
+// walked table by table.
+void ExerciseDamagedTypes(MdbParent& reader, ByteView input) {
+  std::vector<std::uint8_t> copy(input.begin(), input.end());
+  const auto pageSize = static_cast<std::size_t>(reader.PageSize());
+  std::size_t damaged = 0;
+  for (std::size_t at = pageSize; at < copy.size(); at += pageSize) {
+    if (copy[at] != DataPage) continue;
+    copy[at] = static_cast<std::uint8_t>(0xE0 | (damaged++ & 0x0F));
+  }
+  if (damaged == 0) return;
+  reader.m_databaseKey = ReadDatabaseKey(copy);
+  if (!reader.OpenSource(std::make_unique<MemorySource>(std::move(copy)))) return;
+  TableDefPageList tables = reader.ScanPages();
+  if (!tables) return;
+  for (std::int32_t table : *tables) {
+    reader.TableRowCount(table);
+    if (!reader.LoadTableDef(table)) continue;
+    for (RowCursor rows(reader, table); rows.Next();) {
+      Row& row = rows.Cells();
+      for (std::int32_t i = 0; i < static_cast<std::int32_t>(row.size()); ++i) {
+        reader.CellText(i, &row, rows.Page(), CellTextMode::Display);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(InputPath().c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
   const ByteView input(data, size);
   {
     Mdb3_Info older;
@@ -155,6 +172,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Mdb_Info newer;
     Exercise(newer, input);
   }
-  std::remove(InputPath().c_str());
+  {
+    Mdb3_Info older;
+    ExerciseDamagedTypes(older, input);
+  }
+  {
+    Mdb_Info newer;
+    ExerciseDamagedTypes(newer, input);
+  }
   return 0;
 }

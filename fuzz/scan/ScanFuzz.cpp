@@ -2,39 +2,30 @@
 // a reader of each generation over the bytes, and the scan worker's whole road run on this
 // thread: the census, the catalog search and the catalog's listing with every table's indexes,
 // the saved queries and the relationships (Standard Mode, system tables and deleted rows
-// asked for), then the definition pages of Advanced Mode.
-
-#include <unistd.h>
+// asked for), then the definition pages of Advanced Mode. Auto Detect reads the bytes first.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <memory>
+#include <vector>
 
 #include "controller/RecoveryFrame.h"
 #include "controller/ScanWorker.h"
+#include "controller/VersionDetection.h"
+#include "reader/ByteSource.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
-#include "reader/Text.h"
 #include "support/ui/FakeUi.h"
 
 namespace {
 
-const std::string& InputPath() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/kestrune-scan-fuzz-" + std::to_string(::getpid()) + ".mdb";
-  }();
-  return path;
-}
-
-void Scan(int generation, int mode, std::uint32_t key) {
+void Scan(const std::uint8_t* data, std::size_t size, int generation, int mode, std::uint32_t key) {
   FakeUi ui;
   RecoveryAppState app;
   RecoveryFrame frame(app, ui);
   frame.m_reader = generation == 3 ? AdoptReader(new Mdb3_Info()) : AdoptReader(new Mdb_Info());
   frame.m_reader->m_databaseKey = key;
-  app.m_sourcePath = Utf8ToUtf16(InputPath());
+  frame.m_reader->OpenSource(std::make_unique<MemorySource>(std::vector<std::uint8_t>(data, data + size)));
+  app.m_sourcePath = u"fuzz.mdb";
   app.m_recoveryMode = mode;
   app.m_formatGeneration = generation;
   app.m_showDeletedRecords = 1;
@@ -49,15 +40,13 @@ void Scan(int generation, int mode, std::uint32_t key) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(InputPath().c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  // Auto Detect over the bytes: the header, or the pages of both generations.
+  std::unique_ptr<ByteSource> probe = std::make_unique<MemorySource>(std::vector<std::uint8_t>(data, data + size));
+  DetectVersion(probe, FileSettingsDialog::kAutoDetect);
   const std::uint32_t key = size >= 66 ? u32le(ByteView(data, size), 62) : 0;
   for (const int generation : {3, 4}) {
-    Scan(generation, 1, key);
-    Scan(generation, 2, key);
+    Scan(data, size, generation, 1, key);
+    Scan(data, size, generation, 2, key);
   }
-  std::remove(InputPath().c_str());
   return 0;
 }

@@ -40,11 +40,12 @@ void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
   if (modeChoice == FileSettingsDialog::kAdvancedMode) recoveryMode = 2;
   const int versionChoice = dialog.FileVersionSelection();
 
-  SourceFile probe;
-  if (!probe.Open(Utf16ToUtf8(sourcePath))) {
+  auto file = std::make_unique<SourceFile>();
+  if (!file->Open(Utf16ToUtf8(sourcePath))) {
     dialog.ShowMessage(kFileInUse);
     return;
   }
+  std::unique_ptr<ByteSource> probe = std::move(file);
   const std::optional<DetectedVersion> version = DetectVersion(probe, versionChoice);
   if (!version) {
     m_frame.MessageBox(kAutoDetectFailed);
@@ -52,7 +53,7 @@ void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
   }
   ReaderPtr reader = version->generation == 3 ? AdoptReader(new Mdb3_Info()) : AdoptReader(new Mdb_Info());
   reader->m_databaseKey = version->databaseKey;
-  reader->m_sourceFile = std::move(probe);
+  reader->OpenSource(std::move(probe));
 
   // Accepted: the previous file goes, the new one comes, with every choice at once.
   RecordListing(m_frame).ResetRecordGrid();

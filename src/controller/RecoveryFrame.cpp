@@ -7,6 +7,7 @@
 #include "controller/QuerySqlBuilder.h"
 #include "controller/RecordListing.h"
 #include "controller/ScanWorker.h"
+#include "controller/LogSaver.h"
 #include "platform/ui/Product.h"
 
 namespace {
@@ -243,10 +244,7 @@ void RecoveryFrame::OnSaveData() {
   // The folder choice and the save worker follow here.
 }
 
-void RecoveryFrame::OnSaveLog() {
-  if (RefuseWhileRunning()) return;
-  // The log file choice and its writing follow here.
-}
+void RecoveryFrame::OnSaveLog() { LogSaver(*this).Run(); }
 
 void RecoveryFrame::OnStopProcess() {
   if (IsProcessRunning() != 1) return;

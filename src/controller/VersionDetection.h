@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "reader/SourceFile.h"
+#include <memory>
+
+#include "reader/ByteSource.h"
 
 // What version detection decided for a file: the format generation (3 older, 4 newer) and
 // the database key the new reader takes.
@@ -21,4 +23,4 @@ struct DetectedVersion {
 // is 0, and anything else is refused. When it does not read as a header (zeroed, overwritten,
 // junk in front of the file), the pages themselves decide (GenerationFromPages), with the key
 // read where the header starts. Nothing when Auto Detect cannot decide.
-std::optional<DetectedVersion> DetectVersion(SourceFile& probe, int versionChoice);
+std::optional<DetectedVersion> DetectVersion(std::unique_ptr<ByteSource>& probe, int versionChoice);

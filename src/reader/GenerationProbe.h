@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "reader/SourceFile.h"
+#include <memory>
+
+#include "reader/ByteSource.h"
 
 struct GenerationGuess {
   int generation = 0;             // 3 older (2048-byte pages), 4 newer (4096-byte pages)
@@ -19,10 +21,10 @@ struct GenerationGuess {
   std::uint32_t databaseKey = 0;  // the 4 bytes 62 bytes after the base offset
 };
 
-// The file is used for the census and given back open; nothing when neither
+// The source is lent to each census and given back; nothing when neither
 // generation has a data page owned by one of its table-definition pages, or both
 // have the same number.
-std::optional<GenerationGuess> GenerationFromPages(SourceFile& file);
+std::optional<GenerationGuess> GenerationFromPages(std::unique_ptr<ByteSource>& source);
 
 // The 4-byte database key stored 62 bytes after the header's start.
-std::uint32_t StoredDatabaseKey(const SourceFile& file, std::int64_t baseOffset);
+std::uint32_t StoredDatabaseKey(const ByteSource& source, std::int64_t baseOffset);

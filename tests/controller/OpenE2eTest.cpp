@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "RecoveryRoad.h"
+#include "reader/SourceFile.h"
 #include "support/image/TempDir.h"
 #include "support/ui/Latch.h"
 
@@ -84,7 +85,7 @@ TEST_F(OpenRoad, ARefusedChoiceLeavesTheLoadedFileUsable) {
 
     // Nothing changed: the same reader over the same file, the same choices, tree and log.
     EXPECT_EQ(road.frame.m_reader.get(), reader);
-    EXPECT_TRUE(road.frame.m_reader->m_sourceFile.IsOpen());
+    EXPECT_NE(road.frame.m_reader->m_sourceFile, nullptr);
     EXPECT_EQ(road.app.m_sourcePath, U16(loaded));
     EXPECT_EQ(road.app.m_recoveryMode, 1);
     EXPECT_EQ(road.app.m_formatGeneration, 3);

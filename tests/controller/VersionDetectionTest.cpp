@@ -9,7 +9,6 @@
 #include "controller/VersionDetection.h"
 #include "reader/MdbParent.h"
 #include "support/image/ImageBuilder.h"
-#include "support/image/TempDir.h"
 
 namespace {
 
@@ -74,11 +73,7 @@ TEST(VersionDetection, CasesOfHeadersAndPages) {
     Bytes file = image.Image();
     c.patch(file, image.PageSize());
     file.insert(file.begin(), c.prefix.begin(), c.prefix.end());
-    TempDir dir;
-    const std::string path = dir.File("file.mdb");
-    ASSERT_TRUE(WriteWholeFile(path, std::string(file.begin(), file.end())));
-    SourceFile probe;
-    ASSERT_TRUE(probe.Open(path));
+    std::unique_ptr<ByteSource> probe = std::make_unique<MemorySource>(file);
     const std::optional<DetectedVersion> got = DetectVersion(probe, c.choice);
     ASSERT_EQ(got.has_value(), c.detected.has_value());
     if (!got) continue;
@@ -86,8 +81,8 @@ TEST(VersionDetection, CasesOfHeadersAndPages) {
     // The key is read where the header starts, behind any junk in front (a zeroed header has
     // none left).
     EXPECT_EQ(got->databaseKey, c.patch == ZeroHeader ? 0u : 0x01020304u);
-    // The probe is still open for the reader to take.
-    EXPECT_TRUE(probe.IsOpen());
+    // The source is still there for the reader to take.
+    EXPECT_NE(probe, nullptr);
   }
 }
 
