@@ -267,3 +267,21 @@ TEST_F(Preview, AClickWithoutAReaderChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Preview, OpeningAnotherFileForgetsTheClickedItem) {
+  RecoveryRoad road;
+  ASSERT_TRUE(road.Open(FixturePath("jet3/nwind.mdb")));
+  Click(road, road.Child(road.Root(u"Tables"), u"Orders"));
+  ASSERT_EQ(road.ui.caption.Text(), u"Orders [830]");
+  const std::string second = FixturePath("jet4/testV2000.mdb");
+  ASSERT_TRUE(road.Open(second));
+  EXPECT_TRUE(road.frame.m_selectedItemName.empty());
+  EXPECT_EQ(road.ui.caption.Text(), U16(second));
+  // The scan emptied the grid of the first file's rows and columns.
+  EXPECT_EQ(road.ui.grid.RowCount(), 0);
+  EXPECT_EQ(road.ui.grid.ColumnCount(), 0);
+}
+
+}  // namespace
