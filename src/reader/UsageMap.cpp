@@ -69,10 +69,7 @@ std::optional<std::vector<std::int32_t>> ReadUsageMap(MdbParent& reader, std::ui
   // A record marked deleted, or the stub of a moved one, is no map.
   const std::uint16_t entry =
       u16le(reader.Page(), reader.RowCountOffset() + 2 + 2 * static_cast<std::int64_t>(mapRow));
-  const bool stub = (entry & kRowDeleted) == kRowMovedStub;
-  const bool deleted =
-      (entry & kRowDeleted) == kRowDeleted || (reader.Generation() == 3 && (entry & kOlderDeletedBits) != 0);
-  if (stub || deleted) return std::nullopt;
+  if (IsMovedRowStub(entry) || IsDeletedRow(entry, reader.Generation() == 3)) return std::nullopt;
   const std::vector<std::uint8_t> record(reader.Page().begin() + span->start, reader.Page().begin() + span->end);
   const ByteView map(record);
 
@@ -121,9 +118,7 @@ std::int64_t LiveRowsOnPage(ByteView page, std::int64_t rowCountAt, bool older) 
     const std::int64_t at = rowCountAt + 2 + 2 * i;
     if (!InRange(page, at, 2)) break;
     const std::uint16_t entry = u16le(page, at);
-    const bool stub = (entry & kRowDeleted) == kRowMovedStub;
-    const bool deleted = (entry & kRowDeleted) == kRowDeleted || (older && (entry & kOlderDeletedBits) != 0);
-    if (!stub && !deleted) ++live;
+    if (!IsMovedRowStub(entry) && !IsDeletedRow(entry, older)) ++live;
   }
   return live;
 }
