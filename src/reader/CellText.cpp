@@ -158,28 +158,20 @@ std::u16string DateValueText(double x) {
 
 std::u16string CurrencyValueText(ByteView bytes) {
   if (bytes.size() < 8) return u" ";
-  std::uint8_t magnitude[8];
-  std::memcpy(magnitude, bytes.data(), 8);
-  const bool negative = (magnitude[7] & 0x80) != 0;
-  if (negative) {
-    unsigned carry = 1;
-    for (std::uint8_t& b : magnitude) {
-      const unsigned v = static_cast<std::uint8_t>(~b) + carry;
-      b = static_cast<std::uint8_t>(v);
-      carry = v >> 8;
-    }
-  }
+  const std::uint64_t stored = u64le(bytes, 0);
+  const bool negative = (stored >> 63) != 0;
+  // The two's complement negated in unsigned arithmetic, which also holds the
+  // magnitude of the most negative value.
+  const std::uint64_t magnitude = negative ? ~stored + 1 : stored;
   return ScaledMagnitudeText(magnitude, negative, 4);
 }
 
 std::u16string NumericText(ByteView value, std::int32_t scale) {
   if (static_cast<std::int64_t>(value.size()) < kNumericSize) return u" ";
   // Byte 0: the sign; then four 32-bit little-endian words, the most significant
-  // first. The magnitude is taken least significant byte first.
-  std::uint8_t magnitude[16];
-  for (int word = 0; word < 4; ++word) {
-    std::memcpy(magnitude + 4 * word, value.data() + 1 + 4 * (3 - word), 4);
-  }
+  // first.
+  Magnitude magnitude = 0;
+  for (int word = 0; word < 4; ++word) magnitude = (magnitude << 32) | u32le(value, 1 + 4 * word);
   const std::u16string text = ScaledMagnitudeText(magnitude, (value[0] & 0x80) != 0, scale);
   return text.empty() ? u" " : text;
 }

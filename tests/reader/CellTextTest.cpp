@@ -213,6 +213,13 @@ TEST(Formatters, NumericScaleAndSign) {
       {Numeric17(false, 0x3E2502610FFFFFFFull, 0x204FCE5Eull), 28, "0.9999999999999999999999999999"},
       // The whole 128 bits, beyond 28 digits, still exact.
       {Numeric17(false, ~0ull, ~0ull), 0, "340282366920938463463374607431768211455"},
+      // Digits are taken 19 at a time: zeros inside a group stay.
+      {Numeric17(false, 0x8AC7230489E80000ull), 0, "10000000000000000000"},
+      {Numeric17(false, 0xB5E3AF16B1880007ull, 0x2ull), 0, "50000000000000000007"},
+      {Numeric17(false, 0x9451454489E80003ull, 0x4B3B4CA85A86C47Aull), 2,
+       "1000000000000000000100000000000000000.03"},
+      {Numeric17(true, ~0ull, ~0ull), 39, "-0.340282366920938463463374607431768211455"},
+      {Numeric17(true, 0), 2, "-0.00"},  // a sign on a zero magnitude is kept
       {Numeric17(false, 5), 40, " "},  // a scale no value can have
       {Bytes(16, 0), 0, " "},
   };
