@@ -96,7 +96,7 @@ std::int32_t MdbParent::NextLongValuePage(std::int32_t page) {
 bool MdbParent::AppendLongValueRecord(Row* row, std::int32_t column, std::uint16_t flags, std::int32_t page,
                                       std::int32_t recordRow) {
   RowCell* cell = CellOf(row, column);
-  if (cell == nullptr || !ReadPage(page)) return false;
+  if (cell == nullptr || !LoadPage(page)) return false;
   const ByteView bytes = Page();
   const auto record = FindLongValueRecord(bytes, RowCountOffset(), recordRow);
   if (!record) return false;

@@ -104,6 +104,12 @@ bool MdbParent::ReadPage(std::int32_t page) {
   return true;
 }
 
+bool MdbParent::LoadPage(std::int32_t page) {
+  const bool inRange = page > 0 && static_cast<std::uint64_t>(page) < m_pageCount;
+  if (inRange && m_pageBuffer.HeldPage() == page) return true;
+  return ReadPage(page);
+}
+
 bool MdbParent::ReadAndDecipherPage(std::int32_t page) {
   std::uint32_t key = m_databaseKey;
   // A file whose pages do not start at 0 carries junk in front: its header, and so

@@ -123,7 +123,7 @@ RowPtr MdbParent::ReadRow(std::int32_t index) {
   // page holds.
   const std::int64_t entryAt = static_cast<std::int64_t>(RowCountOffset()) + 2 + 2 * static_cast<std::int64_t>(index);
   if (index < 0 || entryAt + 2 > PageSize()) return nullptr;
-  if (!ReadPage(m_currentPage)) return nullptr;
+  if (!LoadPage(m_currentPage)) return nullptr;
   const ByteView page = Page();
   const std::uint16_t entry = u16le(page, entryAt);
   const std::uint16_t previous = u16le(page, entryAt - 2);
@@ -160,7 +160,7 @@ RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   if (n <= 0 || m_tableDef.columnCount() > kMaxColumns) return nullptr;
   // The row holds at least its column count, inside the page.
   if (rowStart < 0 || rowEnd >= PageSize() || rowEnd < rowStart + 1) return nullptr;
-  if (!ReadPage(m_currentPage)) return nullptr;
+  if (!LoadPage(m_currentPage)) return nullptr;
   const ByteView page = Page();
   const std::int64_t rowHigh = rowEnd + 1;  // one past the row's last byte
 
@@ -261,7 +261,7 @@ RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   const std::int32_t n = RowColumnCount();
   if (n <= 0 || m_tableDef3.columnCount() > kMaxColumns) return nullptr;
   if (rowEnd >= PageSize() || rowEnd <= rowStart) return nullptr;
-  if (!ReadPage(m_currentPage)) return nullptr;
+  if (!LoadPage(m_currentPage)) return nullptr;
   const ByteView page = Page();
   const std::int64_t rowHigh = rowEnd + 1;
 
