@@ -31,6 +31,8 @@ TEST(TextValues, BothGenerations) {
       {"UTF-16 beyond Latin", 4, {0x1C, 0x04, 0x38, 0x04, 0x40, 0x04}, u"\u041C\u0438\u0440"},
       {"UTF-16 ends at a zero unit", 4, {0x41, 0, 0, 0, 0x42, 0}, u"A"},
       {"an odd last byte pairs with a zero byte", 4, {0x41, 0, 0x42}, u"AB"},
+      {"... and adds nothing when it is zero", 4, {0x41, 0, 0}, u"A"},
+      {"a unit with one zero byte is a character", 4, {0x00, 0x04, 0x41, 0x00, 0x20, 0x00}, u"\u0400A "},
       {"compressed", 4, {0xFF, 0xFE, 0x41, 0x42}, u"AB"},
       {"compressed Latin-1", 4, {0xFF, 0xFE, 0xE4, 0x6B, 0xF6}, u"\u00E4k\u00F6"},
       {"a zero opens a run of 16-bit characters", 4, {0xFF, 0xFE, 0x41, 0x00, 0x3A, 0x04}, u"A\u043A"},
