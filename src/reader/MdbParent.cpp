@@ -106,7 +106,7 @@ bool MdbParent::ReadPage(std::int32_t page) {
 
 bool MdbParent::LoadPage(std::int32_t page) {
   const bool inRange = page > 0 && static_cast<std::uint64_t>(page) < m_pageCount;
-  if (inRange && m_pageBuffer.HeldPage() == page) return true;
+  if (inRange && (m_pageBuffer.HeldPage() == page || m_pageBuffer.Recall(page))) return true;
   return ReadPage(page);
 }
 

@@ -63,8 +63,9 @@ RowExtent NewerExtent(std::int32_t index, std::uint16_t entry, std::uint16_t pre
 bool CopyValue(RowCell& cell, ByteView page, std::int64_t offset, std::int64_t len, std::int64_t low,
                std::int64_t high, std::size_t padding) {
   if (len <= 0 || offset < low || offset > high || len > high - offset || !InRange(page, offset, len)) return false;
-  cell.data.assign(page.begin() + offset, page.begin() + offset + len);
-  cell.data.resize(cell.data.size() + padding, 0);
+  // One allocation: the value and its zero bytes.
+  cell.data.assign(static_cast<std::size_t>(len) + padding, 0);
+  std::copy_n(page.begin() + offset, len, cell.data.begin());
   return true;
 }
 

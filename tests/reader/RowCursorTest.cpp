@@ -22,6 +22,7 @@ struct TwoTables {
     image.AddDataPage(a, {{table.Row({I32Bytes(1)})}, {table.Row({I32Bytes(2)}), 0xC000}});  // 3: row 2 deleted
     image.AddDataPage(b, {{table.Row({I32Bytes(100)})}});                                    // 4
     image.AddDataPage(a, {{table.Row({I32Bytes(3)})}, {Bytes{}, 0x4000}, {table.Row({I32Bytes(4)})}});  // 5: a stub
+    image.AddBlankPage();                                                                              // 6
     opened = std::make_unique<OpenedImage>(image);
     EXPECT_NE(opened->reader->ScanPages(), nullptr);
     table.Install(*opened->reader);
@@ -85,8 +86,9 @@ class CountingImage final : public ByteSource {
   std::size_t m_pageSize;
 };
 
-// A page is read from the file once while its rows are decoded one after the
-// other; a read of another page in between makes the next row read it again.
+// A data page is read from the file once for all its rows, also when a few
+// other pages are read between two rows (a row's long value on pages of its
+// own); after more than the page buffer keeps it is read again.
 TEST_P(Cursor, ADataPageIsReadOnceForAllItsRows) {
   TwoTables t(GetParam());
   auto reader = NewReader(GetParam());
@@ -95,21 +97,28 @@ TEST_P(Cursor, ADataPageIsReadOnceForAllItsRows) {
   ASSERT_TRUE(reader->OpenSource(std::move(source)));
   ASSERT_NE(reader->ScanPages(), nullptr);
   t.table.Install(*reader);
+  ASSERT_EQ(PageBuffer::kKeptPages, 3u);  // the cases below read up to 4 other pages
 
-  image.reads.clear();
-  std::vector<std::int32_t> values;
-  for (RowCursor rows(*reader, t.a); rows.Next();) values.push_back(t.Value(rows));
-  EXPECT_EQ(values, (std::vector<std::int32_t>{1, 2, 3, 4}));
-  EXPECT_EQ(image.reads, (std::map<std::uint64_t, int>{{3, 1}, {5, 1}}));
-
-  image.reads.clear();
-  values.clear();
-  for (RowCursor rows(*reader, t.a); rows.Next();) {
-    values.push_back(t.Value(rows));
-    EXPECT_TRUE(reader->ReadPage(4));
+  struct Case {
+    std::vector<std::int32_t> between;  // pages read between two rows
+    std::map<std::uint64_t, int> reads;
+  };
+  const Case cases[] = {
+      {{}, {{3, 1}, {5, 1}}},
+      {{4}, {{3, 1}, {4, 4}, {5, 1}}},
+      {{4, 1, 2}, {{1, 4}, {2, 4}, {3, 1}, {4, 4}, {5, 1}}},
+      {{4, 1, 2, 6}, {{1, 4}, {2, 4}, {3, 2}, {4, 4}, {5, 2}, {6, 4}}},
+  };
+  for (const Case& c : cases) {
+    image.reads.clear();
+    std::vector<std::int32_t> values;
+    for (RowCursor rows(*reader, t.a); rows.Next();) {
+      values.push_back(t.Value(rows));
+      for (const std::int32_t page : c.between) EXPECT_TRUE(reader->ReadPage(page));
+    }
+    EXPECT_EQ(values, (std::vector<std::int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(image.reads, c.reads) << c.between.size() << " pages between rows";
   }
-  EXPECT_EQ(values, (std::vector<std::int32_t>{1, 2, 3, 4}));
-  EXPECT_EQ(image.reads, (std::map<std::uint64_t, int>{{3, 2}, {4, 4}, {5, 2}}));
 }
 
 TEST_P(Cursor, PageStepsGiveEachPageWithItsStoredRowCount) {
