@@ -78,14 +78,15 @@ std::u16string ScaledMagnitudeText(Magnitude magnitude, bool negative, std::int3
   const auto units = static_cast<std::size_t>(scale);
   while (n <= units) digits[n++] = '0';
 
-  std::u16string text;
-  text.reserve(n + 2);
-  if (negative) text.push_back(u'-');
+  // The sign, the digits and the point, most significant first.
+  char16_t chars[kDigitWidth + 2];
+  std::size_t length = 0;
+  if (negative) chars[length++] = u'-';
   for (std::size_t i = n; i-- > 0;) {
-    if (i + 1 == units) text.push_back(u'.');
-    text.push_back(static_cast<char16_t>(digits[i]));
+    if (i + 1 == units) chars[length++] = u'.';
+    chars[length++] = static_cast<char16_t>(digits[i]);
   }
-  return text;
+  return std::u16string(chars, length);
 }
 
 std::u16string MoneyText(std::span<const std::uint8_t> digits, std::int32_t scale) {

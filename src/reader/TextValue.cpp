@@ -26,6 +26,16 @@ std::u16string DecodeUtf16Text(ByteView bytes) {
   // zero byte.
   const std::size_t whole = bytes.size() / 2;
   std::size_t n = 0;
+  // Four units at a time while none of them is zero: a 16-bit lane of w is zero
+  // exactly when (w - 1) borrows into its top bit where w's top bit is clear.
+  constexpr std::uint64_t kLaneOnes = 0x0001000100010001ull;
+  constexpr std::uint64_t kLaneTops = 0x8000800080008000ull;
+  while (n + 4 <= whole) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes.data() + 2 * n, sizeof w);
+    if (((w - kLaneOnes) & ~w & kLaneTops) != 0) break;
+    n += 4;
+  }
   while (n < whole && (bytes[2 * n] | bytes[2 * n + 1]) != 0) ++n;
   const bool oddLast = n == whole && bytes.size() % 2 == 1 && bytes.back() != 0;
   std::u16string text(n + (oddLast ? 1 : 0), u'\0');
