@@ -108,7 +108,7 @@ std::int32_t MdbParent::RowColumnCount() const {
 
 bool MdbParent::FreeBuffer(RowCell& cell) {
   if (!cell.HasData()) return false;
-  std::vector<std::uint8_t>().swap(cell.data);
+  cell.data.clear();
   return true;
 }
 

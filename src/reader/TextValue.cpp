@@ -37,14 +37,16 @@ std::u16string DecodeUtf16Text(ByteView bytes) {
     n += 4;
   }
   while (n < whole && (bytes[2 * n] | bytes[2 * n + 1]) != 0) ++n;
-  const bool oddLast = n == whole && bytes.size() % 2 == 1 && bytes.back() != 0;
-  std::u16string text(n + (oddLast ? 1 : 0), u'\0');
-  if constexpr (std::endian::native == std::endian::little) {
-    if (n > 0) std::memcpy(text.data(), bytes.data(), 2 * n);
+  std::u16string text;
+  const bool aligned = reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(char16_t) == 0;
+  if (std::endian::native == std::endian::little && aligned) {
+    // The bytes are the units as this machine stores them: copied as they are.
+    text.assign(reinterpret_cast<const char16_t*>(bytes.data()), n);
   } else {
+    text.resize(n);
     for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   }
-  if (oddLast) text[n] = static_cast<char16_t>(bytes.back());
+  if (n == whole && bytes.size() % 2 == 1 && bytes.back() != 0) text.push_back(static_cast<char16_t>(bytes.back()));
   return text;
 }
 

@@ -29,7 +29,7 @@ struct OneCell {
     SyntheticTable(generation, {spec}).Install(*reader);
     if (bytes) {
       row[0].data = *bytes;
-      row[0].data.insert(row[0].data.end(), {0, 0});
+      row[0].data.resize(row[0].data.size() + 2);
       row[0].length = static_cast<std::int32_t>(bytes->size());
     }
     row[0].isNull = isNull;
@@ -148,7 +148,7 @@ TEST(CellText, TypeWithoutTextOfItsOwnIsReadAsTextFromThenOn) {
   EXPECT_EQ(cell.Text(CellTextMode::Display), "");
   EXPECT_EQ(cell.reader->m_columns[0].descriptor.type(), Text);
   cell.row[0].data = Utf16Bytes(u"next");
-  cell.row[0].data.insert(cell.row[0].data.end(), {0, 0});
+  cell.row[0].data.resize(cell.row[0].data.size() + 2);
   cell.row[0].length = 8;
   EXPECT_EQ(cell.Text(CellTextMode::Display), "next");
 }

@@ -13,7 +13,7 @@ namespace {
 std::u16string Decode(MdbParent& reader, const Bytes& value, std::int32_t length) {
   Row row(1);
   row[0].data = value;
-  row[0].data.insert(row[0].data.end(), {0, 0});
+  row[0].data.resize(row[0].data.size() + 2);
   row[0].length = length;
   return reader.DecodeText(&row, 0, 2);
 }
@@ -84,6 +84,19 @@ TEST(TextValues, CompressedTextAtTheValuesEnd) {
     expected.push_back(static_cast<char16_t>(b));
   }
   EXPECT_EQ(DecodeCompressedText(all), expected);
+}
+
+// UTF-16 text reads the same from bytes at an even or an odd address.
+TEST(TextValues, Utf16TextAtAnyAddress) {
+  const Bytes units = {0x41, 0x00, 0x3A, 0x04, 0x42, 0x00, 0x43, 0x00, 0x44, 0x00, 0x00, 0x00, 0x45, 0x00};
+  for (std::size_t shift : {0u, 1u, 2u, 3u}) {
+    Bytes buffer(shift, 0xEE);
+    buffer.insert(buffer.end(), units.begin(), units.end());
+    const ByteView value = ByteView(buffer).subspan(shift);
+    EXPECT_EQ(DecodeUtf16Text(value), u"A\u043ABCD") << shift;
+    EXPECT_EQ(DecodeUtf16Text(value.first(9)), u"A\u043ABCD") << shift;  // the odd last byte 0x44
+    EXPECT_EQ(DecodeUtf16Text(value.first(5)), u"A\u043AB") << shift;
+  }
 }
 
 }  // namespace
