@@ -6,6 +6,7 @@
 // and the variable-offset table are only read where they lie inside the row.
 
 #include <algorithm>
+#include <array>
 
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
@@ -319,7 +320,8 @@ RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   if (eodAt <= rowStart) return row;
   const std::int64_t usedJumps = (eodAt - rowStart) / kSpan < jumps ? jumps - 1 : jumps;
 
-  std::vector<std::int64_t> offsets(static_cast<std::size_t>(varLen + 1));
+  // varLen is one stored byte: at most 255 entries and the end-of-data one.
+  std::array<std::int64_t, 256> offsets{};
   std::int64_t jump = 0;
   for (std::int64_t e = 0; e <= varLen; ++e) {
     while (jump < usedJumps && u8at(page, rowEnd - maskLen - 1 - jump) == e) ++jump;
