@@ -2,7 +2,9 @@
 // the file settings dialog and Qt's file choosers as a user's clicks and keys would.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <fstream>
 #include <string>
@@ -107,6 +109,20 @@ TEST_F(TestScriptTest, AnswersTheBrowseChooserWithATypedPath) {
   EXPECT_EQ(choices.path, QString::fromStdString(file));
 }
 
+TEST_F(TestScriptTest, AnswersTheFolderChooser) {
+  const std::string target = Path("Recovered data");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(target)));
+  Start({"chooser " + target});
+  bool ran = false;
+  std::u16string chosen;
+  QTimer::singleShot(0, [&] {
+    chosen = frame.Prompt().BrowseForFolder(u"Select folder");
+    ran = true;
+  });
+  ASSERT_TRUE(PumpQtUntil([&] { return ran; }));
+  EXPECT_EQ(QString::fromStdU16String(chosen), QString::fromStdString(target));
+}
+
 TEST_F(TestScriptTest, SavesTheLogThroughTheChooserAndAnswersTheReplaceQuestion) {
   RecoveryFrame& recovery = frame.Recovery();
   recovery.m_objectTree->InsertFirst(ui::kNoItem, u"Tables");
@@ -150,8 +166,12 @@ TEST_F(TestScriptTest, ClicksTreeLabelsAndCheckBoxesInsideClosedBranches) {
       "tree-check Tables > Customers",
       "tree-uncheck Tables > Customers",
       "tree-click Tables > Orders > INDEXES",
+      "screenshot " + Path("tree.png"),
   });
-  ASSERT_TRUE(PumpQtUntil([&] { return Caption() == QStringLiteral("INDEXES"); }));
+  const QString picture = QString::fromStdString(Path("tree.png"));
+  ASSERT_TRUE(PumpQtUntil([&] { return QFile::exists(picture); }));
+  EXPECT_EQ(Caption(), QStringLiteral("INDEXES"));
+  EXPECT_EQ(QImage(picture).size(), frame.size());
   EXPECT_TRUE(tree.IsChecked(orders));
   EXPECT_FALSE(tree.IsChecked(customers));
   EXPECT_EQ(tree.Selected(), tree.FirstChild(orders));
