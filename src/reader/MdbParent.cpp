@@ -27,6 +27,7 @@ bool MdbParent::OpenSource(std::unique_ptr<ByteSource> source) {
   if (!source) return false;
   m_sourceFile = std::move(source);
   m_pageBuffer.Forget();  // its bytes came from the source before
+  m_tableDataPages.clear();
   return true;
 }
 
@@ -84,15 +85,14 @@ int MdbParent::PagePlausibility(ByteView page) const {
 
 bool MdbParent::ReadStoredPage(std::int32_t page) {
   const MutableByteView bytes = m_pageBuffer.Fill();
-  std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
   const std::uint64_t offset =
       static_cast<std::uint64_t>(m_baseOffset) + static_cast<std::uint64_t>(page) * static_cast<std::uint64_t>(m_pageSize);
   const std::int64_t n = ReadSource(offset, bytes);
-  if (n < 0) {
-    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
-    return false;
-  }
-  return true;
+  // Zeros where the read gave nothing: after a short read, and everywhere after
+  // a failed one.
+  const auto got = static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(bytes.size())));
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), std::uint8_t{0});
+  return n >= 0;
 }
 
 void MdbParent::DecipherPage(std::uint32_t pageKey) { Rc4CryptWithKey32(pageKey, m_pageBuffer.Fill()); }
@@ -103,6 +103,12 @@ bool MdbParent::ReadPage(std::int32_t page) {
   if (!ReadAndDecipherPage(page)) return false;
   m_pageBuffer.Hold(page);
   return true;
+}
+
+bool MdbParent::LoadPage(std::int32_t page) {
+  const bool inRange = page > 0 && static_cast<std::uint64_t>(page) < m_pageCount;
+  if (inRange && (m_pageBuffer.HeldPage() == page || m_pageBuffer.Recall(page))) return true;
+  return ReadPage(page);
 }
 
 bool MdbParent::ReadAndDecipherPage(std::int32_t page) {
@@ -146,6 +152,7 @@ bool MdbParent::ReadAndDecipherPage(std::int32_t page) {
 
 TableDefPageList MdbParent::ScanPages() {
   m_pageOwners.clear();
+  m_tableDataPages.clear();
   m_tableDefPageCount = 0;
   const std::uint64_t length = SourceLength();
   const auto pageSize = static_cast<std::uint64_t>(m_pageSize);
@@ -202,14 +209,13 @@ TableDefPageList MdbParent::ScanPages() {
 
 std::int32_t MdbParent::NextDataPage(std::int32_t tableDefPage, std::int32_t ordinal, std::int32_t afterPage) {
   // Page 0 is the file header: no table is defined there, and entry 0 means "no owner".
-  if (tableDefPage <= 0) return -1;
-  std::int64_t i = ordinal == 1 ? 1 : static_cast<std::int64_t>(afterPage) + 1;
-  if (i < 1) i = 1;
-  const auto limit = std::min<std::uint64_t>(m_pageCount, m_pageOwners.size());
-  for (; static_cast<std::uint64_t>(i) < limit && !StopRequested(); ++i) {
-    if (m_pageOwners[static_cast<std::size_t>(i)] == tableDefPage) return static_cast<std::int32_t>(i);
-  }
-  return -1;
+  if (tableDefPage <= 0 || StopRequested()) return -1;
+  const std::int64_t from = ordinal == 1 ? 1 : static_cast<std::int64_t>(afterPage) + 1;
+  const std::vector<std::int32_t>& pages = TableDataPages(tableDefPage);
+  const auto next = std::lower_bound(pages.begin(), pages.end(), from,
+                                     [](std::int32_t page, std::int64_t at) { return page < at; });
+  if (next == pages.end() || static_cast<std::uint64_t>(*next) >= m_pageCount) return -1;
+  return *next;
 }
 
 bool MdbParent::SelectDataPage(std::int32_t tableDefPage, std::int64_t ordinal) {

@@ -50,27 +50,15 @@ DecodedTable DecodeTable(MdbParent& reader, std::int32_t page, CellTextMode mode
   return t;
 }
 
-// Tables whose census finds more live rows than the table has: data pages that
-// still name the table as their owner but that its definition's map of used pages
-// no longer lists (in nwind.mdb, Umsatze's map lists the 51 pages that hold its
-// 830 rows; 257 more pages name it as owner and hold 2049 rows, many of them
-// another layout's bytes). The walk goes by the owner field and finds them; every
-// expected row is still found among the live ones.
-const std::set<std::string> kTablesWithUnusedPages = {"nwind.mdb:Ums\xc3\xa4tze",
-                                                      "ASampleDatabase.accdb:MSysNavPaneObjectIDs"};
 
 TEST(FixtureRows, EveryLiveRowOfEveryListedTable) {
   if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
-  ForEachListedTable([](const FixtureFile& file, ScannedFixture& f, const std::string& tableName, const Json& data) {
+  ForEachListedTable([](const FixtureFile&, ScannedFixture& f, const std::string& tableName, const Json& data) {
     const auto page = f.catalog.find(tableName);
     ASSERT_NE(page, f.catalog.end());
     const DecodedTable decoded = DecodeTable(*f.reader, page->second, CellTextMode::Writer);
     ASSERT_FALSE(decoded.names.empty());
-    if (kTablesWithUnusedPages.count(file.Name() + ":" + tableName)) {
-      EXPECT_GT(decoded.live.size(), data.size());
-    } else {
-      EXPECT_EQ(decoded.live.size(), data.size());
-    }
+    EXPECT_EQ(decoded.live.size(), data.size());
 
     ExpectRowsMatch(decoded.names, decoded.types, decoded.live, data, CellTextMode::Writer);
   });
