@@ -9,6 +9,9 @@
 #include "RecoveryRoad.h"
 #include "controller/QuerySqlBuilder.h"
 #include "reader/RowComparison.h"
+#include "reader/FileFormat.h"
+#include "reader/RowCursor.h"
+#include "support/image/TempDir.h"
 #include "support/ui/Latch.h"
 
 namespace {
@@ -282,6 +285,75 @@ TEST_F(Preview, OpeningAnotherFileForgetsTheClickedItem) {
   // The scan emptied the grid of the first file's rows and columns.
   EXPECT_EQ(road.ui.grid.RowCount(), 0);
   EXPECT_EQ(road.ui.grid.ColumnCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of nwind.mdb in which one of a query's MSysQueries rows is given to another query and
+// marked deleted, as an old version of a row left behind by an edit is: the second query's
+// statement stays the statement of its live rows (deleted rows are listed with "Show Deleted
+// Records", the dialog's default, but never reach a statement); the first one loses the row.
+TEST_F(Preview, ADeletedVersionOfAQueryRowNeverReachesTheStatement) {
+  const auto expected = Json::ParseFile(FixturesDir() + "/expected/nwind.mdb.json");
+  ASSERT_TRUE(expected);
+  auto queries = ExpectedSavedQueries(*expected);
+  const ExpectedQuery& first = queries.at(u"Invoices");
+  const ExpectedQuery& second = queries.at(u"Sales by Year");
+
+  // The first column row of the first query, found with the reader: its page, slot and the
+  // place of its ObjectId value.
+  std::string bytes = ReadWholeFile(FixturePath("jet3/nwind.mdb"));
+  auto reader = OpenFileBytes(bytes, 3);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(reader->ScanPages(), nullptr);
+  const std::int32_t table = CatalogTables(*expected).at("MSysQueries");
+  ASSERT_TRUE(reader->LoadTableDef(table));
+  const std::int32_t objectIdColumn = reader->ColumnIndexByName(table, u"ObjectId");
+  const std::int32_t attributeColumn = reader->ColumnIndexByName(table, u"Attribute");
+  ASSERT_GE(objectIdColumn, 0);
+  ASSERT_GE(attributeColumn, 0);
+  std::int32_t page = -1;
+  std::int32_t slot = -1;
+  std::int32_t objectIdAt = -1;
+  QueryRow moved;
+  for (RowCursor rows(*reader, table); rows.Next();) {
+    Row& cells = rows.Cells();
+    const RowCell& id = cells[static_cast<std::size_t>(objectIdColumn)];
+    if (rows.Deleted() || i32le(id.Bytes(4), 0) != first.id) continue;
+    if (reader->CellText(attributeColumn, &cells, rows.Page(), CellTextMode::Display) != u"6") continue;
+    page = rows.Page();
+    slot = rows.Slot();
+    objectIdAt = id.pageOffset;
+    break;
+  }
+  ASSERT_GT(objectIdAt, 0);
+  const std::size_t pageStart = static_cast<std::size_t>(page) * 2048;
+  for (int k = 0; k < 4; ++k) {
+    bytes[pageStart + static_cast<std::size_t>(objectIdAt + k)] = static_cast<char>((second.id >> (8 * k)) & 0xFF);
+  }
+  const std::size_t entry = pageStart + static_cast<std::size_t>(OlderLayout::kRowCountAt + 2 + 2 * slot);
+  bytes[entry + 1] = static_cast<char>(static_cast<std::uint8_t>(bytes[entry + 1]) | (kRowDeleted >> 8));
+  TempDir dir;
+  const std::string copy = dir.File("nwind.mdb");
+  ASSERT_TRUE(WriteWholeFile(copy, bytes));
+
+  // The first query without the row: the first column row of its expected rows goes.
+  std::vector<QueryRow> firstRows = first.rows;
+  const auto column = std::find_if(firstRows.begin(), firstRows.end(), [](const QueryRow& r) { return r.Attribute == 6; });
+  ASSERT_NE(column, firstRows.end());
+  firstRows.erase(column);
+
+  RecoveryRoad road;
+  ASSERT_TRUE(road.Open(copy));
+  ASSERT_EQ(road.app.m_showDeletedRecords, 1);
+  const ui::ItemHandle root = road.Root(u"QUERIES");
+  Click(road, road.Child(root, second.name));
+  EXPECT_EQ(road.ui.sqlText.Text(), QuerySqlBuilder().BuildQuerySql(second.rows, second.id));
+  Click(road, road.Child(root, first.name));
+  EXPECT_EQ(road.ui.sqlText.Text(), QuerySqlBuilder().BuildQuerySql(firstRows, first.id));
+  EXPECT_NE(road.ui.sqlText.Text(), QuerySqlBuilder().BuildQuerySql(first.rows, first.id));
 }
 
 }  // namespace
