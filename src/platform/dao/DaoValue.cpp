@@ -21,6 +21,7 @@ constexpr TypeWord kTypeWords[] = {
     {"Long", FieldType::Long},     {"Currency", FieldType::Currency}, {"float", FieldType::Single},
     {"double", FieldType::Double}, {"date", FieldType::Date},         {"binary", FieldType::Binary},
     {"text", FieldType::Text},     {"OleObject", FieldType::OleObject}, {"Memo", FieldType::Memo},
+    {"Decimal", FieldType::Decimal},
 };
 
 [[noreturn]] void ConversionError() { throw CDaoException(DaoErrorConversion, u"Data type conversion error."); }
@@ -123,6 +124,43 @@ void ConvertCurrency(std::u16string_view text, FieldValue& out) {
   if (minus) digits[--start] = u'-';
   out.kind = FieldValue::Kind::Text;
   out.text.assign(digits + start, digits + sizeof digits / sizeof digits[0]);
+}
+
+// [+|-]digits[.digits], every digit kept: stored as the exact text, the whole
+// part without leading zeros ("0" when it has none), the decimals as given, "-"
+// only before a value that is not zero.
+void ConvertDecimal(std::u16string_view text, FieldValue& out) {
+  std::u16string_view s = Trim(text);
+  bool negative = false;
+  if (!s.empty() && (s.front() == u'+' || s.front() == u'-')) {
+    negative = s.front() == u'-';
+    s.remove_prefix(1);
+  }
+  const std::size_t point = s.find(u'.');
+  std::u16string_view whole = s.substr(0, point);
+  const std::u16string_view decimals =
+      point == std::u16string_view::npos ? std::u16string_view() : s.substr(point + 1);
+  if (whole.empty() && decimals.empty()) ConversionError();
+  bool zero = true;
+  for (const std::u16string_view part : {whole, decimals}) {
+    for (const char16_t c : part) {
+      if (!IsDigit(c)) ConversionError();
+      if (c != u'0') zero = false;
+    }
+  }
+  while (!whole.empty() && whole.front() == u'0') whole.remove_prefix(1);
+  out.kind = FieldValue::Kind::Text;
+  out.text.clear();
+  if (negative && !zero) out.text.push_back(u'-');
+  if (whole.empty()) {
+    out.text.push_back(u'0');
+  } else {
+    out.text.append(whole);
+  }
+  if (!decimals.empty()) {
+    out.text.push_back(u'.');
+    out.text.append(decimals);
+  }
 }
 
 // A decimal number as strtod reads it in the "C" locale, without hexadecimal,
@@ -257,6 +295,7 @@ const char* AffinityName(FieldType type) {
     case FieldType::OleObject:
       return "BLOB";
     case FieldType::Currency:
+    case FieldType::Decimal:
     case FieldType::Date:
     case FieldType::Text:
     case FieldType::Memo:
@@ -278,6 +317,8 @@ void ConvertText(FieldType type, std::u16string_view text, FieldValue& out) {
                            out);
     case FieldType::Currency:
       return ConvertCurrency(text, out);
+    case FieldType::Decimal:
+      return ConvertDecimal(text, out);
     case FieldType::Single:
       return ConvertReal<float>(text, out);
     case FieldType::Double:
