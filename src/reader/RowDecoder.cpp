@@ -164,8 +164,10 @@ RowPtr MdbParent::ReadRow(std::int32_t index) {
 // Newer generation: a two-byte column count, two-byte offsets from the row start.
 
 RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
+  // A definition of more than 255 columns is damaged, but its rows are still
+  // read: the cells are bounded by the column list.
   const std::int32_t n = RowColumnCount();
-  if (n <= 0 || m_tableDef.columnCount() > 255) return nullptr;
+  if (n <= 0) return nullptr;
   // The row holds at least its column count, inside the page.
   if (rowStart < 0 || rowEnd >= PageSize() || rowEnd < rowStart + 1) return nullptr;
   if (!ReadPage(m_currentPage)) return nullptr;
@@ -265,7 +267,7 @@ RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
 RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   if (rowStart < 0 || rowStart >= PageSize()) return nullptr;
   const std::int32_t n = RowColumnCount();
-  if (n <= 0 || m_tableDef3.columnCount() > 255) return nullptr;
+  if (n <= 0) return nullptr;
   if (rowEnd >= PageSize() || rowEnd <= rowStart) return nullptr;
   if (!ReadPage(m_currentPage)) return nullptr;
   const ByteView page = Page();
