@@ -1,22 +1,36 @@
-// Row decoding speed. Given a database file and its generation (3 or 4), runs
-// the page census, then for every table-definition page loads the table's
-// definition and decodes every row of its data pages, deleted ones included, into
-// cell text (Display mode). Prints one line per table-definition page:
+// Row decoding speed against the cost of reading the file. Given a database file
+// and its generation (3 or 4), it times, in one run on the same file:
+//   read:   every page of the file read from the file into a page buffer (the
+//           floor for any reader that touches each page; the fastest of three
+//           passes, so that the file is in the cache as it is for the others);
+//   census: the page census;
+//   decode: for every table-definition page, the table's definition loaded and
+//           every row of its data pages, deleted ones included, decoded into cell
+//           text (Display mode).
+// It prints one line per table-definition page:
 //   table PAGE columns N live L deleted D
-// and then the figures over the whole run (census included):
-//   pages_per_s: pages of the file per second
+// then the figures:
+//   read_s, census_s, decode_s: the three times in seconds
+//   pages_per_s: pages of the file per second of decoding
 //   rows_per_s:  rows decoded per second
-//   mb_per_s:    megabytes (10^6 bytes) of the file per second
+//   mb_per_s:    megabytes (10^6 bytes) of the file per second of decoding
+//   peak_rss_mb: the process's peak resident memory
+//   ratio: X     X = decode time / read time (last line)
 //
 //   bench_reader_rows FILE GENERATION
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "reader/FileFormat.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 #include "reader/RowCursor.h"
@@ -24,11 +38,35 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 std::uint32_t StoredKey(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::uint8_t head[66] = {};
+  std::uint8_t head[kDatabaseKeyEnd] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);
-  return in.gcount() == sizeof head ? u32le(ByteView(head, sizeof head), 62) : 0;
+  return in.gcount() == sizeof head ? ReadDatabaseKey(ByteView(head, sizeof head)) : 0;
+}
+
+// Reads every whole page of the file into one page buffer; the seconds it took.
+// checksum keeps the reads from being optimised away.
+double ReadEveryPage(const MdbParent& reader, std::uint64_t& checksum) {
+  const auto pageSize = static_cast<std::uint64_t>(reader.PageSize());
+  const std::uint64_t pages = reader.m_sourceFile->Length().value_or(0) / pageSize;
+  std::vector<std::uint8_t> buffer(pageSize);
+  const auto started = Clock::now();
+  for (std::uint64_t p = 0; p < pages; ++p) {
+    if (reader.m_sourceFile->ReadAt(p * pageSize, buffer) > 0) checksum += buffer[p % pageSize];
+  }
+  return SecondsSince(started);
+}
+
+long PeakResidentKilobytes() {
+  struct rusage usage {};
+  return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
 }
 
 }  // namespace
@@ -51,14 +89,22 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const auto started = std::chrono::steady_clock::now();
+  std::uint64_t checksum = 0;
+  double readSeconds = ReadEveryPage(*reader, checksum);
+  for (int pass = 1; pass < 3; ++pass) readSeconds = std::min(readSeconds, ReadEveryPage(*reader, checksum));
+
+  auto started = Clock::now();
   TableDefPageList tables = reader->ScanPages();
+  const double censusSeconds = SecondsSince(started);
   if (!tables) {
     std::fprintf(stderr, "no pages in %s\n", path.c_str());
     return 1;
   }
+
+  started = Clock::now();
   std::uint64_t rows = 0;
   std::uint64_t textUnits = 0;  // keeps the formatting from being optimised away
+  std::vector<std::string> lines;
   for (const std::int32_t table : *tables) {
     std::uint64_t live = 0;
     std::uint64_t deleted = 0;
@@ -78,16 +124,22 @@ int main(int argc, char** argv) {
       }
     }
     rows += live + deleted;
-    std::printf("table %d columns %d live %llu deleted %llu\n", table, columns, static_cast<unsigned long long>(live),
-                static_cast<unsigned long long>(deleted));
+    lines.push_back("table " + std::to_string(table) + " columns " + std::to_string(columns) + " live " +
+                    std::to_string(live) + " deleted " + std::to_string(deleted));
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  const double s = seconds > 0 ? seconds : 1e-9;
-  std::printf("pages_per_s: %.0f\n", static_cast<double>(reader->m_pageCount) / s);
-  std::printf("rows_per_s: %.0f\n", static_cast<double>(rows) / s);
-  std::printf("mb_per_s: %.1f\n", static_cast<double>(reader->m_fileLength) / 1e6 / s);
-  std::fprintf(stderr, "%.3f s, %llu rows, %llu text units\n", seconds, static_cast<unsigned long long>(rows),
-               static_cast<unsigned long long>(textUnits));
+  const double decodeSeconds = SecondsSince(started);
+
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  const double d = decodeSeconds > 0 ? decodeSeconds : 1e-9;
+  std::printf("read_s: %.4f\n", readSeconds);
+  std::printf("census_s: %.4f\n", censusSeconds);
+  std::printf("decode_s: %.4f\n", decodeSeconds);
+  std::printf("pages_per_s: %.0f\n", static_cast<double>(reader->m_pageCount) / d);
+  std::printf("rows_per_s: %.0f\n", static_cast<double>(rows) / d);
+  std::printf("mb_per_s: %.1f\n", static_cast<double>(reader->m_fileLength) / 1e6 / d);
+  std::printf("peak_rss_mb: %.1f\n", static_cast<double>(PeakResidentKilobytes()) / 1024.0);
+  std::printf("ratio: %.2f\n", readSeconds > 0 ? decodeSeconds / readSeconds : 0.0);
+  std::fprintf(stderr, "%llu rows, %llu text units, checksum %llu\n", static_cast<unsigned long long>(rows),
+               static_cast<unsigned long long>(textUnits), static_cast<unsigned long long>(checksum));
   return 0;
 }

@@ -4,30 +4,21 @@
 // into cell text in all three modes, every memo and OLE value read whole. The
 // first data pages' rows are also decoded under a column list of every type, so
 // that row decoding meets arbitrary row bytes whether or not a definition could
-// be read.
-
-#include <unistd.h>
+// be read. The bytes are read from memory.
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <string>
+#include <memory>
+#include <vector>
 
+#include "reader/ByteSource.h"
 #include "reader/Bytes.h"
+#include "reader/FileFormat.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 #include "reader/RowCursor.h"
-#include "reader/Text.h"
 
 namespace {
-
-const std::string& InputPath() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/kestrune-fuzz-" + std::to_string(::getpid()) + ".mdb";
-  }();
-  return path;
-}
 
 // Every column type, fixed and variable, their fixed values overlapping.
 struct TypeColumn {
@@ -103,8 +94,8 @@ void DecodePageRows(MdbParent& reader, std::int32_t maxRows) {
 }
 
 void Exercise(MdbParent& reader, ByteView input) {
-  reader.m_databaseKey = u32le(input, 62);
-  if (!reader.OpenSourceFile(Utf8ToUtf16(InputPath()))) return;
+  reader.m_databaseKey = ReadDatabaseKey(input);
+  if (!reader.OpenSource(std::make_unique<MemorySource>(std::vector<std::uint8_t>(input.begin(), input.end())))) return;
   TableDefPageList tables = reader.ScanPages();
   if (!tables) return;
   reader.m_collectIndexes = 1;
@@ -142,10 +133,6 @@ void Exercise(MdbParent& reader, ByteView input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(InputPath().c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
   const ByteView input(data, size);
   {
     Mdb3_Info older;
@@ -155,6 +142,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Mdb_Info newer;
     Exercise(newer, input);
   }
-  std::remove(InputPath().c_str());
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "controller/LogSaver.h"
 #include "platform/ui/Product.h"
 
 namespace {
@@ -177,10 +178,7 @@ void RecoveryFrame::OnSaveData() {
   // The folder choice and the save worker follow here.
 }
 
-void RecoveryFrame::OnSaveLog() {
-  if (RefuseWhileRunning()) return;
-  // The log file choice and its writing follow here.
-}
+void RecoveryFrame::OnSaveLog() { LogSaver(*this).Run(); }
 
 void RecoveryFrame::OnStopProcess() {
   if (IsProcessRunning() != 1) return;

@@ -85,7 +85,7 @@ std::u16string BinaryText(ByteView bytes) {
 }
 
 std::u16string GuidText(ByteView bytes) {
-  if (bytes.size() < 16) return u" ";
+  if (static_cast<std::int64_t>(bytes.size()) < kGuidSize) return u" ";
   static constexpr int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
   std::u16string text = u"{";
   for (int i = 0; i < 16; ++i) {
@@ -173,7 +173,7 @@ std::u16string CurrencyValueText(ByteView bytes) {
 }
 
 std::u16string NumericText(ByteView value, std::int32_t scale) {
-  if (value.size() < 17) return u" ";
+  if (static_cast<std::int64_t>(value.size()) < kNumericSize) return u" ";
   // Byte 0: the sign; then four 32-bit little-endian words, the most significant
   // first. The magnitude is taken least significant byte first.
   std::uint8_t magnitude[16];
@@ -211,7 +211,7 @@ std::u16string MdbParent::CellText(std::int32_t column, Row* row, std::int32_t p
 
   const bool writer = mode == CellTextMode::Writer;
   const bool value = cell.HasData() && cell.isNull == 0;
-  const std::int32_t textLimit = older ? 255 : 510;
+  const std::int32_t textLimit = older ? OlderLayout::kMaxInlineValueLength : NewerLayout::kMaxInlineValueLength;
   std::u16string text = u" ";
   switch (type) {
     case Boolean:
@@ -269,11 +269,11 @@ std::u16string MdbParent::CellText(std::int32_t column, Row* row, std::int32_t p
         type = Text;
         if (value) text.clear();
       } else if (type == Guid) {
-        if (value && cell.length == 16) text = GuidText(cell.Bytes(16));
+        if (value && cell.length == kGuidSize) text = GuidText(cell.Bytes(kGuidSize));
       } else if (value) {
         // A value shorter than the stored size of a numeric value cannot be read.
         const std::uint8_t scale = m_columns[static_cast<std::size_t>(column)].descriptor.scale();
-        if (cell.length >= 17) text = NumericText(cell.Bytes(17), scale);
+        if (cell.length >= kNumericSize) text = NumericText(cell.Bytes(kNumericSize), scale);
       }
       break;
     case Attachment:

@@ -21,10 +21,10 @@
 std::optional<LongValueRef> ParseLongValueRef(ByteView cellBytes) {
   if (!InRange(cellBytes, 0, kLongValueRefSize)) return std::nullopt;
   LongValueRef ref;
-  ref.length = u32le(cellBytes, 0) & 0x3FFFFFFFu;
-  ref.flags = u16le(cellBytes, 2);
-  ref.row = u8at(cellBytes, 4);
-  ref.page = u24le(cellBytes, 5);
+  ref.length = u32le(cellBytes, 0) & kLongValueLengthBits;
+  ref.flags = u16le(cellBytes, kLongValueFlagsAt);
+  ref.row = u8at(cellBytes, kLongValueRowAt);
+  ref.page = u24le(cellBytes, kLongValuePageAt);
   if (ref.flags == kInlineValueFlags && ref.page == 0) {
     ref.kind = LongValueRef::Kind::Inline;
   } else if (ref.flags == kSingleRecordFlags) {
@@ -37,8 +37,9 @@ std::optional<LongValueRef> ParseLongValueRef(ByteView cellBytes) {
 
 std::optional<LongValueRecordSpan> FindLongValueRecord(ByteView page, std::int64_t rowCountOffset,
                                                        std::int32_t row) {
-  constexpr std::uint16_t kOffsetBits = 0x1FFF;
-  if (page.empty() || page[0] != DataPage || u32le(page, 4) != kLongValuePageOwner) return std::nullopt;
+  if (page.empty() || page[kPageTypeAt] != DataPage || u32le(page, kPageOwnerAt) != kLongValuePageOwner) {
+    return std::nullopt;
+  }
   const std::int64_t rowCount = u16le(page, rowCountOffset);
   if (row < 0 || row >= rowCount) return std::nullopt;
   const std::int64_t tableEnd = rowCountOffset + 2 + 2 * rowCount;
@@ -46,8 +47,8 @@ std::optional<LongValueRecordSpan> FindLongValueRecord(ByteView page, std::int64
   const auto pageSize = static_cast<std::int64_t>(page.size());
   if (tableEnd > pageSize) return std::nullopt;
   LongValueRecordSpan span;
-  span.start = u16le(page, entryAt) & kOffsetBits;
-  span.end = row == 0 ? pageSize : u16le(page, entryAt - 2) & kOffsetBits;
+  span.start = u16le(page, entryAt) & kRecordOffsetBits;
+  span.end = row == 0 ? pageSize : u16le(page, entryAt - 2) & kRecordOffsetBits;
   if (span.start < tableEnd || span.start >= span.end || span.end > pageSize) return std::nullopt;
   return span;
 }
@@ -55,7 +56,7 @@ std::optional<LongValueRecordSpan> FindLongValueRecord(ByteView page, std::int64
 LongValueLink RecordLink(ByteView page, const LongValueRecordSpan& record) {
   if (record.end - record.start < kLongValueLinkSize) return {};
   const std::uint32_t link = u32le(page, record.start);
-  return {link >> 8, static_cast<std::uint8_t>(link & 0xFF)};
+  return {static_cast<std::uint32_t>(ReferencePage(link)), static_cast<std::uint8_t>(ReferenceRow(link))};
 }
 
 namespace {

@@ -1,32 +1,15 @@
 #pragma once
-// Memo and OLE values held outside their row.
-//
-// A memo or OLE column stores a 12-byte reference in the row (little-endian):
-//   0  uint32  the value's length in bytes in its low 30 bits; the high bits,
-//              read with the byte at 3 as the flags word at 2:
-//              0x8000 the value follows right after the reference (inline),
-//              0x4000 the value is one record of a long-value page,
-//              anything else a chain of records
-//   4  uint8   row of the (first) record on its long-value page
-//   5  uint24  page of the (first) record
-//   8  uint32  not used
-// A long-value page is a data page whose owner field holds "LVAL". Its records
-// are found through the row-offset table like rows. A record of a chain begins
-// with a 4-byte link to the next record (page << 8 | row; 0 ends the chain),
-// followed by its share of the value; a single record holds the value alone.
+// Memo and OLE values held outside their row: the 12-byte reference a memo or OLE
+// column stores in the row, and the records of long-value pages (data pages owned
+// by "LVAL") that hold the values, found through the row-offset table like rows.
+// docs/file-format.md lays the reference and the records out; the constants are
+// in FileFormat.h.
 
 #include <cstdint>
 #include <optional>
 
 #include "reader/Bytes.h"
-
-inline constexpr std::int64_t kLongValueRefSize = 12;
-inline constexpr std::uint16_t kInlineValueFlags = 0x8000;
-inline constexpr std::uint16_t kSingleRecordFlags = 0x4000;
-// The owner field (offset 4) of a long-value page: the bytes "LVAL".
-inline constexpr std::uint32_t kLongValuePageOwner = 0x4C41564C;
-// Size of a chain record's link.
-inline constexpr std::int64_t kLongValueLinkSize = 4;
+#include "reader/FileFormat.h"
 
 struct LongValueRef {
   enum class Kind { Inline, SingleRecord, Chain };

@@ -1,4 +1,4 @@
 #include "reader/Mdb3_Info.h"
 
-Mdb3_Info::Mdb3_Info() : MdbParent(3, 2048) {}
+Mdb3_Info::Mdb3_Info() : MdbParent(OlderLayout::kGeneration, OlderLayout::kPageSize) {}
 Mdb3_Info::~Mdb3_Info() = default;

@@ -5,22 +5,11 @@
 
 #include "reader/Rc4.h"
 #include "reader/RowCursor.h"
+#include "reader/SourceFile.h"
 #include "reader/Text.h"
 
-namespace {
-
-// Offsets in the file's first page, read as stored (that page is never deciphered).
-constexpr std::int64_t kHeaderSignatureOffset = 17;  // "DB" of the signature text
-constexpr std::int64_t kHeaderVersionOffset = 20;
-constexpr std::int64_t kHeaderMagicOffset = 24;
-constexpr std::uint16_t kHeaderSignature = 0x4244;
-constexpr std::uint16_t kHeaderMagic = 0x6EB5;
-constexpr std::size_t kHeaderProbeLength = 1024;
-
-}  // namespace
-
 MdbParent::MdbParent(int generation, std::int32_t pageSize)
-    : m_pageBuffer(static_cast<std::size_t>(pageSize), 0), m_generation(generation), m_pageSize(pageSize) {}
+    : m_pageBuffer(static_cast<std::size_t>(pageSize)), m_generation(generation), m_pageSize(pageSize) {}
 
 MdbParent::~MdbParent() = default;
 
@@ -28,10 +17,24 @@ MdbParent::~MdbParent() = default;
 // The source file and handed-out buffers.
 
 bool MdbParent::OpenSourceFile(const std::u16string& path) {
-  SourceFile file;
-  if (!file.Open(Utf16ToUtf8(path))) return false;
-  m_sourceFile = std::move(file);
+  auto file = std::make_unique<SourceFile>();
+  if (!file->Open(Utf16ToUtf8(path))) return false;
+  return OpenSource(std::move(file));
+}
+
+bool MdbParent::OpenSource(std::unique_ptr<ByteSource> source) {
+  if (!source) return false;
+  m_sourceFile = std::move(source);
+  m_pageBuffer.Forget();  // its bytes came from the source before
   return true;
+}
+
+std::int64_t MdbParent::ReadSource(std::uint64_t offset, MutableByteView buffer) const {
+  return m_sourceFile ? m_sourceFile->ReadAt(offset, buffer) : -1;
+}
+
+std::uint64_t MdbParent::SourceLength() const {
+  return m_sourceFile ? m_sourceFile->Length().value_or(0) : 0;
 }
 
 bool MdbParent::FreeBuffer(void* p) {
@@ -45,14 +48,14 @@ bool MdbParent::FreeBuffer(void* p) {
 
 int MdbParent::PagePlausibility(ByteView page) const {
   if (page.size() < 16) return 0;
-  const std::uint8_t type = page[0];
+  const std::uint8_t type = page[kPageTypeAt];
   if (type == 0) {
     // A page that was never written reads as zeros, in plain and encoded files alike.
     return std::all_of(page.begin(), page.end(), [](std::uint8_t b) { return b == 0; }) ? 1 : 0;
   }
-  if (page[1] != 1) return 0;
+  if (page[kPageMarkerAt] != kPageMarker) return 0;
   const auto size = static_cast<std::int64_t>(page.size());
-  const std::uint16_t freeSpace = u16le(page, 2);
+  const std::uint16_t freeSpace = u16le(page, kFreeSpaceAt);
   switch (type) {
     case DataPage: {
       const std::int64_t rows = u16le(page, RowCountOffset());
@@ -60,14 +63,16 @@ int MdbParent::PagePlausibility(ByteView page) const {
       return (freeSpace <= size && tableEnd <= size) ? 3 : 0;
     }
     case TableDefinitionPage: {
-      const std::uint32_t next = u32le(page, 4);
-      const bool headerOk = m_generation == 3 ? (page[2] == 'V' && page[3] == 'C') : freeSpace <= size;
+      const std::uint32_t next = u32le(page, kNextDefinitionPageAt);
+      const bool headerOk = m_generation == 3 ? (page[kFreeSpaceAt] == kOlderDefinitionTag[0] &&
+                                                 page[kFreeSpaceAt + 1] == kOlderDefinitionTag[1])
+                                              : freeSpace <= size;
       return (headerOk && next < m_pageCount) ? 3 : 0;
     }
-    case 3:  // index pages
-    case 4:
+    case IndexNodePage:
+    case IndexLeafPage:
       return freeSpace <= size ? 2 : 0;
-    case 5:  // usage maps and other pages the reader does not look into
+    case UsageMapPage:  // and other pages the reader does not look into
     case 8:
     case 9:
       return 2;
@@ -77,23 +82,29 @@ int MdbParent::PagePlausibility(ByteView page) const {
 }
 
 bool MdbParent::ReadStoredPage(std::int32_t page) {
-  std::fill(m_pageBuffer.begin(), m_pageBuffer.end(), std::uint8_t{0});
+  const MutableByteView bytes = m_pageBuffer.Fill();
+  std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
   const std::uint64_t offset =
       static_cast<std::uint64_t>(m_baseOffset) + static_cast<std::uint64_t>(page) * static_cast<std::uint64_t>(m_pageSize);
-  const std::int64_t n = m_sourceFile.ReadAt(offset, m_pageBuffer);
+  const std::int64_t n = ReadSource(offset, bytes);
   if (n < 0) {
-    std::fill(m_pageBuffer.begin(), m_pageBuffer.end(), std::uint8_t{0});
+    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
     return false;
   }
   return true;
 }
 
-void MdbParent::DecipherPage(std::uint32_t pageKey) { Rc4CryptWithKey32(pageKey, m_pageBuffer); }
+void MdbParent::DecipherPage(std::uint32_t pageKey) { Rc4CryptWithKey32(pageKey, m_pageBuffer.Fill()); }
 
 bool MdbParent::ReadPage(std::int32_t page) {
   // Pages 1 .. m_pageCount - 1 are whole pages of the file; page 0 is the header.
   if (page <= 0 || static_cast<std::uint64_t>(page) >= m_pageCount) return false;
+  if (!ReadAndDecipherPage(page)) return false;
+  m_pageBuffer.Hold(page);
+  return true;
+}
 
+bool MdbParent::ReadAndDecipherPage(std::int32_t page) {
   std::uint32_t key = m_databaseKey;
   // A file whose pages do not start at 0 carries junk in front: its header, and so
   // its key, cannot be trusted, and no page is deciphered.
@@ -107,23 +118,23 @@ bool MdbParent::ReadPage(std::int32_t page) {
   // An encoded file: decide between the stored bytes and the deciphered ones by
   // which of them reads as a page, not by the stored type byte alone (ciphertext
   // can start with 1 or 2, and pages never written stay zeros).
-  std::vector<std::uint8_t> stored(m_pageBuffer);
+  const ByteView stored = m_pageBuffer.Keep();
   const int storedScore = PagePlausibility(stored);
   const auto pageNumber = static_cast<std::uint32_t>(page);
   DecipherPage(key ^ kFirstPageKeyMask ^ pageNumber);
   const int decipheredScore = PagePlausibility(Page());
   if (decipheredScore > 0 && decipheredScore >= storedScore) return true;
   if (storedScore > 0) {
-    m_pageBuffer = std::move(stored);
+    m_pageBuffer.Restore();
     return true;
   }
 
   // Neither reads as a page: the type byte decides, then a second key.
-  if (stored[0] == DataPage || stored[0] == TableDefinitionPage) {
-    m_pageBuffer = std::move(stored);
+  if (stored[kPageTypeAt] == DataPage || stored[kPageTypeAt] == TableDefinitionPage) {
+    m_pageBuffer.Restore();
     return true;
   }
-  if (m_pageBuffer[0] == DataPage || m_pageBuffer[0] == TableDefinitionPage) return true;
+  if (m_pageBuffer[kPageTypeAt] == DataPage || m_pageBuffer[kPageTypeAt] == TableDefinitionPage) return true;
   if (!ReadStoredPage(page)) return false;
   DecipherPage(key ^ kFirstPageKeyMask ^ kSecondPageKeyMask ^ pageNumber);
   return true;
@@ -135,17 +146,17 @@ bool MdbParent::ReadPage(std::int32_t page) {
 TableDefPageList MdbParent::ScanPages() {
   m_pageOwners.clear();
   m_tableDefPageCount = 0;
-  const std::uint64_t length = m_sourceFile.Length().value_or(0);
+  const std::uint64_t length = SourceLength();
   const auto pageSize = static_cast<std::uint64_t>(m_pageSize);
   m_fileLength = length;
   m_baseOffset = static_cast<std::int64_t>(length % pageSize);
   m_pageCount = length / pageSize;
 
-  std::uint8_t header[kHeaderProbeLength] = {};
-  const std::int64_t got = m_sourceFile.ReadAt(0, header);
+  std::uint8_t header[static_cast<std::size_t>(kHeaderProbeLength)] = {};
+  const std::int64_t got = ReadSource(0, header);
   if (got < 0) std::fill(std::begin(header), std::end(header), std::uint8_t{0});
   const ByteView head(header, sizeof header);
-  const bool soundHeader = (head[0] == 0 && head[kHeaderVersionOffset] == 0) ||
+  const bool soundHeader = (head[kPageTypeAt] == 0 && head[kHeaderVersionOffset] == 0) ||
                            (u16le(head, kHeaderSignatureOffset) == kHeaderSignature &&
                             u16le(head, kHeaderMagicOffset) == kHeaderMagic);
   if (soundHeader) m_baseOffset = 0;
@@ -163,9 +174,9 @@ TableDefPageList MdbParent::ScanPages() {
     if (m_progressWnd) m_progressWnd->SendProgressPos(static_cast<std::uint32_t>(m_generation == 3 ? k + 1 : k));
     std::int32_t owner = 0;
     if (k != 0 && pageRead) {
-      const std::uint8_t type = m_pageBuffer[0];
+      const std::uint8_t type = m_pageBuffer[kPageTypeAt];
       if (type == DataPage) {
-        owner = i32le(Page(), 4);
+        owner = i32le(Page(), kPageOwnerAt);
       } else if (type == TableDefinitionPage) {
         list->push_back(static_cast<std::int32_t>(k));
         ++m_tableDefPageCount;
@@ -191,7 +202,9 @@ std::int32_t MdbParent::NextDataPage(std::int32_t tableDefPage, std::int32_t ord
 }
 
 bool MdbParent::SelectDataPage(std::int32_t tableDefPage, std::int64_t ordinal) {
-  if (auto length = m_sourceFile.Length()) m_pageCount = *length / static_cast<std::uint64_t>(m_pageSize);
+  if (m_sourceFile) {
+    if (auto length = m_sourceFile->Length()) m_pageCount = *length / static_cast<std::uint64_t>(m_pageSize);
+  }
   const std::int32_t after = m_currentPage < 0 ? 0 : m_currentPage;
   m_currentPage = 0;
   if (ordinal == 1) m_walkTablePage = tableDefPage;

@@ -19,22 +19,18 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/ByteSource.h"
 #include "reader/Bytes.h"
+#include "reader/FileFormat.h"
+#include "reader/PageBuffer.h"
 #include "reader/ReaderLink.h"
 #include "reader/ReaderTypes.h"
 #include "reader/RowCell.h"
-#include "reader/SourceFile.h"
 #include "reader/TableDef.h"
 
 // Table-definition pages found by the page census, in ascending order. Owned by
 // the caller; it stays valid after the reader is gone.
 using TableDefPageList = std::unique_ptr<std::vector<std::int32_t>>;
-
-// Mixed into the database key to make the per-page RC4 key of an encoded file:
-// page key = database key ^ first mask ^ page (first attempt), or
-// database key ^ first mask ^ second mask ^ page (second attempt).
-inline constexpr std::uint32_t kFirstPageKeyMask = 0x4EBC8AFBu;
-inline constexpr std::uint32_t kSecondPageKeyMask = 0x2F6A1D35u;
 
 class MdbParent {
  public:
@@ -88,6 +84,10 @@ class MdbParent {
   virtual std::uint64_t TableRowCount(std::int64_t tableDefPage);
   virtual std::int32_t ColumnIndexByName(std::int32_t tableDefPage, const std::u16string& name);
 
+  // Reads from an image in memory (or any other source) instead of a file; false
+  // for no source. Like OpenSourceFile, it precedes the page census.
+  bool OpenSource(std::unique_ptr<ByteSource> source);
+
   // s unchanged when each of its first n characters is below 0x80, else empty
   // text (a column name that is not plain ASCII takes a "Column_" name).
   static std::u16string AsciiOnly(const std::u16string& s, std::int32_t n);
@@ -99,9 +99,11 @@ class MdbParent {
   std::int32_t PageSize() const { return m_pageSize; }
   int Generation() const { return m_generation; }
   // Offset of a data page's row count (older 8, newer 12).
-  std::int32_t RowCountOffset() const { return m_generation == 3 ? 8 : 12; }
+  std::int32_t RowCountOffset() const {
+    return static_cast<std::int32_t>(m_generation == 3 ? OlderLayout::kRowCountAt : NewerLayout::kRowCountAt);
+  }
   // The page buffer as a span of one page.
-  ByteView Page() const { return ByteView(m_pageBuffer.data(), m_pageBuffer.size()); }
+  ByteView Page() const { return m_pageBuffer.View(); }
   // True when the frame asks the reader's loops to end.
   bool StopRequested() const { return m_frame != nullptr && m_frame->StopRequested(); }
 
@@ -121,7 +123,9 @@ class MdbParent {
   int PagePlausibility(ByteView page) const;
 
   // --- State, in the order the file layout work needs it.
-  SourceFile m_sourceFile;
+  // The damaged file (a SourceFile, locked while held) or an image in memory;
+  // null before one is opened.
+  std::unique_ptr<ByteSource> m_sourceFile;
   TableDefHeader m_tableDef;
   TableDefHeader3 m_tableDef3;
   std::uint16_t m_pageRowCount = 0;
@@ -137,7 +141,7 @@ class MdbParent {
   // The long value being assembled: its length, and the bytes appended so far.
   std::int32_t m_longValueSize = 0;
   std::int64_t m_longValueCursor = 0;
-  std::vector<std::uint8_t> m_pageBuffer;
+  PageBuffer m_pageBuffer;
   ProgressSink* m_progressWnd = nullptr;
   std::uint32_t m_databaseKey = 0;
   std::vector<std::int32_t> m_pageOwners;  // page census: owner of each data page, else 0
@@ -155,6 +159,11 @@ class MdbParent {
   // Reads page bytes as stored into the page buffer, zeros where the file has
   // none. False when the read failed.
   bool ReadStoredPage(std::int32_t page);
+  // ReadPage once the page number is known to be in range.
+  bool ReadAndDecipherPage(std::int32_t page);
+  // Reads from the source; -1 when there is none or the read failed.
+  std::int64_t ReadSource(std::uint64_t offset, MutableByteView buffer) const;
+  std::uint64_t SourceLength() const;
   // Deciphers the page buffer in place under the given per-page key.
   void DecipherPage(std::uint32_t pageKey);
 

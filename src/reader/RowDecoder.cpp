@@ -12,17 +12,6 @@
 
 namespace {
 
-// Row-offset entry flags shared by both generations. An update that moves a row
-// to another page leaves a stub flagged 0x4000 whose first 4 bytes point to the
-// moved row; the moved row carries 0x8000 at its new place. A deleted row carries
-// both.
-constexpr std::uint16_t kRowMovedStub = 0x4000;
-constexpr std::uint16_t kRowMovedHere = 0x8000;
-constexpr std::uint16_t kRowDeleted = kRowMovedStub | kRowMovedHere;
-// Older generation: the bits between the start offset (11 bits) and the flags
-// above also mark a row deleted.
-constexpr std::uint16_t kOlderDeletedBits = 0x3800;
-
 // Where a row lies in its page, as its row-offset entry says.
 struct RowExtent {
   std::int64_t start = 0;
@@ -35,12 +24,13 @@ RowExtent OlderExtent(std::int32_t index, std::uint16_t entry, std::uint16_t pre
   RowExtent r;
   r.movedStub = (entry & kRowDeleted) == kRowMovedStub;
   r.deleted = (entry & kRowDeleted) == kRowDeleted || (entry & kOlderDeletedBits) != 0;
-  r.start = entry & 0x7FF;
+  constexpr std::int64_t kPageSize = OlderLayout::kPageSize;
+  r.start = entry & OlderLayout::kRowStartBits;
   if (index == 0) {
-    r.end = 2047;
+    r.end = kPageSize - 1;
   } else {
-    r.end = static_cast<std::int64_t>(previous & 0x1FFF) - 1;
-    if (r.end > 2047) r.end %= 2048;
+    r.end = static_cast<std::int64_t>(previous & kRecordOffsetBits) - 1;
+    if (r.end > kPageSize - 1) r.end %= kPageSize;
   }
   return r;
 }
@@ -49,19 +39,20 @@ RowExtent NewerExtent(std::int32_t index, std::uint16_t entry, std::uint16_t pre
   RowExtent r;
   r.movedStub = (entry & kRowDeleted) == kRowMovedStub;
   r.deleted = (entry & kRowDeleted) == kRowDeleted;
-  if ((entry & 0x4000) != 0 || entry > 4096) {
-    r.start = entry & 0xFFF;
+  constexpr std::int64_t kPageSize = NewerLayout::kPageSize;
+  if ((entry & kRowMovedStub) != 0 || entry > kPageSize) {
+    r.start = entry & NewerLayout::kRowStartBits;
   } else {
     r.start = entry;
   }
   if (index == 0) {
-    r.end = 4095;
+    r.end = kPageSize - 1;
   } else {
     r.end = static_cast<std::int64_t>(previous) - 1;
-    if ((r.end & 0x4000) != 0) {
-      r.end &= 0xFFF;
-    } else if (r.end > 4096) {
-      r.end %= 4096;
+    if ((r.end & kRowMovedStub) != 0) {
+      r.end &= NewerLayout::kRowStartBits;
+    } else if (r.end > kPageSize) {
+      r.end %= kPageSize;
     }
   }
   return r;
@@ -164,8 +155,9 @@ RowPtr MdbParent::ReadRow(std::int32_t index) {
 // Newer generation: a two-byte column count, two-byte offsets from the row start.
 
 RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
-  // A definition of more than 255 columns is damaged, but its rows are still
-  // read: the cells are bounded by the column list.
+  constexpr std::int64_t kFixedAreaAt = NewerLayout::kRowColumnCountSize;
+  // A definition of more than kMaxColumns columns is damaged, but its rows are
+  // still read: the cells are bounded by the column list.
   const std::int32_t n = RowColumnCount();
   if (n <= 0) return nullptr;
   // The row holds at least its column count, inside the page.
@@ -178,7 +170,7 @@ RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   const std::int64_t c = u16le(page, rowStart);
   const std::int64_t maskLen = c == 0 ? 1 : (c - 1) / 8 + 1;
   const std::int64_t maskStart = rowEnd - maskLen + 1;
-  const bool maskInRow = maskStart >= rowStart + 2;
+  const bool maskInRow = maskStart >= rowStart + kFixedAreaAt;
 
   std::int32_t varCount = 0;
   for (std::int32_t i = 0; i < n; ++i) {
@@ -198,10 +190,10 @@ RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   bool varTableInRow = false;
   if (varCount > 0 && maskInRow) {
     const std::int64_t countAt = rowEnd - maskLen - 1;
-    if (countAt >= rowStart + 2) {
+    if (countAt >= rowStart + kFixedAreaAt) {
       varLen = u8at(page, countAt);
       const std::int64_t endOfDataAt = rowEnd - maskLen - 2 * varLen - 3;
-      varTableInRow = endOfDataAt >= rowStart + 2;
+      varTableInRow = endOfDataAt >= rowStart + kFixedAreaAt;
       if (!varTableInRow) varLen = 0;
     }
   }
@@ -220,7 +212,8 @@ RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
     } else {
       cell.length = col.length();
       cell.pageOffset = static_cast<std::int32_t>(rowStart + col.fixedOffset());
-      CopyValue(cell, page, rowStart + 2 + col.fixedOffset(), col.length(), rowStart + 2, rowHigh, 2);
+      CopyValue(cell, page, rowStart + kFixedAreaAt + col.fixedOffset(), col.length(), rowStart + kFixedAreaAt,
+                rowHigh, 2);
     }
     ++k;
   }
@@ -237,13 +230,13 @@ RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
       ClearValue(cell);  // the row's variable section cannot be found
       continue;
     }
-    if (k >= varLen || (v != 255 && v >= varLen)) {
+    if (k >= varLen || (v != kNoVariableIndex && v >= varLen)) {
       ClearValue(cell);
       cell.isNull = 1;
       ++k;
       continue;
     }
-    if (v == 255) continue;  // no place in the table; does not count
+    if (v == kNoVariableIndex) continue;  // no place in the table; does not count
     const std::int64_t a = e0 - 2 * static_cast<std::int64_t>(v);
     const std::int64_t start = u16le(page, a);
     const std::int64_t end = u16le(page, a - 2);
@@ -253,7 +246,7 @@ RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
     } else {
       cell.length = static_cast<std::int32_t>(len);
       cell.pageOffset = static_cast<std::int32_t>(rowStart + start);
-      CopyValue(cell, page, rowStart + start, len, rowStart + 2, rowHigh, 2);
+      CopyValue(cell, page, rowStart + start, len, rowStart + kFixedAreaAt, rowHigh, 2);
     }
     ++k;
   }
@@ -266,6 +259,7 @@ RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
 
 RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   if (rowStart < 0 || rowStart >= PageSize()) return nullptr;
+  constexpr std::int64_t kFixedAreaAt = OlderLayout::kRowColumnCountSize;
   const std::int32_t n = RowColumnCount();
   if (n <= 0) return nullptr;
   if (rowEnd >= PageSize() || rowEnd <= rowStart) return nullptr;
@@ -291,7 +285,7 @@ RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   // count just below it; a row of a table without any ends with its fixed values.
   const std::int64_t maskLen = (c - 1) / 8 + 1;
   const std::int64_t maskStart = rowEnd - maskLen + 1;
-  if (maskStart < rowStart + 1) return nullptr;
+  if (maskStart < rowStart + kFixedAreaAt) return nullptr;
   const std::int64_t varLen = varCount > 0 ? u8at(page, rowEnd - maskLen) : 0;
   for (std::int32_t i = 0; i < n; ++i) {
     const ColumnDescriptor3& col = m_columns3[static_cast<std::size_t>(i)].descriptor;
@@ -305,9 +299,9 @@ RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
     RowCell& cell = (*row)[static_cast<std::size_t>(i)];
     if (!cell.isFixed || cell.isNull) continue;
     const ColumnDescriptor3& col = m_columns3[static_cast<std::size_t>(i)].descriptor;
-    cell.pageOffset = static_cast<std::int32_t>(rowStart + 1 + col.fixedOffset());
+    cell.pageOffset = static_cast<std::int32_t>(rowStart + kFixedAreaAt + col.fixedOffset());
     if (col.length() > 0 && col.length() < PageSize()) {
-      CopyValue(cell, page, cell.pageOffset, col.length(), rowStart + 1, rowHigh, 1);
+      CopyValue(cell, page, cell.pageOffset, col.length(), rowStart + kFixedAreaAt, rowHigh, 1);
     }
   }
 
@@ -319,17 +313,18 @@ RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   // the row start; jump byte k names the first entry at or beyond 256 x (k + 1).
   // When the offset table itself lies below the last 256-byte boundary the row
   // crosses, its last jump byte is a filler (0xFF) and stands for no jump.
-  const std::int64_t jumps = (rowEnd - rowStart) / 256;
+  constexpr std::int64_t kSpan = OlderLayout::kJumpSpan;
+  const std::int64_t jumps = (rowEnd - rowStart) / kSpan;
   const std::int64_t t0 = rowEnd - maskLen - jumps - 1;  // entry 0
   const std::int64_t eodAt = t0 - varLen;                // the end-of-data entry
   if (eodAt <= rowStart) return row;
-  const std::int64_t usedJumps = (eodAt - rowStart) / 256 < jumps ? jumps - 1 : jumps;
+  const std::int64_t usedJumps = (eodAt - rowStart) / kSpan < jumps ? jumps - 1 : jumps;
 
   std::vector<std::int64_t> offsets(static_cast<std::size_t>(varLen + 1));
   std::int64_t jump = 0;
   for (std::int64_t e = 0; e <= varLen; ++e) {
     while (jump < usedJumps && u8at(page, rowEnd - maskLen - 1 - jump) == e) ++jump;
-    offsets[static_cast<std::size_t>(e)] = u8at(page, t0 - e) + 256 * jump;
+    offsets[static_cast<std::size_t>(e)] = u8at(page, t0 - e) + kSpan * jump;
   }
 
   // The k-th variable column of the list takes the k-th value.
@@ -348,7 +343,7 @@ RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
     if (len <= 0) continue;
     cell.pageOffset = static_cast<std::int32_t>(rowStart + start);
     cell.length = static_cast<std::int32_t>(len);
-    CopyValue(cell, page, rowStart + start, len, rowStart + 1, rowHigh, 2);
+    CopyValue(cell, page, rowStart + start, len, rowStart + kFixedAreaAt, rowHigh, 2);
   }
   return row;
 }

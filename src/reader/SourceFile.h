@@ -8,10 +8,12 @@
 #include <span>
 #include <string>
 
-class SourceFile {
+#include "reader/ByteSource.h"
+
+class SourceFile final : public ByteSource {
  public:
   SourceFile() = default;
-  ~SourceFile();
+  ~SourceFile() override;
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
   SourceFile(SourceFile&& other) noexcept;
@@ -25,12 +27,12 @@ class SourceFile {
   bool IsOpen() const { return m_fd >= 0; }
 
   // Current length of the file in bytes; nothing when it cannot be read.
-  std::optional<std::uint64_t> Length() const;
+  std::optional<std::uint64_t> Length() const override;
 
   // Reads up to buffer.size() bytes at offset (positioned, the file position is
   // not used). Returns the number of bytes read, which is short at the end of the
   // file, or -1 on a read error.
-  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const;
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const override;
 
  private:
   int m_fd = -1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reader/Bytes.h"
+#include "reader/FileFormat.h"
 
 // The fields of a column descriptor that the reader reads, for making descriptors
 // (the built-in catalog layout, synthetic images). Fields a generation does not
@@ -24,82 +25,79 @@ struct ColumnFields {
   std::uint16_t length = 0;
 };
 
-// Header of a newer-generation definition: 55 bytes copied as stored from
-// definition offset 8.
-struct TableDefHeader {
-  std::array<std::uint8_t, 55> bytes{};
+// The table header of a definition, copied as stored from definition offset 8:
+// 55 bytes in the newer generation, 35 in the older.
+template <class Layout>
+struct TableHeaderOf {
+  std::array<std::uint8_t, Layout::kTableHeaderSize> bytes{};
 
-  std::uint32_t rowCount() const { return u32le(bytes, 8); }
-  std::uint16_t columnCount() const { return u16le(bytes, 37); }
-  void setColumnCount(std::uint16_t n) { put16le(bytes, 37, n); }
-  std::int32_t indexCount() const { return i32le(bytes, 39); }
-  std::int32_t realIndexCount() const { return i32le(bytes, 43); }
+  std::uint32_t rowCount() const { return u32le(bytes, Layout::kHeaderRowCountAt); }
+  std::uint16_t columnCount() const { return u16le(bytes, Layout::kHeaderColumnCountAt); }
+  void setColumnCount(std::uint16_t n) { put16le(bytes, Layout::kHeaderColumnCountAt, n); }
+  std::int32_t indexCount() const { return i32le(bytes, Layout::kHeaderIndexCountAt); }
+  std::int32_t realIndexCount() const { return i32le(bytes, Layout::kHeaderRealIndexCountAt); }
+  // The reference (row in the low byte, page above) of the table's owned-pages map.
+  std::uint32_t usageMap() const { return u32le(bytes, Layout::kHeaderUsageMapAt); }
 };
 
-// Header of an older-generation definition: 35 bytes from definition offset 8.
-struct TableDefHeader3 {
-  std::array<std::uint8_t, 35> bytes{};
-
-  std::uint32_t rowCount() const { return u32le(bytes, 4); }
-  std::uint16_t columnCount() const { return u16le(bytes, 17); }
-  void setColumnCount(std::uint16_t n) { put16le(bytes, 17, n); }
-  std::int32_t indexCount() const { return i32le(bytes, 19); }
-  std::int32_t realIndexCount() const { return i32le(bytes, 23); }
-};
+using TableDefHeader = TableHeaderOf<NewerLayout>;
+using TableDefHeader3 = TableHeaderOf<OlderLayout>;
 
 // Newer-generation column descriptor, 25 bytes as stored.
 struct ColumnDescriptor {
-  std::array<std::uint8_t, 25> bytes{};
+  using L = NewerLayout;
+  std::array<std::uint8_t, L::kDescriptorSize> bytes{};
 
-  std::uint8_t type() const { return bytes[0]; }
-  std::uint16_t columnNumber() const { return u16le(bytes, 5); }
-  std::uint16_t variableIndex() const { return u16le(bytes, 7); }
-  std::uint16_t sortIndex() const { return u16le(bytes, 9); }
-  std::uint8_t precision() const { return bytes[11]; }
-  std::uint8_t scale() const { return bytes[12]; }
-  std::uint8_t flags() const { return bytes[15]; }
-  std::uint16_t fixedOffset() const { return u16le(bytes, 21); }
-  std::uint16_t length() const { return u16le(bytes, 23); }
-  bool isFixed() const { return (flags() & 0x01) != 0; }
+  std::uint8_t type() const { return bytes[L::kColumnTypeAt]; }
+  std::uint16_t columnNumber() const { return u16le(bytes, L::kColumnNumberAt); }
+  std::uint16_t variableIndex() const { return u16le(bytes, L::kVariableIndexAt); }
+  std::uint16_t sortIndex() const { return u16le(bytes, L::kSortIndexAt); }
+  std::uint8_t precision() const { return bytes[L::kPrecisionAt]; }
+  std::uint8_t scale() const { return bytes[L::kScaleAt]; }
+  std::uint8_t flags() const { return bytes[L::kColumnFlagsAt]; }
+  std::uint16_t fixedOffset() const { return u16le(bytes, L::kFixedOffsetAt); }
+  std::uint16_t length() const { return u16le(bytes, L::kColumnLengthAt); }
+  bool isFixed() const { return (flags() & kFixedLengthColumn) != 0; }
 
   static ColumnDescriptor From(const ColumnFields& f) {
     ColumnDescriptor d;
-    d.bytes[0] = f.type;
-    put16le(d.bytes, 5, f.columnNumber);
-    put16le(d.bytes, 7, f.variableIndex);
-    put16le(d.bytes, 9, f.sortIndex);
-    d.bytes[11] = f.precision;
-    d.bytes[12] = f.scale;
-    d.bytes[15] = f.flags;
-    put16le(d.bytes, 21, f.fixedOffset);
-    put16le(d.bytes, 23, f.length);
+    d.bytes[L::kColumnTypeAt] = f.type;
+    put16le(d.bytes, L::kColumnNumberAt, f.columnNumber);
+    put16le(d.bytes, L::kVariableIndexAt, f.variableIndex);
+    put16le(d.bytes, L::kSortIndexAt, f.sortIndex);
+    d.bytes[L::kPrecisionAt] = f.precision;
+    d.bytes[L::kScaleAt] = f.scale;
+    d.bytes[L::kColumnFlagsAt] = f.flags;
+    put16le(d.bytes, L::kFixedOffsetAt, f.fixedOffset);
+    put16le(d.bytes, L::kColumnLengthAt, f.length);
     return d;
   }
 };
 
 // Older-generation column descriptor, 18 bytes as stored.
 struct ColumnDescriptor3 {
-  std::array<std::uint8_t, 18> bytes{};
+  using L = OlderLayout;
+  std::array<std::uint8_t, L::kDescriptorSize> bytes{};
 
-  std::uint8_t type() const { return bytes[0]; }
-  std::uint16_t columnNumber() const { return u16le(bytes, 1); }
-  std::uint16_t variableIndex() const { return u16le(bytes, 3); }
+  std::uint8_t type() const { return bytes[L::kColumnTypeAt]; }
+  std::uint16_t columnNumber() const { return u16le(bytes, L::kColumnNumberAt); }
+  std::uint16_t variableIndex() const { return u16le(bytes, L::kVariableIndexAt); }
   std::uint16_t sortIndex() const { return columnNumber(); }
   std::uint8_t precision() const { return 0; }
   std::uint8_t scale() const { return 0; }
-  std::uint8_t flags() const { return bytes[13]; }
-  std::uint16_t fixedOffset() const { return u16le(bytes, 14); }
-  std::uint16_t length() const { return u16le(bytes, 16); }
-  bool isFixed() const { return (flags() & 0x01) != 0; }
+  std::uint8_t flags() const { return bytes[L::kColumnFlagsAt]; }
+  std::uint16_t fixedOffset() const { return u16le(bytes, L::kFixedOffsetAt); }
+  std::uint16_t length() const { return u16le(bytes, L::kColumnLengthAt); }
+  bool isFixed() const { return (flags() & kFixedLengthColumn) != 0; }
 
   static ColumnDescriptor3 From(const ColumnFields& f) {
     ColumnDescriptor3 d;
-    d.bytes[0] = f.type;
-    put16le(d.bytes, 1, f.columnNumber);
-    put16le(d.bytes, 3, f.variableIndex);
-    d.bytes[13] = f.flags;
-    put16le(d.bytes, 14, f.fixedOffset);
-    put16le(d.bytes, 16, f.length);
+    d.bytes[L::kColumnTypeAt] = f.type;
+    put16le(d.bytes, L::kColumnNumberAt, f.columnNumber);
+    put16le(d.bytes, L::kVariableIndexAt, f.variableIndex);
+    d.bytes[L::kColumnFlagsAt] = f.flags;
+    put16le(d.bytes, L::kFixedOffsetAt, f.fixedOffset);
+    put16le(d.bytes, L::kColumnLengthAt, f.length);
     return d;
   }
 };
@@ -133,25 +131,21 @@ struct RealIndexEntry {
   std::vector<IndexColumn> columns;
   std::uint8_t flags = 0;
 
-  bool isUnique() const { return (flags & 0x01) != 0; }
+  bool isUnique() const { return (flags & kUniqueIndex) != 0; }
 };
 
-// A logical index, newer generation, 28 bytes as stored: which physical index it
+// A logical index as stored (28 bytes newer, 20 older): which physical index it
 // uses and its kind (bit 0x01 primary key, 0x02 foreign key).
-struct LogicalIndexEntry {
-  std::array<std::uint8_t, 28> bytes{};
+template <class Layout>
+struct LogicalIndexOf {
+  std::array<std::uint8_t, Layout::kLogicalEntrySize> bytes{};
 
-  std::int32_t realIndex() const { return i32le(bytes, 8); }
-  std::uint8_t indexType() const { return bytes[23]; }
+  std::int32_t realIndex() const { return i32le(bytes, Layout::kLogicalRealIndexAt); }
+  std::uint8_t indexType() const { return bytes[Layout::kLogicalIndexTypeAt]; }
 };
 
-// A logical index, older generation, 20 bytes as stored.
-struct LogicalIndexEntry3 {
-  std::array<std::uint8_t, 20> bytes{};
-
-  std::int32_t realIndex() const { return i32le(bytes, 4); }
-  std::uint8_t indexType() const { return bytes[19]; }
-};
+using LogicalIndexEntry = LogicalIndexOf<NewerLayout>;
+using LogicalIndexEntry3 = LogicalIndexOf<OlderLayout>;
 
 // One index of a table as the rest of the system sees it. columnList names the
 // columns as "a , b " (each name followed by a blank, ", " between them), for

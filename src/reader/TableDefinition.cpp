@@ -19,30 +19,13 @@ namespace {
 // indexes) fills about 13 pages of either generation; a longer chain is damage.
 constexpr int kMaxDefinitionPages = 64;
 
-// A physical index entry of the newer generation starts with this number.
-constexpr std::int32_t kPhysicalIndexMarker = 1923;
-
-// Column entries of one physical index.
-constexpr int kIndexColumns = 10;
-
-// Where the two generations lay a definition out differently.
-struct OlderFormat {
+// Where the two generations lay a definition out differently: the layout facts of
+// FileFormat.h, and the reader's members that hold each generation's definition.
+struct OlderFormat : OlderLayout {
   using Column = ColumnDef3;
   using Descriptor = ColumnDescriptor3;
   using LogicalEntry = LogicalIndexEntry3;
   static constexpr bool kWideText = false;
-  static constexpr std::int64_t kRealIndexPrefix = 8;  // per physical index, before the descriptors
-  static constexpr std::int64_t kDescriptorSize = 18;
-  static constexpr std::int64_t kNameLengthSize = 1;
-  static constexpr std::int64_t kMaxNameLength = 255;
-  static constexpr std::int64_t kPhysicalEntrySize = 39;
-  static constexpr bool kPhysicalMarker = false;
-  static constexpr std::int64_t kPhysicalColumnsAt = 0;
-  // After the 10 column entries: the index's usage map and first page, then its
-  // flag byte.
-  static constexpr std::int64_t kPhysicalFlagsAt = 38;
-  static constexpr std::int64_t kLogicalEntrySize = 20;
-  static constexpr std::int64_t kMaxIndexNameLength = 255;
   static constexpr bool kTrimIndexNames = false;
   static constexpr bool kKeepUnnamedIndexes = true;
   static constexpr int kCatalogColumns = 8;
@@ -52,22 +35,11 @@ struct OlderFormat {
   static std::vector<LogicalIndexEntry3>& Logical(MdbParent& r) { return r.m_logicalIndexes3; }
 };
 
-struct NewerFormat {
+struct NewerFormat : NewerLayout {
   using Column = ColumnDef;
   using Descriptor = ColumnDescriptor;
   using LogicalEntry = LogicalIndexEntry;
   static constexpr bool kWideText = true;
-  static constexpr std::int64_t kRealIndexPrefix = 12;
-  static constexpr std::int64_t kDescriptorSize = 25;
-  static constexpr std::int64_t kNameLengthSize = 2;
-  static constexpr std::int64_t kMaxNameLength = 510;
-  static constexpr std::int64_t kPhysicalEntrySize = 52;
-  static constexpr bool kPhysicalMarker = true;
-  static constexpr std::int64_t kPhysicalColumnsAt = 4;  // after the marker
-  // After the column entries: usage map, first page, 4 more bytes, the flag byte.
-  static constexpr std::int64_t kPhysicalFlagsAt = 46;
-  static constexpr std::int64_t kLogicalEntrySize = 28;
-  static constexpr std::int64_t kMaxIndexNameLength = 511;
   static constexpr bool kTrimIndexNames = true;
   static constexpr bool kKeepUnnamedIndexes = false;
   static constexpr int kCatalogColumns = 4;
@@ -157,12 +129,12 @@ bool AssembleDefinition(MdbParent& r, std::int32_t page, std::vector<std::uint8_
   if (!r.ReadPage(page)) return false;
   def.assign(r.m_pageBuffer.begin(), r.m_pageBuffer.end());
   std::unordered_set<std::uint32_t> met;
-  std::uint32_t next = u32le(r.Page(), 4);
+  std::uint32_t next = u32le(r.Page(), kNextDefinitionPageAt);
   for (int taken = 1; next != 0 && taken < kMaxDefinitionPages; ++taken) {
     if (!r.ReadPage(static_cast<std::int32_t>(next))) break;
-    const std::uint32_t following = u32le(r.Page(), 4);
+    const std::uint32_t following = u32le(r.Page(), kNextDefinitionPageAt);
     if (!met.insert(following).second) break;
-    def.insert(def.end(), r.m_pageBuffer.begin() + 8, r.m_pageBuffer.end());
+    def.insert(def.end(), r.m_pageBuffer.begin() + kDefinitionBodyAt, r.m_pageBuffer.end());
     next = following;
   }
   return true;
@@ -206,10 +178,10 @@ std::vector<std::u16string> ReadIndexNames(ByteView def, std::int64_t& pos, std:
   const auto size = static_cast<std::int64_t>(def.size());
   for (std::size_t n = 0; n < count && pos < size; ++n) {
     const std::int64_t len =
-        F::kNameLengthSize == 1 ? static_cast<std::int64_t>(u8at(def, pos)) : static_cast<std::int64_t>(i16le(def, pos));
-    if (len < 0 || len > F::kMaxIndexNameLength || !InRange(def, pos + F::kNameLengthSize, len)) break;
-    const std::u16string name = StoredText(Slice(def, pos + F::kNameLengthSize, len), F::kWideText);
-    pos += F::kNameLengthSize + len;
+        F::kIndexNameLengthSize == 1 ? static_cast<std::int64_t>(u8at(def, pos)) : static_cast<std::int64_t>(i16le(def, pos));
+    if (len < 0 || len > F::kMaxIndexNameLength || !InRange(def, pos + F::kIndexNameLengthSize, len)) break;
+    const std::u16string name = StoredText(Slice(def, pos + F::kIndexNameLengthSize, len), F::kWideText);
+    pos += F::kIndexNameLengthSize + len;
     names.push_back(F::kTrimIndexNames ? TrimBlanks(name) : name);
   }
   return names;
@@ -229,7 +201,7 @@ void CollectIndexes(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t r
     if (F::kPhysicalMarker && i32le(def, start) != kPhysicalIndexMarker) break;
     RealIndexEntry entry;
     for (int c = 0; c < kIndexColumns; ++c) {
-      const std::int64_t at = start + F::kPhysicalColumnsAt + 3 * c;
+      const std::int64_t at = start + F::kPhysicalColumnsAt + kIndexColumnSize * c;
       entry.columns.push_back({i16le(def, at), u8at(def, at + 2)});
     }
     entry.flags = u8at(def, start + F::kPhysicalFlagsAt);
@@ -253,8 +225,8 @@ void CollectIndexes(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t r
     IndexInfo info;
     const std::uint8_t type = logical[n].indexType();
     const std::int64_t real = logical[n].realIndex();
-    if (type & 0x01) info.isPrimary = info.isUnique = 1;
-    if (type & 0x02) info.isForeignKey = 1;
+    if (type & kPrimaryKeyIndex) info.isPrimary = info.isUnique = 1;
+    if (type & kForeignKeyIndex) info.isForeignKey = 1;
     if (real >= 0 && real < static_cast<std::int64_t>(logical.size()) && n < r.m_indexNames.size()) {
       info.name = r.m_indexNames[n];
     }
@@ -284,10 +256,9 @@ bool LoadDefinition(MdbParent& r, std::int32_t page) {
   const ByteView def(assembled);
 
   auto& header = F::Header(r);
-  std::copy_n(def.begin() + 8, header.bytes.size(), header.bytes.begin());
+  std::copy_n(def.begin() + kDefinitionBodyAt, header.bytes.size(), header.bytes.begin());
   const std::int64_t realCount = std::max<std::int64_t>(header.realIndexCount(), 0);
-  const std::int64_t descStart =
-      8 + static_cast<std::int64_t>(header.bytes.size()) + F::kRealIndexPrefix * realCount;
+  const std::int64_t descStart = kDefinitionBodyAt + F::kTableHeaderSize + F::kRealIndexPrefix * realCount;
   const std::int64_t declared = header.columnCount();
   if (declared == 0 || descStart > r.PageSize() || descStart <= 0) return false;
 
@@ -317,7 +288,7 @@ bool LoadDefinition(MdbParent& r, std::int32_t page) {
   // Consumers take the column count from the header: it names only columns the
   // list holds.
   if (count != declared) header.setColumnCount(static_cast<std::uint16_t>(count));
-  if (declared < 255) r.SortColumns();
+  if (declared < kMaxColumns) r.SortColumns();
   r.m_pageRowCount = static_cast<std::uint16_t>(header.rowCount());
   return true;
 }

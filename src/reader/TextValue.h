@@ -7,11 +7,12 @@
 #include <string>
 
 #include "reader/Bytes.h"
+#include "reader/FileFormat.h"
 
 // The marker in front of a compressed text value (and of an older-generation text
 // value that was written by a newer engine).
 inline bool HasCompressedTextMarker(ByteView value) {
-  return value.size() >= 2 && value[0] == 0xFF && value[1] == 0xFE;
+  return value.size() >= 2 && value[0] == kCompressedTextMarker[0] && value[1] == kCompressedTextMarker[1];
 }
 
 // Single-byte text up to the first zero, read as Windows-1252 like the names of

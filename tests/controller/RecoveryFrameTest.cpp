@@ -16,6 +16,7 @@ const std::u16string kRefuseRunning = u"Please stop the running process to conti
 const std::u16string kRefuseClosing = u"Please stop the running process to close the application.";
 const std::u16string kAskStop = u"Are you sure to stop the running process?";
 const std::u16string kAskClose = u"Do you want to close the application?";
+const std::u16string kInvalidLogPath = u"Please select valid path to save log file.";
 
 // A gate a worker waits at until the test opens it.
 class Latch {
@@ -153,7 +154,10 @@ TEST_F(RecoveryFrameTest, EveryCommandRefusesWhileAStoppedWorkerHasNotEnded) {
   frame.OnCommand(ui::ID_OPEN_FILE);
   frame.OnCommand(ui::ID_SAVE_DATA);
   frame.OnCommand(ui::ID_SAVE_LOG);
-  EXPECT_TRUE(ui.prompts.Messages().empty());
+  // Log goes on to ask for its file (cancelled here, so it says the path is not valid).
+  EXPECT_EQ(ui.prompts.SaveFileRequests().size(), 1u);
+  EXPECT_EQ(ui.prompts.MessageTexts(), (std::vector<std::u16string>{kInvalidLogPath}));
+  ui.prompts.ClearRecords();
   EXPECT_EQ(frame.OnClose(), RecoveryFrame::CloseResult::Declined);
   EXPECT_EQ(ui.prompts.MessageTexts(), (std::vector<std::u16string>{kAskClose}));
 }

@@ -108,9 +108,7 @@ TEST(FixtureCensus, DamagedCopiesAreCountedAsTheirPagesAllow) {
     const std::uint64_t pages = original.size() / size;
 
     // 300 bytes of junk in front: pages are counted back from the end of the file.
-    TempDir tmp;
-    ASSERT_TRUE(WriteWholeFile(tmp.File("junk.mdb"), std::string(300, '\xEE') + original));
-    auto junk = OpenFixture(tmp.File("junk.mdb"), file.generation);
+    auto junk = OpenFileBytes(std::string(300, '\xEE') + original, file.generation);
     ASSERT_NE(junk, nullptr);
     auto junkList = junk->ScanPages();
     ASSERT_NE(junkList, nullptr);
@@ -123,8 +121,7 @@ TEST(FixtureCensus, DamagedCopiesAreCountedAsTheirPagesAllow) {
     // Cut in the middle of a page: the header is sound, and the pages before the
     // cut are all there is.
     const std::uint64_t keptPages = pages / 2;
-    ASSERT_TRUE(WriteWholeFile(tmp.File("cut.mdb"), original.substr(0, keptPages * size + size / 2)));
-    auto cut = OpenFixture(tmp.File("cut.mdb"), file.generation);
+    auto cut = OpenFileBytes(original.substr(0, keptPages * size + size / 2), file.generation);
     ASSERT_NE(cut, nullptr);
     auto cutList = cut->ScanPages();
     ASSERT_NE(cutList, nullptr);

@@ -40,18 +40,28 @@ inline std::vector<FixtureFile> AllFixtureFiles() {
   return files;
 }
 
-// A reader over a fixture, with the key taken from the header as version
-// detection does.
-inline std::unique_ptr<MdbParent> OpenFixture(const std::string& path, int generation) {
+// The database key of a file's bytes, as version detection reads it.
+inline std::uint32_t FileDatabaseKey(const std::string& bytes) {
+  const std::string head = bytes.substr(0, kDatabaseKeyEnd);
+  return ReadDatabaseKey(ByteView(reinterpret_cast<const std::uint8_t*>(head.data()), head.size()));
+}
+
+// A reader over a file's bytes held in memory (a fixture or a damaged copy of
+// one), with the key taken from the header as version detection does.
+inline std::unique_ptr<MdbParent> OpenFileBytes(const std::string& bytes, int generation) {
   auto reader = NewReader(generation);
-  const std::string head = ReadWholeFile(path).substr(0, 66);
-  if (head.size() == 66) {
-    reader->m_databaseKey = static_cast<std::uint8_t>(head[62]) | (static_cast<std::uint8_t>(head[63]) << 8) |
-                            (static_cast<std::uint8_t>(head[64]) << 16) |
-                            (static_cast<std::uint32_t>(static_cast<std::uint8_t>(head[65])) << 24);
-  }
-  if (!reader->OpenSourceFile(Utf8ToUtf16(path))) return nullptr;
+  reader->m_databaseKey = FileDatabaseKey(bytes);
+  if (!reader->OpenSource(std::make_unique<MemorySource>(Bytes(bytes.begin(), bytes.end())))) return nullptr;
   return reader;
+}
+
+// A reader over a fixture, read into memory: the file is shared by every test
+// process on the machine, and a reader holding it would lock the others out.
+// Null when the file cannot be read.
+inline std::unique_ptr<MdbParent> OpenFixture(const std::string& path, int generation) {
+  const std::string bytes = ReadWholeFile(path);
+  if (bytes.empty()) return nullptr;
+  return OpenFileBytes(bytes, generation);
 }
 
 // The tables the catalog names, by name, with their definition page, from the

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "reader/Rc4.h"
 #include "ReaderTestSupport.h"
@@ -35,20 +34,39 @@ TEST_P(PageRead, OnlyWholePagesAfterTheHeaderAreRead) {
   }
 }
 
+// An image that can lose its end while a reader holds it, as a file can.
+class ShrinkingImage final : public ByteSource {
+ public:
+  explicit ShrinkingImage(Bytes bytes) : m_length(bytes.size()), m_image(std::move(bytes)) {}
+  void CutTo(std::uint64_t length) { m_length = std::min(length, m_length); }
+  std::optional<std::uint64_t> Length() const override { return m_length; }
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const override {
+    if (offset >= m_length) return 0;
+    return m_image.ReadAt(offset, buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), m_length - offset))));
+  }
+
+ private:
+  std::uint64_t m_length;
+  MemorySource m_image;
+};
+
 TEST_P(PageRead, ATruncatedPageReadsWithZerosAndNothingOfThePreviousPage) {
   ImageBuilder image(GetParam());
   const int full = image.AddDataPage(2, {{Bytes(300, 0xAB)}});
   const int last = image.AddDataPage(2, {{Bytes(300, 0xCD)}});
-  OpenedImage f(image);
-  ASSERT_NE(f.reader->ScanPages(), nullptr);
-  const auto size = static_cast<std::uintmax_t>(image.PageSize());
+  auto reader = NewReader(GetParam());
+  auto source = std::make_unique<ShrinkingImage>(image.Image());
+  ShrinkingImage& file = *source;
+  ASSERT_TRUE(reader->OpenSource(std::move(source)));
+  ASSERT_NE(reader->ScanPages(), nullptr);
+  const auto size = static_cast<std::size_t>(image.PageSize());
   // The file loses the second half of its last page after the census.
-  std::filesystem::resize_file(f.path, size * static_cast<std::uintmax_t>(last) + size / 2);
+  file.CutTo(size * static_cast<std::size_t>(last) + size / 2);
 
-  ASSERT_TRUE(f.reader->ReadPage(full));
-  EXPECT_EQ(f.reader->m_pageBuffer.back(), 0xAB);
-  ASSERT_TRUE(f.reader->ReadPage(last));
-  const Bytes page = PageOf(*f.reader);
+  ASSERT_TRUE(reader->ReadPage(full));
+  EXPECT_EQ(reader->m_pageBuffer[size - 1], 0xAB);
+  ASSERT_TRUE(reader->ReadPage(last));
+  const Bytes page = PageOf(*reader);
   EXPECT_EQ(page[0], 1);
   EXPECT_TRUE(std::all_of(page.begin() + image.PageSize() / 2, page.end(), [](auto b) { return b == 0; }));
 }
@@ -136,6 +154,40 @@ TEST_P(PageRead, NoPageIsDecipheredWhenPagesDoNotStartAtZero) {
     ASSERT_TRUE(f.reader->ReadPage(p));
     EXPECT_EQ(PageOf(*f.reader), image.PageBytes(p)) << "page " << p;
   }
+}
+
+// The page buffer names the page its bytes are: the page a read gave, no page
+// after a read that failed, the same page after a page number out of range (the
+// bytes stay), and no page once another source is opened.
+TEST_P(PageRead, TheBufferKnowsWhichPageItHolds) {
+  ImageBuilder image(GetParam());
+  const int a = image.AddDataPage(1, {{Bytes(64, 0x5A)}});
+  const int b = image.AddTableDefPage();
+  image.EncodePages(0x12345678);
+  auto reader = NewReader(GetParam());
+  reader->m_databaseKey = image.StoredKey();
+  ASSERT_TRUE(reader->OpenSource(image.Source()));
+  EXPECT_EQ(reader->m_pageBuffer.HeldPage(), -1);
+  ASSERT_NE(reader->ScanPages(), nullptr);
+
+  ASSERT_TRUE(reader->ReadPage(a));
+  EXPECT_EQ(reader->m_pageBuffer.HeldPage(), a);
+  ASSERT_TRUE(reader->ReadPage(b));
+  EXPECT_EQ(reader->m_pageBuffer.HeldPage(), b);
+  EXPECT_FALSE(reader->ReadPage(0));
+  EXPECT_EQ(reader->m_pageBuffer.HeldPage(), b);
+
+  // A source that can no longer be read: the read fails and holds no page.
+  class Unreadable final : public ByteSource {
+   public:
+    std::optional<std::uint64_t> Length() const override { return 1u << 20; }
+    std::int64_t ReadAt(std::uint64_t, std::span<std::uint8_t>) const override { return -1; }
+  };
+  ASSERT_TRUE(reader->ReadPage(a));
+  ASSERT_TRUE(reader->OpenSource(std::make_unique<Unreadable>()));
+  EXPECT_EQ(reader->m_pageBuffer.HeldPage(), -1);
+  EXPECT_FALSE(reader->ReadPage(a));
+  EXPECT_EQ(reader->m_pageBuffer.HeldPage(), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGenerations, PageRead, ::testing::Values(3, 4));

@@ -8,6 +8,7 @@
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 #include "reader/Rc4.h"
+#include "reader/SourceFile.h"
 #include "reader/Text.h"
 #include "support/image/ImageBuilder.h"
 #include "support/image/TempDir.h"
@@ -59,22 +60,68 @@ TEST(ReaderObject, OpenSourceFileRefusesWhatIsNotAFreeFile) {
 
   // A failed open leaves the file the reader holds in place.
   EXPECT_FALSE(first.OpenSourceFile(U(dir.File("missing.mdb"))));
-  EXPECT_TRUE(first.m_sourceFile.IsOpen());
+  ASSERT_NE(first.m_sourceFile, nullptr);
+  EXPECT_EQ(first.m_sourceFile->Length(), static_cast<std::uint64_t>(2 * image.PageSize()));
 
-  first.m_sourceFile.Close();
+  // Letting the file go releases its lock.
+  first.m_sourceFile.reset();
   EXPECT_TRUE(second.OpenSourceFile(U(dir.File("a.mdb"))));
 }
 
-TEST(ReaderObject, PageListOutlivesTheReader) {
+// The file and an image in memory give the same bytes: a read inside them whole,
+// one across their end short, one at or beyond their end nothing.
+TEST(ByteSources, ReadsStopAtTheEnd) {
+  Bytes bytes(100);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i + 1);
   TempDir dir;
+  ASSERT_TRUE(WriteWholeFile(dir.File("b.bin"), std::string(bytes.begin(), bytes.end())));
+  SourceFile file;
+  ASSERT_TRUE(file.Open(dir.File("b.bin")));
+  const MemorySource memory(bytes);
+  struct Case {
+    std::uint64_t offset;
+    std::size_t size;
+    std::int64_t got;
+  };
+  const Case cases[] = {{0, 10, 10}, {90, 10, 10}, {95, 10, 5}, {99, 4, 1}, {100, 4, 0}, {5000, 4, 0},
+                        {~0ull - 2, 4, 0}, {0, 0, 0}, {0, 200, 100}};
+  for (const ByteSource* source : {static_cast<const ByteSource*>(&file), static_cast<const ByteSource*>(&memory)}) {
+    EXPECT_EQ(source->Length(), 100u);
+    for (const Case c : cases) {
+      Bytes out(c.size, 0xEE);
+      const std::int64_t got = source->ReadAt(c.offset, out);
+      if (source == &file && c.offset > static_cast<std::uint64_t>(INT64_MAX)) {
+        EXPECT_LE(got, 0) << c.offset;  // no such position in a file
+        continue;
+      }
+      ASSERT_EQ(got, c.got) << "offset " << c.offset << " size " << c.size;
+      for (std::int64_t i = 0; i < got; ++i) {
+        EXPECT_EQ(out[static_cast<std::size_t>(i)], bytes[static_cast<std::size_t>(c.offset) + static_cast<std::size_t>(i)]);
+      }
+    }
+  }
+}
+
+TEST(ReaderObject, OpenSourceTakesOnlyASource) {
+  ImageBuilder image(4);
+  image.AddTableDefPage();
+  Mdb_Info reader;
+  EXPECT_FALSE(reader.OpenSource(nullptr));
+  ASSERT_TRUE(reader.OpenSource(image.Source()));
+  EXPECT_FALSE(reader.OpenSource(nullptr));  // keeps the image it has
+  const TableDefPageList list = reader.ScanPages();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(*list, (std::vector<std::int32_t>{1}));
+}
+
+TEST(ReaderObject, PageListOutlivesTheReader) {
   ImageBuilder image(3);
   image.AddTableDefPage();
   image.AddTableDefPage();
-  ASSERT_TRUE(image.WriteTo(dir.File("t.mdb")));
   TableDefPageList list;
   {
     Mdb3_Info reader;
-    ASSERT_TRUE(reader.OpenSourceFile(U(dir.File("t.mdb"))));
+    ASSERT_TRUE(reader.OpenSource(image.Source()));
     list = reader.ScanPages();
   }
   ASSERT_NE(list, nullptr);

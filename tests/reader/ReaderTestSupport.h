@@ -12,11 +12,9 @@
 #include "support/image/ReaderFakes.h"
 #include "support/image/TempDir.h"
 
-// A reader over a file written from an image (with optional junk around it),
-// with its frame and progress recorder attached; the census is left to the test.
+// A reader over an image held in memory (with optional junk around it), with
+// its frame and progress recorder attached; the census is left to the test.
 struct OpenedImage {
-  TempDir dir;
-  std::string path;
   std::unique_ptr<MdbParent> reader;
   FakeReaderFrame frame;
   RecordingProgress progress;
@@ -24,11 +22,9 @@ struct OpenedImage {
   explicit OpenedImage(const ImageBuilder& image, const Bytes& prefix = {}, const Bytes& suffix = {},
                        long stopAfterPolls = -1)
       : frame(stopAfterPolls) {
-    path = dir.File("image.mdb");
-    EXPECT_TRUE(image.WriteTo(path, prefix, suffix));
     reader = NewReader(image.Generation());
     reader->m_databaseKey = image.StoredKey();
-    EXPECT_TRUE(reader->OpenSourceFile(Utf8ToUtf16(path)));
+    EXPECT_TRUE(reader->OpenSource(image.Source(prefix, suffix)));
     reader->m_frame = &frame;
     reader->m_progressWnd = &progress;
   }

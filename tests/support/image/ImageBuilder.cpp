@@ -6,6 +6,7 @@
 
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
+#include "reader/FileFormat.h"
 #include "reader/Rc4.h"
 
 void Put16(Bytes& b, std::size_t off, std::uint16_t v) {
@@ -27,24 +28,20 @@ std::unique_ptr<MdbParent> NewReader(int generation) {
 ImageBuilder::ImageBuilder(int generation)
     : m_generation(generation), m_pageSize(generation == 3 ? 2048 : 4096) {
   Bytes header(static_cast<std::size_t>(m_pageSize), 0);
-  header[1] = 1;
+  header[kPageMarkerAt] = kPageMarker;
   const std::string signature = "Standard Jet DB";
   std::copy(signature.begin(), signature.end(), header.begin() + 4);
-  header[20] = generation == 3 ? 0 : 1;
-  Put16(header, 24, 0x6EB5);
-  Put32(header, 62, kFirstPageKeyMask);
+  header[kHeaderVersionOffset] = generation == 3 ? 0 : 1;
+  Put16(header, kHeaderMagicOffset, kHeaderMagic);
+  Put32(header, kDatabaseKeyOffset, kFirstPageKeyMask);
   m_pages.push_back(std::move(header));
 }
 
-void ImageBuilder::SetVersionByte(std::uint8_t version) { m_pages[0][20] = version; }
+void ImageBuilder::SetVersionByte(std::uint8_t version) { m_pages[0][kHeaderVersionOffset] = version; }
 
-void ImageBuilder::SetStoredKey(std::uint32_t storedKey) { Put32(m_pages[0], 62, storedKey); }
+void ImageBuilder::SetStoredKey(std::uint32_t storedKey) { Put32(m_pages[0], kDatabaseKeyOffset, storedKey); }
 
-std::uint32_t ImageBuilder::StoredKey() const {
-  const Bytes& h = m_pages[0];
-  return static_cast<std::uint32_t>(h[62]) | (static_cast<std::uint32_t>(h[63]) << 8) |
-         (static_cast<std::uint32_t>(h[64]) << 16) | (static_cast<std::uint32_t>(h[65]) << 24);
-}
+std::uint32_t ImageBuilder::StoredKey() const { return ReadDatabaseKey(m_pages[0]); }
 
 int ImageBuilder::AddBlankPage() {
   m_pages.emplace_back(static_cast<std::size_t>(m_pageSize), 0);
@@ -151,6 +148,59 @@ Bytes ImageBuilder::Image() const {
     }
   }
   return out;
+}
+
+namespace {
+
+// An image in memory as the builder holds it: junk in front, then the pages (a
+// page never written reads as zeros without being stored), then extra bytes.
+class SparseImageSource final : public ByteSource {
+ public:
+  SparseImageSource(Bytes prefix, std::vector<Bytes> pages, std::size_t pageSize, Bytes suffix)
+      : m_prefix(std::move(prefix)), m_pages(std::move(pages)), m_pageSize(pageSize), m_suffix(std::move(suffix)) {}
+
+  std::optional<std::uint64_t> Length() const override {
+    return m_prefix.size() + m_pages.size() * m_pageSize + m_suffix.size();
+  }
+
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const override {
+    const std::uint64_t length = *Length();
+    if (offset >= length) return 0;
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - offset));
+    for (std::size_t done = 0; done < n;) done += CopyRun(offset + done, buffer.subspan(done, n - done));
+    return static_cast<std::int64_t>(n);
+  }
+
+ private:
+  // Copies the bytes from `at` up to the end of the part (prefix, page, suffix)
+  // that holds it, no more than out takes; their number.
+  std::size_t CopyRun(std::uint64_t at, std::span<std::uint8_t> out) const {
+    const auto copy = [&](const Bytes& from, std::uint64_t start, std::uint64_t size) {
+      const auto k = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size - start));
+      if (from.empty()) {
+        std::fill_n(out.begin(), k, std::uint8_t{0});
+      } else {
+        std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(start), k, out.begin());
+      }
+      return k;
+    };
+    if (at < m_prefix.size()) return copy(m_prefix, at, m_prefix.size());
+    at -= m_prefix.size();
+    const std::uint64_t pagesLength = m_pages.size() * m_pageSize;
+    if (at >= pagesLength) return copy(m_suffix, at - pagesLength, m_suffix.size());
+    return copy(m_pages[at / m_pageSize], at % m_pageSize, m_pageSize);
+  }
+
+  Bytes m_prefix;
+  std::vector<Bytes> m_pages;
+  std::size_t m_pageSize;
+  Bytes m_suffix;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> ImageBuilder::Source(const Bytes& prefix, const Bytes& suffix) const {
+  return std::make_unique<SparseImageSource>(prefix, m_pages, static_cast<std::size_t>(m_pageSize), suffix);
 }
 
 bool ImageBuilder::WriteTo(const std::string& path, const Bytes& prefix, const Bytes& suffix) const {

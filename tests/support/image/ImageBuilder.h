@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "reader/ByteSource.h"
+
 using Bytes = std::vector<std::uint8_t>;
 
 // One row as stored on a data page: its bytes and the high flag bits of its
@@ -30,7 +32,7 @@ class ImageBuilder {
 
   // Header page fields (stored values).
   void SetVersionByte(std::uint8_t version);
-  // The value stored at offset 62. Plain files store the first page-key mask.
+  // The database key as stored. Plain files store the first page-key mask.
   void SetStoredKey(std::uint32_t storedKey);
   std::uint32_t StoredKey() const;
 
@@ -54,20 +56,23 @@ class ImageBuilder {
   void PutDataPage(int page, std::uint32_t owner, const std::vector<StoredRow>& rows);
 
   // Extends the image to pageCount pages with pages never written: they read as
-  // zeros and are left as holes of a sparse file by WriteTo, so that images with
-  // page numbers above 65535 stay cheap.
+  // zeros, take no memory in Source and are left as holes of a sparse file by
+  // WriteTo, so that images with page numbers above 65535 stay cheap.
   void ExtendTo(int pageCount);
 
   // A page's bytes; a page never written gets its zeros on first use.
   Bytes& PageBytes(int page);
 
-  // Stores storedKey at offset 62 and enciphers every page but the header as an
-  // encoded file does: RC4 under the 4 bytes of storedKey ^ first mask ^ page.
+  // Stores storedKey as the database key and enciphers every page but the header
+  // as an encoded file does: RC4 under the 4 bytes of storedKey ^ first mask ^ page.
   // Pages of zeros stay zeros (never written).
   void EncodePages(std::uint32_t storedKey);
 
   // The file image: all pages in order.
   Bytes Image() const;
+  // The image (with junk bytes in front and extra bytes behind, if given) as a
+  // reader's source in memory: a copy of the pages as they are now.
+  std::unique_ptr<ByteSource> Source(const Bytes& prefix = {}, const Bytes& suffix = {}) const;
   // Writes the image (with junk bytes in front and extra bytes behind, if given)
   // to path; false on failure.
   bool WriteTo(const std::string& path, const Bytes& prefix = {}, const Bytes& suffix = {}) const;

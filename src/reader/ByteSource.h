@@ -1,0 +1,34 @@
+#pragma once
+// Where the reader's bytes come from: a length and reads at an offset. The
+// damaged file (SourceFile, locked while the reader holds it) and an image held
+// in memory (MemorySource) both provide them.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  // Length in bytes; nothing when it cannot be read.
+  virtual std::optional<std::uint64_t> Length() const = 0;
+
+  // Reads up to buffer.size() bytes at offset. Returns the number of bytes read,
+  // which is short at the end of the bytes, or -1 on a read error.
+  virtual std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const = 0;
+};
+
+// A file image held in memory.
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+
+  std::optional<std::uint64_t> Length() const override { return m_bytes.size(); }
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const override;
+
+ private:
+  std::vector<std::uint8_t> m_bytes;
+};
