@@ -4,7 +4,9 @@
 // into cell text in all three modes, every memo and OLE value read whole. The
 // first data pages' rows are also decoded under a column list of every type, so
 // that row decoding meets arbitrary row bytes whether or not a definition could
-// be read. The bytes are read from memory.
+// be read. Then each reader reads a copy whose data pages have lost their type
+// byte, so that the census tells them by their other fields and the walks read
+// the rows of the pages it finds that way. The bytes are read from memory.
 
 #include <algorithm>
 #include <cstdint>
@@ -130,6 +132,34 @@ void Exercise(MdbParent& reader, ByteView input) {
   reader.UseBuiltInCatalogColumns();
 }
 
+// The input with the type byte of every page that starts like a data page of the
+// reader's generation turned into a byte no page type has, read by the census and
+// walked table by table.
+void ExerciseDamagedTypes(MdbParent& reader, ByteView input) {
+  std::vector<std::uint8_t> copy(input.begin(), input.end());
+  const auto pageSize = static_cast<std::size_t>(reader.PageSize());
+  std::size_t damaged = 0;
+  for (std::size_t at = pageSize; at < copy.size(); at += pageSize) {
+    if (copy[at] != DataPage) continue;
+    copy[at] = static_cast<std::uint8_t>(0xE0 | (damaged++ & 0x0F));
+  }
+  if (damaged == 0) return;
+  reader.m_databaseKey = ReadDatabaseKey(copy);
+  if (!reader.OpenSource(std::make_unique<MemorySource>(std::move(copy)))) return;
+  TableDefPageList tables = reader.ScanPages();
+  if (!tables) return;
+  for (std::int32_t table : *tables) {
+    reader.TableRowCount(table);
+    if (!reader.LoadTableDef(table)) continue;
+    for (RowCursor rows(reader, table); rows.Next();) {
+      Row& row = rows.Cells();
+      for (std::int32_t i = 0; i < static_cast<std::int32_t>(row.size()); ++i) {
+        reader.CellText(i, &row, rows.Page(), CellTextMode::Display);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -141,6 +171,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     Mdb_Info newer;
     Exercise(newer, input);
+  }
+  {
+    Mdb3_Info older;
+    ExerciseDamagedTypes(older, input);
+  }
+  {
+    Mdb_Info newer;
+    ExerciseDamagedTypes(newer, input);
   }
   return 0;
 }

@@ -77,6 +77,18 @@ double DoubleAt(ByteView b) {
 // ---------------------------------------------------------------------------
 // Formatters shared by both generations.
 
+bool UnknownTypeText(RowCell& cell, bool writer, std::u16string& text) {
+  if (!cell.HasData() || cell.isNull != 0) return false;
+  const ByteView bytes = cell.Bytes(cell.length);
+  text = BinaryText(bytes);
+  if (!writer) return false;
+  std::vector<std::uint8_t> value(bytes.begin(), bytes.end());
+  cell.data = std::move(value);
+  cell.length = static_cast<std::int32_t>(cell.data.size());
+  cell.pageOffset = 0;
+  return true;
+}
+
 std::u16string BinaryText(ByteView bytes) {
   std::u16string text = u"0x";
   text.reserve(2 + 2 * bytes.size());
@@ -205,12 +217,13 @@ std::u16string MdbParent::CellText(std::int32_t column, Row* row, std::int32_t p
   if (column < 0 || static_cast<std::size_t>(column) >= listed) return {};
   if (row == nullptr || static_cast<std::size_t>(column) >= row->size()) return {};
   RowCell& cell = (*row)[static_cast<std::size_t>(column)];
-  std::uint8_t& type = older ? m_columns3[static_cast<std::size_t>(column)].descriptor.bytes[0]
-                             : m_columns[static_cast<std::size_t>(column)].descriptor.bytes[0];
+  const std::uint8_t type = older ? m_columns3[static_cast<std::size_t>(column)].descriptor.type()
+                                  : m_columns[static_cast<std::size_t>(column)].descriptor.type();
   if (older && !cell.HasData() && type != Boolean) return {};
 
   const bool writer = mode == CellTextMode::Writer;
   const bool value = cell.HasData() && cell.isNull == 0;
+  bool keepBytes = false;
   const std::int32_t textLimit = older ? OlderLayout::kMaxInlineValueLength : NewerLayout::kMaxInlineValueLength;
   std::u16string text = u" ";
   switch (type) {
@@ -259,17 +272,18 @@ std::u16string MdbParent::CellText(std::int32_t column, Row* row, std::int32_t p
         if (writer && value) LoadLongValue(column, row, page);
         text = u"OLE";
       }
+      keepBytes = writer;
       break;
     case Memo:
       if (value && cell.length >= 0) text = MemoText(column, row, page);
       break;
     case Guid:
+      // Replication IDs, stored alike by both generations.
+      if (value && cell.length == kGuidSize) text = GuidText(cell.Bytes(kGuidSize));
+      break;
     case Numeric:
       if (older) {
-        type = Text;
-        if (value) text.clear();
-      } else if (type == Guid) {
-        if (value && cell.length == kGuidSize) text = GuidText(cell.Bytes(kGuidSize));
+        keepBytes = UnknownTypeText(cell, writer, text);
       } else if (value) {
         // A value shorter than the stored size of a numeric value cannot be read.
         const std::uint8_t scale = m_columns[static_cast<std::size_t>(column)].descriptor.scale();
@@ -280,15 +294,13 @@ std::u16string MdbParent::CellText(std::int32_t column, Row* row, std::int32_t p
       if (value) text = u"Attachement";
       break;
     default:
-      // A type without a text of its own: read as text from here on, until the
-      // definition is loaded again.
-      type = Text;
-      if (value) text.clear();
+      keepBytes = UnknownTypeText(cell, writer, text);
       break;
   }
 
   // The cell's bytes are released once formatted; an OLE value loaded for the
-  // writer stays in the cell for it.
-  if (type != OleObject || !writer) FreeBuffer(cell);
+  // writer, and the bytes of a type without a text of its own, stay in the cell
+  // for it.
+  if (!keepBytes) FreeBuffer(cell);
   return text;
 }

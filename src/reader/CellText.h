@@ -6,6 +6,7 @@
 #include <string>
 
 #include "reader/Bytes.h"
+#include "reader/RowCell.h"
 
 // "0x" followed by every byte as two uppercase hexadecimal digits.
 std::u16string BinaryText(ByteView bytes);
@@ -26,3 +27,11 @@ std::u16string CurrencyValueText(ByteView bytes);
 // A 17-byte numeric value (sign byte, then four 32-bit little-endian words, most
 // significant first) with `scale` decimals.
 std::u16string NumericText(ByteView value, std::int32_t scale);
+
+// The text of a value whose column type the reader has no text for: its bytes as
+// binary values show them ("0x" and two hexadecimal digits per byte), the same
+// for every row; " " is left in text for a cell without a value. In Writer mode
+// the cell keeps exactly the value's bytes for the writer (as an OLE cell keeps
+// its loaded value) and the result is true; otherwise false, and the caller
+// gives the bytes back.
+bool UnknownTypeText(RowCell& cell, bool writer, std::u16string& text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "reader/DataPageCheck.h"
 #include "reader/Rc4.h"
 #include "reader/RowCursor.h"
 #include "reader/SourceFile.h"
@@ -49,10 +50,10 @@ bool MdbParent::FreeBuffer(void* p) {
 int MdbParent::PagePlausibility(ByteView page) const {
   if (page.size() < 16) return 0;
   const std::uint8_t type = page[kPageTypeAt];
-  if (type == 0) {
-    // A page that was never written reads as zeros, in plain and encoded files alike.
-    return std::all_of(page.begin(), page.end(), [](std::uint8_t b) { return b == 0; }) ? 1 : 0;
-  }
+  // A page that was never written reads as zeros, in plain and encoded files alike.
+  if (type == 0 && std::all_of(page.begin(), page.end(), [](std::uint8_t b) { return b == 0; })) return 1;
+  // A data page whose type byte alone is damaged.
+  if (!IsKnownPageType(type)) return DataPageFieldsSound(page, RowCountOffset()) ? 1 : 0;
   if (page[kPageMarkerAt] != kPageMarker) return 0;
   const auto size = static_cast<std::int64_t>(page.size());
   const std::uint16_t freeSpace = u16le(page, kFreeSpaceAt);
@@ -167,6 +168,11 @@ TableDefPageList MdbParent::ScanPages() {
   m_pageOwners.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(m_pageCount, 1u << 24)));
   if (m_progressWnd) m_progressWnd->SendProgressRange(0, static_cast<std::uint32_t>(m_pageCount));
 
+  // Pages whose type byte is no page type but whose other fields read as a data
+  // page's, with the owner they name: data pages once that owner proves to be a
+  // table-definition page of the census.
+  std::vector<std::pair<std::size_t, std::int32_t>> damagedType;
+
   // Page numbers are 32-bit in the file format: a longer file is read up to there.
   const std::uint64_t lastPage = std::min<std::uint64_t>(m_pageCount, 0x7FFFFFFFu);
   bool pageRead = false;
@@ -180,10 +186,15 @@ TableDefPageList MdbParent::ScanPages() {
       } else if (type == TableDefinitionPage) {
         list->push_back(static_cast<std::int32_t>(k));
         ++m_tableDefPageCount;
+      } else if (!IsKnownPageType(type) && DataPageFieldsSound(Page(), RowCountOffset())) {
+        damagedType.emplace_back(static_cast<std::size_t>(k), i32le(Page(), kPageOwnerAt));
       }
     }
     m_pageOwners.push_back(owner);
     if (k + 1 < lastPage) pageRead = ReadPage(static_cast<std::int32_t>(k + 1));
+  }
+  for (const auto& [page, owner] : damagedType) {
+    if (std::binary_search(list->begin(), list->end(), owner)) m_pageOwners[page] = owner;
   }
   if (m_progressWnd) m_progressWnd->SendProgressPos(static_cast<std::uint32_t>(m_pageCount));
   return list;

@@ -17,6 +17,10 @@
 // `pageOffset` is 0, so the value is data[pageOffset] up to data[length - 1]. A
 // value that is empty or cannot be read at all leaves the cell without data,
 // with length 0.
+//
+// Cells of a column type the reader has no text for: in Writer mode CellText
+// leaves the value's own bytes in the cell the same way (exactly the value,
+// length == data.size(), pageOffset 0), for the writer to store as they are.
 
 #include <cstddef>
 #include <cstdint>

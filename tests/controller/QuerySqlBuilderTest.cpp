@@ -72,15 +72,16 @@ void Check(const std::vector<SqlCase>& cases) {
 
 }  // namespace
 
-// The examples given for the statement as a whole. Where the old statement
-// was wrong, the comment names the fault and the case holds the sound form.
+// Whole statements: each case holds the statement its rows must give, with the
+// blanks every clause brings along. Comments say what a case shows where the
+// rows could lead to a statement with another meaning or to broken SQL.
 TEST(QuerySqlBuilderTest, StatementExamples) {
   Check({
       {"select with an alias; the blank before ';' is the empty WHERE part",
        {TypeRow(kSelectQuery), Table(u"Orders"), Column(u"Orders.Id"), Column(u"Orders.Total", u"Sum")},
        {},
        u" SELECT Orders.Id, Orders.Total AS Sum  FROM Orders ;"},
-      // Fault: the query-type row's " SELECT " replaced the option row's DISTINCT.
+      // The option row's DISTINCT stays when the query-type row names a select.
       {"DISTINCT option with a select query-type row",
        {OptionRow(2), TypeRow(kSelectQuery), Table(u"T"), Column(u"T.a")},
        {},
@@ -103,17 +104,17 @@ TEST(QuerySqlBuilderTest, StatementExamples) {
        {},
        u" SELECT * WHERE c;"},
       {"no rows of a kind the statement reads", {Row(0), Row(255)}, {}, u" SELECT * ;"},
-      // Fault: WHERE rows without a condition left " WHERE ;".
+      // WHERE rows without a condition add no WHERE part (" WHERE ;" is no SQL).
       {"WHERE rows that are empty or a blank",
        {TypeRow(kSelectQuery), Table(u"T"), Where(u""), Where(u" ")},
        {},
        u" SELECT *  FROM T ;"},
-      // Fault: a column row without an expression left ", x" as the column list.
+      // A column row without an expression adds nothing to the column list (no ", x").
       {"column row with neither expression nor alias",
        {TypeRow(kSelectQuery), Table(u"T"), Column(u""), Column(u"x")},
        {},
        u" SELECT x  FROM T ;"},
-      // Fault: a union query began with " SELECT *" in front of its first part.
+      // A union query is its parts alone: no " SELECT *" in front of the first one.
       {"union query",
        {TypeRow(kUnionQuery), UnionPart(u"SELECT a FROM t1"), UnionPart(u"SELECT b FROM t2")},
        {},
@@ -121,11 +122,11 @@ TEST(QuerySqlBuilderTest, StatementExamples) {
   });
 }
 
-// The examples given for the FROM part.
+// The FROM part on its own: table rows, aliases and the tree of joins.
 TEST(QuerySqlBuilderTest, FromClauseExamples) {
   Check({
       {"no table rows and no join rows", {}, kSelectQuery, u""},
-      // Fault: join rows without table rows gave "  FROM " alone; the join rows name their tables.
+      // Without table rows the join rows still name their tables: no bare "  FROM ".
       {"join rows without table rows", {Join(u"A", u"B", u"c1", 1)}, kSelectQuery, u"  FROM A INNER JOIN B ON c1 "},
       {"one table", {Table(u"Orders")}, kSelectQuery, u"  FROM Orders"},
       {"one table with an alias", {Table(u"Orders", u"O")}, kSelectQuery, u"  FROM Orders  AS  O"},
@@ -144,12 +145,12 @@ TEST(QuerySqlBuilderTest, FromClauseExamples) {
        {Table(u"A"), Table(u"B"), Table(u"C"), Join(u"A", u"B", u"c1", 1), Join(u"B", u"C", u"c2", 2)},
        kSelectQuery,
        u"  FROM (A INNER JOIN B ON c1 )  LEFT JOIN C ON c2 "},
-      // Fault: "ON c2 ) AND(c1 " left the parentheses unbalanced.
+      // Two conditions of one pair of tables are joined with AND, each in its parentheses.
       {"two conditions of one pair",
        {Table(u"A"), Table(u"B"), Join(u"A", u"B", u"c1", 1), Join(u"A", u"B", u"c2", 1)},
        kSelectQuery,
        u"  FROM A INNER JOIN B ON (c2) AND (c1) "},
-      // Fault: X, which joins no one, and C, after the last join, were not written.
+      // X, which joins no one, and C, after the last join, are still in the list.
       {"tables outside every join",
        {Table(u"A"), Table(u"X"), Table(u"B"), Table(u"C"), Join(u"A", u"B", u"c1", 1)},
        kSelectQuery,
@@ -158,33 +159,33 @@ TEST(QuerySqlBuilderTest, FromClauseExamples) {
        {Table(u"A", u"a"), Table(u"B"), Join(u"a", u"B", u"c1", 1)},
        kSelectQuery,
        u"  FROM A AS a INNER JOIN B ON c1 "},
-      // Fault: B, which joins no one, was not written.
+      // B, which joins no one, is still in the list.
       {"first table without a name",
        {Table(u""), Table(u"B"), Table(u"C"), Join(u"C", u"D", u"c1", 1)},
        kSelectQuery,
        u"  FROM B,C INNER JOIN D ON c1 "},
-      // Fault: nothing was joined and the last letter of "Orders" was cut ("  FROM  Order").
+      // A left table that has no table row is taken from the join row, and every name stays whole.
       {"left table of the join is no table row",
        {Table(u"Orders"), Join(u"Customers", u"Orders", u"c", 1)},
        kSelectQuery,
        u"  FROM Customers INNER JOIN Orders ON c "},
-      // Fault: the second join opened no parenthesis, leaving ")" unbalanced.
+      // A join of an unknown kind after a join still nests it in balanced parentheses.
       {"join type outside 1 to 3 after a join",
        {Table(u"A"), Table(u"B"), Table(u"C"), Join(u"A", u"B", u"c1", 1), Join(u"B", u"C", u"c2", 7)},
        kSelectQuery,
        u"  FROM (A INNER JOIN B ON c1 )  INNER JOIN C ON c2 "},
-      // Kept: with no join before, the kind of join is unknown and is not guessed;
-      // the text cannot be read as a join, so it is not stored with another meaning.
+      // With no join before it, the kind of join is unknown and is not guessed: the
+      // text cannot be read as a join, so it is never stored with another meaning.
       {"join type outside 1 to 3 with no join before",
        {Table(u"A"), Table(u"B"), Join(u"A", u"B", u"c1", 0)},
        kSelectQuery,
        u"  FROM AB ON c1 "},
-      // Fault: the first stored table stood left of the first join whatever its left table ("A INNER JOIN C").
+      // The first join starts at its own left table, not at the first stored table (no "A INNER JOIN C").
       {"first join does not start at the first table",
        {Table(u"A"), Table(u"B"), Table(u"C"), Join(u"B", u"C", u"c1", 1)},
        kSelectQuery,
        u"  FROM A,B INNER JOIN C ON c1 "},
-      // Fault: only the alias was written for a right-hand table ("LEFT JOIN T2"), losing the table.
+      // A right-hand table with an alias keeps its table name before the alias.
       {"right-hand table with an alias",
        {Table(u"T"), Table(u"T", u"T2"), Join(u"T", u"T2", u"T.p=T2.id", 2)},
        kSelectQuery,
@@ -193,7 +194,7 @@ TEST(QuerySqlBuilderTest, FromClauseExamples) {
        {Table(u"A"), Table(u"B"), Table(u"C"), Join(u"B", u"C", u"c1", 2), Join(u"A", u"B", u"c2", 1)},
        kSelectQuery,
        u"  FROM A INNER JOIN (B LEFT JOIN C ON c1 )  ON c2 "},
-      // Fault: an update's joins got a FROM head ("UPDATE   FROM A INNER JOIN ...").
+      // An update's joins are its table list: they get no FROM in front.
       {"update with a join", {Table(u"A"), Table(u"B"), Join(u"A", u"B", u"c", 1)}, kUpdateQuery,
        u"A INNER JOIN B ON c "},
   });
@@ -203,13 +204,13 @@ TEST(QuerySqlBuilderTest, FromClauseExamples) {
 TEST(QuerySqlBuilderTest, EveryKindOfQuery) {
   const std::int32_t kValue = static_cast<std::int16_t>(0x8000);  // the Flag cell of an append value reads -32768
   Check({
-      // Fault: the target, GROUP BY and HAVING were dropped.
+      // A make-table query keeps its target, its GROUP BY and its HAVING.
       {"make-table with grouping",
        {TypeRow(kMakeTableQuery, u"New"), Table(u"T"), Column(u"Count(T.a)", u"n"), Column(u"T.b"),
         Row(kGroupByRow, {}, {}, u"T.b"), Row(kHavingRow, {}, {}, u"Count(T.a)>1")},
        {},
        u" SELECT  Count(T.a) AS n, T.b INTO New  FROM T  GROUP BY T.b HAVING Count(T.a)>1;"},
-      // Fault: " INSERT INTO " was followed by the source columns, without the target.
+      // An append names its target and the target's columns before the select.
       {"append from a select",
        {TypeRow(kAppendQuery, u"Dest"), Table(u"Src"), Row(kColumnRow, {}, u"a", u"Src.x"),
         Row(kColumnRow, {}, u"my col", u"Src.y")},
@@ -220,17 +221,17 @@ TEST(QuerySqlBuilderTest, EveryKindOfQuery) {
         Row(kColumnRow, {}, u"b", u"'x'", kValue)},
        {},
        u" INSERT INTO Dest (a, b) VALUES (1, 'x');"},
-      // Fault: without column rows the statement became " SELECT *  FROM Src ;".
+      // An append of all fields is still an append, into its target.
       {"append of all fields",
        {TypeRow(kAppendQuery, u"Dest"), OptionRow(1), Table(u"Src")},
        {},
        u" INSERT INTO Dest SELECT *  FROM Src ;"},
-      // Fault: without column rows a delete became " SELECT *".
+      // A delete without column rows is still a delete.
       {"delete without columns",
        {TypeRow(kDeleteQuery), Table(u"T"), Where(u"T.a=1")},
        {},
        u" DELETE *  FROM T WHERE T.a=1;"},
-      // Fault: the DISTINCTROW option turned the delete into a select.
+      // DISTINCTROW keeps a delete a delete.
       {"delete with DISTINCTROW and a join",
        {TypeRow(kDeleteQuery), OptionRow(8), Table(u"A"), Table(u"B"), Column(u"A.*"),
         Join(u"A", u"B", u"A.id=B.id", 1)},
@@ -241,7 +242,7 @@ TEST(QuerySqlBuilderTest, EveryKindOfQuery) {
         Join(u"A", u"B", u"A.id=B.id", 1)},
        {},
        u" UPDATE DISTINCTROW A INNER JOIN B ON A.id=B.id  SET A.x=B.y ;"},
-      // Fault: TOP, PERCENT and the owner-access option were dropped.
+      // TOP, PERCENT and the owner-access option all reach the statement.
       {"TOP PERCENT with owner access",
        {TypeRow(kSelectQuery), OptionRow(0x34, u"25"), Table(u"T"), Column(u"T.a"), OrderBy(u"T.a", u"D")},
        {},
@@ -254,44 +255,44 @@ TEST(QuerySqlBuilderTest, EveryKindOfQuery) {
        {TypeRow(kSelectQuery), OptionRow(1), Table(u"T"), Column(u"T.a")},
        {},
        u" SELECT T.a, *  FROM T ;"},
-      // Fault: with joins but no column rows the column list stayed empty (" SELECT   FROM").
+      // With joins but no column rows the statement selects "*" (never " SELECT   FROM").
       {"all fields of joined tables",
        {TypeRow(kSelectQuery), OptionRow(1), Table(u"A"), Table(u"B"), Join(u"A", u"B", u"c", 1)},
        {},
        u" SELECT *  FROM A INNER JOIN B ON c  ;"},
-      // Fault: parameter rows were never read.
+      // Parameter rows become the PARAMETERS clause, with their types and text sizes.
       {"parameters",
        {TypeRow(kSelectQuery), Row(kParameterRow, u"Start", {}, {}, 8),
         [] { QueryRow r = Row(kParameterRow, u"Forms!My Form!Name", {}, {}, 10); r.LvExtra = 50; return r; }(),
         Row(kParameterRow, u"Amount", {}, {}, 99), Table(u"T"), Column(u"T.a")},
        {},
        u" PARAMETERS Start DateTime, Forms![My Form]!Name Text (50), Amount Value; SELECT T.a  FROM T ;"},
-      // Fault: names with blanks or keywords were written bare ("FROM Order Details").
-      // A bracket no name can hold, from a damaged row, is left out.
+      // Names with blanks, keywords or a leading digit are bracketed (never "FROM Order
+      // Details"). A bracket no name can hold, from a damaged row, is left out.
       {"names that need brackets",
        {TypeRow(kSelectQuery), Table(u"Order Details", u"O D"), Table(u"Select"), Table(u"[T1]"), Table(u"2nd"),
         Table(u"Bad]Name"), Column(u"1", u"Unit Price")},
        {},
        u" SELECT 1 AS [Unit Price]  FROM [Order Details]  AS  [O D],[Select],[T1],[2nd],[BadName] ;"},
-      // Fault: the external database rows were never read.
+      // Tables of other databases name their database, with quotes in its path doubled.
       {"tables of other databases",
        {TypeRow(kSelectQuery), Row(kRemoteDbRow, u"C:\\it's.mdb", {}, u"MS Access;"), Table(u"T"),
         Row(kTableRow, u"U", {}, u"C:\\other.mdb")},
        {},
        u" SELECT *  FROM T,[C:\\other.mdb].U IN 'C:\\it''s.mdb' [MS Access;] ;"},
-      // Fault: a crosstab gave its columns with no TRANSFORM, SELECT or PIVOT.
+      // A crosstab has its TRANSFORM, SELECT and PIVOT parts, the pivot column out of GROUP BY.
       {"crosstab",
        {TypeRow(kCrosstabQuery), OptionRow(0), Table(u"T"), Column(u"Count(T.a)", u"n", 0), Column(u"T.b", {}, 2),
         Column(u"T.c", {}, 1), Row(kGroupByRow, {}, {}, u"T.b", 2), Row(kGroupByRow, {}, {}, u"T.c", 1)},
        {},
        u" TRANSFORM Count(T.a) AS n SELECT T.b  FROM T  GROUP BY T.b PIVOT T.c;"},
-      // Fault: UNION ALL was written as UNION; the parts follow their markers, not their stored order.
+      // UNION ALL where the option row lacks DISTINCT; the parts follow their markers, not their stored order.
       {"union all with ORDER BY",
        {TypeRow(kUnionQuery), OptionRow(1), UnionPart(u"SELECT b FROM t2", u"X7YZ_____2"),
         UnionPart(u"SELECT a FROM t1", u"X7YZ_____1"), OrderBy(u"a")},
        {},
        u" SELECT a FROM t1 UNION ALL SELECT b FROM t2   ORDER BY a;"},
-      // Fault: data-definition and pass-through queries became " SELECT * ;".
+      // Data-definition and pass-through queries keep their stored text.
       {"data definition", {Row(kQueryTypeRow, {}, {}, u"CREATE TABLE T (a TEXT)", 7)}, {}, u" CREATE TABLE T (a TEXT);"},
       {"data definition ending in ';'", {Row(kQueryTypeRow, {}, {}, u"DROP TABLE T;\r\n", 7)}, {}, u" DROP TABLE T;"},
       {"pass-through text goes to its server unchanged",

@@ -8,9 +8,11 @@
 #include <limits>
 
 #include "RowTestSupport.h"
+#include "reader/RowCursor.h"
 #include "reader/Mdb_Info.h"
 #include "reader/CellText.h"
 #include "reader/DecimalDigits.h"
+#include "support/image/DefinitionBuilder.h"
 #include "support/image/LongValueBuilder.h"
 
 namespace {
@@ -107,8 +109,16 @@ TEST(CellText, EveryTypeInEveryMode) {
       {"numeric", 4, 16, Numeric17(false, 5), 0, "5", "5"},
       {"numeric shorter than its stored size", 4, 16, Bytes(16, 1), 0, " ", " "},
       {"attachment", 4, 18, Hex({1}), 0, "Attachement", "Attachement"},
-      {"a type without a text of its own", 4, 13, Hex({0x41, 0}), 0, "", ""},
-      {"GUID in the older generation", 3, 15, AsciiBytes("AB"), 0, "", ""},
+      {"GUID in the older generation", 3, 15, Hex({0x6A, 0x27, 0x39, 0x8E, 0xA8, 0xBC, 0xC4, 0x4A, 0x89, 0x1E, 0x49,
+                                                    0x91, 0x1D, 0x84, 0x38, 0xDD}),
+       0, "{8E39276A-BCA8-4AC4-891E-49911D8438DD}", "{8E39276A-BCA8-4AC4-891E-49911D8438DD}"},
+      {"GUID of 2 bytes, older", 3, 15, AsciiBytes("AB"), 0, " ", " "},
+      // A type the reader has no text for shows its bytes.
+      {"a type without a text of its own", 4, 13, Hex({0x41, 0}), 0, "0x4100", "0x4100"},
+      {"a type without a text of its own, older", 3, 17, AsciiBytes("somedata"), 0, "0x736F6D6564617461",
+       "0x736F6D6564617461"},
+      {"numeric, which the older generation does not have", 3, 16, Hex({1, 2}), 0, "0x0102", "0x0102"},
+      {"a type without a text of its own, null", 4, 13, Hex({0x41}), 1, " ", " "},
   };
   for (const TypeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,14 +153,25 @@ TEST(CellText, GivesTheCellsBytesBackOnceFormatted) {
   EXPECT_FALSE(ole.row[0].HasData());
 }
 
-TEST(CellText, TypeWithoutTextOfItsOwnIsReadAsTextFromThenOn) {
+TEST(CellText, TypeWithoutTextOfItsOwnGivesItsBytesInEveryRow) {
+  // Formatting never changes the column's type: the next row's value of the same
+  // column is read the same way, not as text.
   OneCell cell(4, 13, Utf16Bytes(u"x"));
-  EXPECT_EQ(cell.Text(CellTextMode::Display), "");
-  EXPECT_EQ(cell.reader->m_columns[0].descriptor.type(), Text);
+  EXPECT_EQ(cell.Text(CellTextMode::Display), "0x7800");
+  EXPECT_EQ(cell.reader->m_columns[0].descriptor.type(), 13);
   cell.row[0].data = Utf16Bytes(u"next");
   cell.row[0].data.insert(cell.row[0].data.end(), {0, 0});
   cell.row[0].length = 8;
-  EXPECT_EQ(cell.Text(CellTextMode::Display), "next");
+  EXPECT_EQ(cell.Text(CellTextMode::Display), "0x6E00650078007400");
+
+  // The writer gets the value's bytes themselves, exactly, in the cell (as an OLE
+  // value): no zero bytes after them.
+  OneCell writer(3, 0x7F, AsciiBytes("somedata"));
+  EXPECT_EQ(writer.Text(CellTextMode::Writer), "0x736F6D6564617461");
+  EXPECT_EQ(writer.row[0].data, AsciiBytes("somedata"));
+  EXPECT_EQ(writer.row[0].length, 8);
+  EXPECT_EQ(writer.row[0].pageOffset, 0);
+  EXPECT_EQ(writer.reader->m_columns3[0].descriptor.type(), 0x7F);
 }
 
 TEST(CellText, NumericTakesTheColumnsScale) {
@@ -173,6 +194,65 @@ TEST(CellText, DecodedRowsOfBothGenerations) {
     EXPECT_EQ(cell(2), "12/31/1899 06:00:00");
     EXPECT_EQ(cell(3), "True");
     EXPECT_EQ(cell(4), "Caf\xC3\xA9");
+  }
+}
+
+TEST(CellText, GuidAndUnknownTypeColumnsOfAFileGiveEveryRowTheSameWay) {
+  // A file with a table of an Id, a GUID, a column of a type the reader has no
+  // text for and a text column, read as a real file is: census, definition, the
+  // walk over its rows. Every row, the first included, gives its GUID and the
+  // bytes of the unknown column, in every mode.
+  const std::vector<Bytes> guids = {
+      Hex({0x6A, 0x27, 0x39, 0x8E, 0xA8, 0xBC, 0xC4, 0x4A, 0x89, 0x1E, 0x49, 0x91, 0x1D, 0x84, 0x38, 0xDD}),
+      Hex({0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}),
+      Bytes(16, 0x05),
+  };
+  const std::vector<std::string> guidTexts = {"{8E39276A-BCA8-4AC4-891E-49911D8438DD}",
+                                              "{00112233-4455-6677-8899-AABBCCDDEEFF}",
+                                              "{05050505-0505-0505-0505-050505050505}"};
+  const std::vector<std::string> extras = {"somedata", "more", "x"};
+  const std::vector<std::string> extraTexts = {"0x736F6D6564617461", "0x6D6F7265", "0x78"};
+  constexpr std::uint8_t kUnknownType = 0x13;
+  for (const int generation : {3, 4}) {
+    SCOPED_TRACE(generation);
+    DefinitionBuilder def(generation);
+    def.RowCount(3).Column(u"Id", LongInteger).Column(u"Guid", Guid).Column(u"Extra", kUnknownType).Column(u"Name", Text);
+    const SyntheticTable table(generation, {{LongInteger, true, 4}, {Guid, true, 16}, {kUnknownType, false, 0},
+                                            {Text, false, 100}});
+    std::vector<StoredRow> rows;
+    for (std::size_t i = 0; i < guids.size(); ++i) {
+      const Bytes name = generation == 3 ? AsciiBytes("row") : Utf16Bytes(u"row");
+      rows.push_back({table.Row({I32Bytes(static_cast<std::int32_t>(i + 1)), guids[i], AsciiBytes(extras[i]), name})});
+    }
+    ImageBuilder image(generation);
+    const int tablePage = image.AddTableDefinition(def.Body());
+    image.AddDataPage(static_cast<std::uint32_t>(tablePage), rows);
+    OpenedImage f(image);
+    MdbParent& reader = *f.reader;
+    ASSERT_NE(reader.ScanPages(), nullptr);
+    for (const CellTextMode mode : {CellTextMode::Display, CellTextMode::Writer, CellTextMode::Export}) {
+      ASSERT_TRUE(reader.LoadTableDef(tablePage));
+      std::size_t n = 0;
+      for (RowCursor cursor(reader, tablePage); cursor.Next(); ++n) {
+        ASSERT_LT(n, guids.size());
+        Row& row = cursor.Cells();
+        EXPECT_EQ(Narrow(reader.CellText(0, &row, cursor.Page(), mode)), std::to_string(n + 1));
+        EXPECT_EQ(Narrow(reader.CellText(1, &row, cursor.Page(), mode)), guidTexts[n]) << "row " << n;
+        EXPECT_EQ(Narrow(reader.CellText(2, &row, cursor.Page(), mode)), extraTexts[n]) << "row " << n;
+        if (mode == CellTextMode::Writer) {
+          EXPECT_EQ(row[2].data, AsciiBytes(extras[n]));
+        } else {
+          EXPECT_FALSE(row[2].HasData());
+        }
+        EXPECT_EQ(Narrow(reader.CellText(3, &row, cursor.Page(), mode)), "row");
+      }
+      EXPECT_EQ(n, guids.size());
+      const auto type = [&](std::size_t i) {
+        return generation == 3 ? reader.m_columns3[i].descriptor.type() : reader.m_columns[i].descriptor.type();
+      };
+      EXPECT_EQ(type(1), Guid);
+      EXPECT_EQ(type(2), kUnknownType);
+    }
   }
 }
 

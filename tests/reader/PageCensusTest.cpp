@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ReaderTestSupport.h"
+#include "reader/DataPageCheck.h"
 
 namespace {
 
@@ -127,6 +128,116 @@ TEST_P(Census, PagesAreCountedFromWhereTheFileLooksSound) {
     OpenedImage f(image, {}, Bytes(7, 1));
     f.reader->ScanPages();
     EXPECT_EQ(f.reader->m_baseOffset, 0);
+  }
+}
+
+// A row of `columns` columns as a data page stores it: the column count first
+// (one byte older, two bytes newer), then filler.
+Bytes RowOfColumns(int generation, std::uint16_t columns, std::size_t size = 12) {
+  Bytes row(size, 0x33);
+  row[0] = static_cast<std::uint8_t>(columns);
+  if (generation != 3) row[1] = static_cast<std::uint8_t>(columns >> 8);
+  return row;
+}
+
+TEST_P(Census, ADataPageWithADamagedTypeByteIsFoundByItsOtherFields) {
+  const int g = GetParam();
+  ImageBuilder image(g);
+  const int table = image.AddTableDefPage();                                                      // 1
+  const int a = image.AddDataPage(table, {{RowOfColumns(g, 3)}, {RowOfColumns(g, 3)}});           // 2
+  const int b = image.AddDataPage(table, {{RowOfColumns(g, 3)}});                                 // 3
+  const int stray = image.AddDataPage(77, {{RowOfColumns(g, 3)}});                                // 4: owner is no table
+  const int index = image.AddOtherPage(IndexLeafPage);                                            // 5
+  Put32(image.PageBytes(index), kPageOwnerAt, static_cast<std::uint32_t>(table));
+  const int later = image.AddTableDefPage();                                                      // 6
+  const int c = image.AddDataPage(later, {{RowOfColumns(g, 2)}});                                 // 7
+  // Damaged type bytes; the owner of page 2 is a definition page found before it,
+  // that of page 7 one found after it.
+  image.PageBytes(a)[0] = 0x00;
+  image.PageBytes(b)[0] = 0xEE;
+  image.PageBytes(stray)[0] = 0xEE;
+  image.PageBytes(index)[0] = 0xEE;
+  image.PageBytes(c)[0] = 0x7F;
+  OpenedImage f(image);
+  auto list = f.reader->ScanPages();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(*list, (std::vector<std::int32_t>{table, later}));
+  EXPECT_EQ(f.reader->m_pageOwners, (std::vector<std::int32_t>{0, 0, table, table, 0, 0, 0, later}));
+  EXPECT_EQ(f.reader->TableRowCount(table), 3u);
+  EXPECT_EQ(f.reader->TableRowCount(later), 1u);
+}
+
+TEST_P(Census, WhatTellsADataPageByItsFields) {
+  const int g = GetParam();
+  const std::int64_t countAt = g == 3 ? 8 : 12;
+  const auto page = [&](const std::vector<StoredRow>& rows) {
+    ImageBuilder image(g);
+    image.AddDataPage(1, rows);
+    Bytes p = image.PageBytes(1);
+    p[0] = 0xEE;
+    return p;
+  };
+  const auto entryAt = [&](int row) { return static_cast<std::size_t>(countAt + 2 + 2 * row); };
+  const std::uint16_t pageEnd = static_cast<std::uint16_t>(g == 3 ? 2048 : 4096);
+  struct Case {
+    const char* what;
+    std::function<Bytes()> make;
+    bool sound;
+  };
+  const std::vector<Case> cases = {
+      {"two rows", [&] { return page({{RowOfColumns(g, 3)}, {RowOfColumns(g, 5)}}); }, true},
+      {"byte 1 is not 1",
+       [&] {
+         Bytes p = page({{RowOfColumns(g, 3)}});
+         p[1] = 0;
+         return p;
+       },
+       false},
+      {"no rows", [&] { return page({}); }, false},
+      {"a row-offset table longer than the page",
+       [&] {
+         Bytes p = page({{RowOfColumns(g, 3)}});
+         Put16(p, static_cast<std::size_t>(countAt), 0xFFFF);
+         return p;
+       },
+       false},
+      {"a row starting inside the row-offset table",
+       [&] {
+         Bytes p = page({{RowOfColumns(g, 3)}, {RowOfColumns(g, 3)}});
+         Put16(p, entryAt(1), static_cast<std::uint16_t>(countAt + 4));
+         return p;
+       },
+       false},
+      {"rows that do not descend from the page end",
+       [&] {
+         Bytes p = page({{RowOfColumns(g, 3)}, {RowOfColumns(g, 3)}});
+         const std::uint16_t first = u16le(p, static_cast<std::int64_t>(entryAt(0)));
+         Put16(p, entryAt(0), u16le(p, static_cast<std::int64_t>(entryAt(1))));
+         Put16(p, entryAt(1), first);
+         return p;
+       },
+       false},
+      {"every row's space given back",
+       [&] {
+         Bytes p = page({{RowOfColumns(g, 3)}, {RowOfColumns(g, 3)}});
+         Put16(p, entryAt(0), static_cast<std::uint16_t>(kRowDeleted | pageEnd));
+         Put16(p, entryAt(1), static_cast<std::uint16_t>(kRowDeleted | pageEnd));
+         return p;
+       },
+       false},
+      {"a live row without columns", [&] { return page({{RowOfColumns(g, 3)}, {RowOfColumns(g, 0)}}); }, false},
+      {"a deleted row may hold anything",
+       [&] { return page({{RowOfColumns(g, 3)}, {RowOfColumns(g, 0), kRowDeleted}}); }, true},
+      {"a moved row's stub may hold anything",
+       [&] { return page({{RowOfColumns(g, 0), kRowMovedStub}, {RowOfColumns(g, 2)}}); }, true},
+  };
+  for (const Case& c : cases) {
+    const Bytes p = c.make();
+    EXPECT_EQ(DataPageFieldsSound(p, countAt), c.sound) << c.what;
+  }
+  if (g != 3) {
+    // The newer generation's column count is two bytes, at most 255.
+    EXPECT_FALSE(DataPageFieldsSound(page({{RowOfColumns(g, 256)}}), countAt));
   }
 }
 

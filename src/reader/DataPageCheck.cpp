@@ -1,0 +1,31 @@
+#include "reader/DataPageCheck.h"
+
+#include "reader/FileFormat.h"
+
+bool DataPageFieldsSound(ByteView page, std::int64_t rowCountAt) {
+  const auto size = static_cast<std::int64_t>(page.size());
+  if (size <= rowCountAt + 2 || page[kPageMarkerAt] != kPageMarker) return false;
+  const std::int64_t rows = u16le(page, rowCountAt);
+  const std::int64_t tableEnd = rowCountAt + 2 + 2 * rows;
+  if (rows < 1 || tableEnd > size) return false;
+  const bool older = rowCountAt == OlderLayout::kRowCountAt;
+
+  bool anyBytes = false;
+  std::int64_t previous = size;  // where the row before ends: row 0 ends at the page end
+  for (std::int64_t i = 0; i < rows; ++i) {
+    const std::uint16_t entry = u16le(page, rowCountAt + 2 + 2 * i);
+    const std::int64_t start = entry & kRecordOffsetBits;
+    if (start < tableEnd || start > previous) return false;
+    if (start < previous) {
+      anyBytes = true;
+      const bool stub = (entry & kRowDeleted) == kRowMovedStub;
+      const bool deleted = (entry & kRowDeleted) == kRowDeleted || (older && (entry & kOlderDeletedBits) != 0);
+      if (!stub && !deleted) {
+        const std::int64_t columns = older ? u8at(page, start) : u16le(page, start);
+        if (columns < 1 || columns > kMaxColumns) return false;
+      }
+    }
+    previous = start;
+  }
+  return anyBytes;
+}

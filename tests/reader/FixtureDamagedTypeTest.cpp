@@ -1,0 +1,159 @@
+// Copies of the real files whose pages have damaged type bytes. A data page whose
+// type byte alone is damaged still gives every one of its rows; a page of any
+// other kind (index, usage map, long value, a page a table gave back, a page of
+// usage-map records) with a damaged type byte gives none.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "FixtureSupport.h"
+#include "reader/Text.h"
+
+namespace {
+
+// Type bytes that no page has: a damaged data page shows one of these.
+constexpr std::uint8_t kDamagedTypes[] = {0x00, 0x07, 0x5A, 0x81, 0xFF};
+
+// What each page of a file holds once read (deciphered where encoded).
+struct PageFacts {
+  std::uint8_t type = 0;
+  std::uint32_t owner = 0;
+  bool blank = true;
+};
+
+std::vector<PageFacts> ReadPageFacts(MdbParent& reader) {
+  std::vector<PageFacts> facts(static_cast<std::size_t>(reader.m_pageCount));
+  for (std::size_t page = 1; page < facts.size(); ++page) {
+    if (!reader.ReadPage(static_cast<std::int32_t>(page))) continue;
+    const ByteView bytes = reader.Page();
+    facts[page].type = bytes[0];
+    facts[page].owner = u32le(bytes, 4);
+    facts[page].blank = std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+  }
+  return facts;
+}
+
+// Every row of every table the census lists, as text, by table: the rows a user
+// would recover.
+std::map<std::int32_t, std::multiset<std::string>> RowsByTable(MdbParent& reader, const TableDefPageList& tables) {
+  std::map<std::int32_t, std::multiset<std::string>> rows;
+  for (const std::int32_t table : *tables) {
+    auto& texts = rows[table];
+    if (!reader.LoadTableDef(table)) continue;
+    for (RowCursor cursor(reader, table); cursor.Next();) {
+      std::string text = cursor.Deleted() ? "deleted" : "live";
+      Row& row = cursor.Cells();
+      for (std::int32_t i = 0; i < static_cast<std::int32_t>(row.size()); ++i) {
+        text += '\x1F' + Utf16ToUtf8(reader.CellText(i, &row, cursor.Page(), CellTextMode::Display));
+      }
+      texts.insert(std::move(text));
+    }
+  }
+  return rows;
+}
+
+// A copy of the file with the type byte of each chosen page turned into a type no
+// page has. In an encoded file the stored byte is changed so that the page
+// deciphers to that type (RC4 flips the same bit of the plain byte), and so that
+// the stored byte is no page type either: a page that reads as no page, stored
+// or deciphered, is taken as stored when its stored byte says data or definition.
+std::string DamageTypeBytes(std::string bytes, std::int32_t pageSize, const std::vector<PageFacts>& facts,
+                            const std::function<bool(std::size_t page, const PageFacts&)>& chosen,
+                            std::size_t& damaged) {
+  damaged = 0;
+  for (std::size_t page = 1; page < facts.size(); ++page) {
+    if (!chosen(page, facts[page])) continue;
+    auto& stored = reinterpret_cast<std::uint8_t&>(bytes[page * static_cast<std::size_t>(pageSize)]);
+    for (std::size_t k = 0; k < std::size(kDamagedTypes); ++k) {
+      const std::uint8_t to = kDamagedTypes[(damaged + k) % std::size(kDamagedTypes)];
+      const auto damagedStored = static_cast<std::uint8_t>(stored ^ facts[page].type ^ to);
+      if (IsKnownPageType(damagedStored)) continue;
+      stored = damagedStored;
+      break;
+    }
+    ++damaged;
+  }
+  return bytes;
+}
+
+class DamagedTypeBytes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
+  }
+
+  // The file as it is and a damaged copy of it, each after its census.
+  struct Pair {
+    std::unique_ptr<MdbParent> original;
+    TableDefPageList originalTables;
+    std::unique_ptr<MdbParent> copy;
+    TableDefPageList copyTables;
+    std::size_t damaged = 0;
+  };
+
+  Pair Open(const FixtureFile& file, const std::function<bool(std::size_t, const PageFacts&)>& chosen) {
+    Pair p;
+    const std::string path = FixturesDir() + "/" + file.relative;
+    p.original = OpenFixture(path, file.generation);
+    EXPECT_NE(p.original, nullptr);
+    if (!p.original) return p;
+    p.originalTables = p.original->ScanPages();
+    const auto facts = ReadPageFacts(*p.original);
+    const std::string copy = DamageTypeBytes(ReadWholeFile(path), p.original->PageSize(), facts, chosen, p.damaged);
+    p.copy = OpenFileBytes(copy, file.generation);
+    EXPECT_NE(p.copy, nullptr);
+    if (p.copy) p.copyTables = p.copy->ScanPages();
+    return p;
+  }
+};
+
+TEST_F(DamagedTypeBytes, EveryDataPageWithADamagedTypeByteGivesItsRows) {
+  for (const FixtureFile& file : AllFixtureFiles()) {
+    SCOPED_TRACE(file.relative);
+    Pair p = Open(file, [](std::size_t, const PageFacts& f) {
+      return f.type == DataPage && f.owner != 0 && f.owner != kLongValuePageOwner;
+    });
+    ASSERT_TRUE(p.original && p.copy && p.originalTables && p.copyTables);
+    EXPECT_GT(p.damaged, 0u);
+    EXPECT_EQ(*p.copyTables, *p.originalTables);
+    // Every page the census gave a table before, it gives the same table now.
+    for (std::size_t page = 0; page < p.original->m_pageOwners.size(); ++page) {
+      const std::int32_t owner = p.original->m_pageOwners[page];
+      if (std::binary_search(p.originalTables->begin(), p.originalTables->end(), owner)) {
+        EXPECT_EQ(p.copy->m_pageOwners[page], owner) << "page " << page;
+      }
+    }
+    EXPECT_EQ(RowsByTable(*p.copy, p.copyTables), RowsByTable(*p.original, p.originalTables));
+  }
+}
+
+TEST_F(DamagedTypeBytes, PagesOfOtherKindsWithADamagedTypeByteGiveNoRows) {
+  for (const FixtureFile& file : AllFixtureFiles()) {
+    SCOPED_TRACE(file.relative);
+    std::size_t kinds = 0;
+    Pair p = Open(file, [&](std::size_t, const PageFacts& f) {
+      if (f.blank || f.type == TableDefinitionPage) return false;
+      // Index and usage-map pages, pages given back (9), and data pages that hold
+      // no table's rows: long values and usage-map records.
+      const bool other = f.type != DataPage || f.owner == 0 || f.owner == kLongValuePageOwner;
+      if (other) ++kinds;
+      return other;
+    });
+    ASSERT_TRUE(p.original && p.copy && p.originalTables && p.copyTables);
+    EXPECT_EQ(p.damaged, kinds);
+    EXPECT_EQ(*p.copyTables, *p.originalTables);
+    // No page is given to a table that the census did not give it before.
+    ASSERT_EQ(p.copy->m_pageOwners.size(), p.original->m_pageOwners.size());
+    for (std::size_t page = 0; page < p.copy->m_pageOwners.size(); ++page) {
+      const std::int32_t owner = p.copy->m_pageOwners[page];
+      if (std::binary_search(p.copyTables->begin(), p.copyTables->end(), owner)) {
+        EXPECT_EQ(p.original->m_pageOwners[page], owner) << "page " << page;
+      }
+    }
+    EXPECT_EQ(RowsByTable(*p.copy, p.copyTables).size(), RowsByTable(*p.original, p.originalTables).size());
+  }
+}
+
+}  // namespace
