@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include "app/QtPrompts.h"
+#include "app/TestScript.h"
 #include "platform/ui/Product.h"
 
 CHarrowgateApp::CHarrowgateApp(SingleInstanceGuard& instanceGuard, CBrantelFileSettingsDlg& fileSettingsDialog)
@@ -40,6 +41,7 @@ bool CHarrowgateApp::InitInstance() {
   m_mainFrame->update();
   m_mainFrame->showMaximized();
   if (TestPromptsActive()) TestPromptsReport(QStringLiteral("main window shown"));
+  StartTestScript(*m_mainFrame);
   return true;
 }
 

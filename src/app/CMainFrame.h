@@ -72,7 +72,10 @@ class CMainFrame : public QMainWindow, public ui::FrameWindow {
 
   // The file settings dialog that the Open command runs (the application's one; null in a
   // window made without the application).
-  void SetFileSettingsDialog(FileSettingsDialog* dialog) { m_fileSettingsDialog = dialog; }
+  void SetFileSettingsDialog(FileSettingsDialog* dialog) {
+    m_fileSettingsDialog = dialog;
+    m_recovery->SetFileSettingsDialog(dialog);
+  }
   FileSettingsDialog* GetFileSettingsDialog() const { return m_fileSettingsDialog; }
 
   // What closing does once the recovery has agreed and the product page has been opened: by

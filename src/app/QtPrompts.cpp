@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <cstdio>
+#include <deque>
 
 #include "app/QtUiBridge.h"
 #include "app/SaveFileChooser.h"
@@ -31,20 +32,57 @@ std::u16string QtPrompts::ChooseSaveFile(const ui::SaveFileRequest& request) {
   });
 }
 
-bool TestPromptsActive() { return qEnvironmentVariableIsSet("KESTRUNE_TEST_PROMPTS"); }
+bool TestPromptsActive() {
+  return qEnvironmentVariableIsSet("KESTRUNE_TEST_PROMPTS") || qEnvironmentVariableIsSet("KESTRUNE_TEST_SCRIPT");
+}
 
 void TestPromptsReport(const QString& line) {
   std::fprintf(stderr, "kestrune: %s\n", line.toUtf8().constData());
   std::fflush(stderr);
 }
 
+namespace {
+
+// Answers queued by a test script; user-interface thread only.
+std::deque<ui::MessageAnswer>& QueuedAnswers() {
+  static std::deque<ui::MessageAnswer> answers;
+  return answers;
+}
+
+}  // namespace
+
+void TestPromptsQueueAnswer(ui::MessageAnswer answer) { QueuedAnswers().push_back(answer); }
+
+ui::MessageAnswer TestPromptsYesNoAnswer() {
+  if (!QueuedAnswers().empty()) {
+    const ui::MessageAnswer answer = QueuedAnswers().front();
+    QueuedAnswers().pop_front();
+    return answer;
+  }
+  return qEnvironmentVariable("KESTRUNE_TEST_PROMPTS") == QStringLiteral("no") ? ui::MessageAnswer::No
+                                                                              : ui::MessageAnswer::Yes;
+}
+
+QString EscapedForReport(const QString& text) {
+  QString escaped;
+  escaped.reserve(text.size());
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case u'\\': escaped += QStringLiteral("\\\\"); break;
+      case u'\n': escaped += QStringLiteral("\\n"); break;
+      case u'\r': escaped += QStringLiteral("\\r"); break;
+      case u'\t': escaped += QStringLiteral("\\t"); break;
+      default: escaped += c; break;
+    }
+  }
+  return escaped;
+}
+
 ui::MessageAnswer ShowMessageBox(QWidget* owner, const ui::MessageRequest& request) {
   const bool yesNo = request.buttons == ui::MessageButtons::YesNo;
   if (TestPromptsActive()) {
-    TestPromptsReport(QStringLiteral("message: ") + QString::fromStdU16String(request.text));
-    if (!yesNo) return ui::MessageAnswer::Ok;
-    return qEnvironmentVariable("KESTRUNE_TEST_PROMPTS") == QStringLiteral("no") ? ui::MessageAnswer::No
-                                                                                : ui::MessageAnswer::Yes;
+    TestPromptsReport(QStringLiteral("message: ") + EscapedForReport(QString::fromStdU16String(request.text)));
+    return yesNo ? TestPromptsYesNoAnswer() : ui::MessageAnswer::Ok;
   }
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (request.icon) {

@@ -24,9 +24,16 @@ class QtPrompts : public ui::Prompts {
 ui::MessageAnswer ShowMessageBox(QWidget* owner, const ui::MessageRequest& request);
 
 // Test hook for tests that start the real program: with KESTRUNE_TEST_PROMPTS set in the
-// environment, no message box is shown. Its text goes to standard error as
-// "kestrune: message: TEXT" and the box answers at once: OK, and for a Yes/No box No when the
-// variable is "no", else Yes. The start-up also reports there, as "kestrune: LINE", when its
-// main window shows (TestPromptsReport), so that such a test knows when the program is up.
+// environment (or a test script, see TestScript.h), no message box is shown. Its text goes to
+// standard error as "kestrune: message: TEXT" and the box answers at once: OK, and for a
+// Yes/No box the answer a script queued (TestPromptsQueueAnswer), else No when the variable is
+// "no", else Yes. The start-up also reports there, as "kestrune: LINE", when its main window
+// shows (TestPromptsReport), so that such a test knows when the program is up. Reported texts
+// are escaped (EscapedForReport), one line each.
 bool TestPromptsActive();
 void TestPromptsReport(const QString& line);
+void TestPromptsQueueAnswer(ui::MessageAnswer answer);
+// The answer of a Yes/No box under the hook.
+ui::MessageAnswer TestPromptsYesNoAnswer();
+// Backslash, line feed, carriage return and tab written as \\, \n, \r and \t.
+QString EscapedForReport(const QString& text);

@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "controller/FileOpener.h"
+#include "controller/ScanWorker.h"
 #include "controller/LogSaver.h"
 #include "platform/ui/Product.h"
 
@@ -14,6 +16,7 @@ constexpr char16_t kAskStop[] = u"Are you sure to stop the running process?";
 constexpr char16_t kAskClose[] = u"Do you want to close the application?";
 constexpr char16_t kClosedLine[] = u"Application has been closed.";
 constexpr char16_t kWorkerFailedLine[] = u"The running process ended on an unexpected error.";
+constexpr char16_t kNoFileChosen[] = u"Please select corrupt file to continue repair process.";
 
 }  // namespace
 
@@ -170,8 +173,37 @@ bool RecoveryFrame::RefuseWhileRunning() {
 
 void RecoveryFrame::OnOpenFile() {
   if (RefuseWhileRunning()) return;
-  // The settings dialog, version detection and the scan follow here.
+  FileSettingsDialog::Result result = FileSettingsDialog::Result::Cancel;
+  if (m_fileSettingsDialog != nullptr) {
+    FileOpener opener(*this);
+    result = m_fileSettingsDialog->RunModal([&opener](FileSettingsDialog& dialog) { opener.OnOkButton(dialog); });
+  }
+  if (result != FileSettingsDialog::Result::Ok) {
+    MessageBox(kNoFileChosen);
+    return;
+  }
+  const std::u16string path = m_app.m_sourcePath;
+  m_stop.store(0);
+  m_formatGenerationCopy = static_cast<std::uint8_t>(m_app.m_formatGeneration);
+  m_showDeletedRecordsCopy = m_app.m_showDeletedRecords;
+  m_selectedItemName.clear();
+  m_logList->DeleteAll();
+  SetProcessRunning(1);
+  ShowStatusText(path);
+  LogLine(path + u" File is selected for recovery....");
+  m_progress->Show(true);
+  m_progress->SetPos(0);
+  m_recordGrid->Show(false);
+  m_sqlText->Show(true);
+  StartWorker([this] { ScanWorker(*this).Run(); });
 }
+
+std::u16string RecoveryFrame::GetCellText(int column, Row* cells, int page) {
+  if (column < 0 || !m_reader || cells == nullptr) return {};
+  return m_reader->CellText(column, cells, page, CellTextMode::Display);
+}
+
+bool RecoveryFrame::LoadTableDefinition(int page) { return m_reader && m_reader->LoadTableDef(page); }
 
 void RecoveryFrame::OnSaveData() {
   if (RefuseWhileRunning()) return;
@@ -205,6 +237,7 @@ RecoveryFrame::CloseResult RecoveryFrame::OnClose() {
   }
   m_stop.store(1);
   ReleaseTreeItemData();
+  m_scannedTableDefPages.reset();
   DeleteReader();
   LogLine(kClosedLine);
   return CloseResult::Closing;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/FileSettingsDialog.h"
 #include "controller/FrameMessage.h"
 #include "reader/RebuiltQuery.h"
 #include "controller/RecoveryAppState.h"
@@ -15,9 +16,8 @@
 #include "controller/TreeItemData.h"
 #include "controller/WorkerHost.h"
 #include "platform/ui/FrameWindow.h"
+#include "reader/MdbParent.h"
 #include "reader/ReaderLink.h"
-
-class MdbParent;
 
 // The frame owns its reader. The reader's type is complete only where a reader is made, so the
 // deleter is chosen there (AdoptReader) and travels with the pointer.
@@ -118,6 +118,15 @@ class RecoveryFrame : public ui::TreeClickSink, public ReaderFrame, public Progr
   // Destroys the reader, if any.
   void DeleteReader();
 
+  // The settings dialog that Open runs (the application's one).
+  void SetFileSettingsDialog(FileSettingsDialog* dialog) { m_fileSettingsDialog = dialog; }
+
+  // The reader's display text of a cell (empty for a column below 0 or without a reader); like
+  // the reader's CellText it releases the cell's bytes.
+  std::u16string GetCellText(int column, Row* cells, int page);
+  // Loads a table's definition into the reader; false without a reader.
+  bool LoadTableDefinition(int page);
+
   // ui::TreeClickSink: a label click reaches the frame as WM_TREE_ITEM_CLICKED.
   void OnTreeLabelClicked(std::uint32_t hitFlags, ui::ItemHandle item) override;
 
@@ -140,10 +149,11 @@ class RecoveryFrame : public ui::TreeClickSink, public ReaderFrame, public Progr
   ui::ItemHandle m_queriesRoot = ui::kNoItem;
   ui::ItemHandle m_relationshipsRoot = ui::kNoItem;
   ReaderPtr m_reader;
+  TableDefPageList m_scannedTableDefPages;  // the census of the current file
   int m_currentTablePage = 0;
   int m_tableCounter = 0;
   std::vector<std::u16string> m_tableNames;
-  std::vector<int> m_tablePages = std::vector<int>(30000, 0);
+  std::vector<int> m_tablePages;  // in step with m_tableNames and m_tableEntries
   std::map<int, int> m_indexTablePages;
   int m_queriesTablePage = 0;
   int m_selectedTablePage = 0;
@@ -156,6 +166,7 @@ class RecoveryFrame : public ui::TreeClickSink, public ReaderFrame, public Progr
   std::atomic<std::uint8_t> m_stop{0};
   std::uint8_t m_formatGenerationCopy = 0;
   int m_showDeletedRecordsCopy = 0;
+  FileSettingsDialog* m_fileSettingsDialog = nullptr;
 
  private:
   void RequestCommandUpdate();

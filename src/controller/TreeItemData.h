@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "reader/RelationshipRecord.h"
+
 // What a record attached to an object-tree item stands for.
 enum class TreeItemKind : std::uint8_t {
   Query = 1,
@@ -19,5 +21,6 @@ struct TreeItemData {
   // stores the item's own tree handle here, hence 64 bits.
   std::int64_t id = 0;
   std::int32_t grbit = 0;  // a relationship's attribute bits
-  std::u16string name;     // a query's name
+  std::u16string name;     // a query's name; the name a table is listed under
+  RelationshipRecord relationship;  // a relationship's row, as data
 };

@@ -1,7 +1,8 @@
 // Draws the program's windows offscreen and saves them as PNG pictures into a folder:
 //   kestrune_screenshot FOLDER
-// main-window.png (the main window at 1280 x 800 with sample content), settings-dialog.png (the
-// file settings dialog as Open shows it) and about-dialog.png (the About dialog).
+// main-window.png (the main window at 1280 x 800 after a scan of the fixture nwind.mdb),
+// settings-dialog.png (the file settings dialog as Open shows it) and about-dialog.png (the About
+// dialog). Message boxes answer themselves (KESTRUNE_TEST_PROMPTS).
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -14,72 +15,27 @@
 #include "app/CBrantelAboutDlg.h"
 #include "app/CBrantelFileSettingsDlg.h"
 #include "app/CMainFrame.h"
+#include "support/ui/FakeFileSettingsDialog.h"
 
 namespace {
 
-std::u16string Text(const char* text) { return QString::fromUtf8(text).toStdU16String(); }
-
-void FillSample(CMainFrame& frame) {
-  ui::ObjectTree& tree = frame.Tree();
-  const ui::ItemHandle tables = tree.InsertFirst(ui::kNoItem, u"Tables");
-  const char* names[] = {"Suppliers", "Shippers", "Products", "Orders", "Order Details", "Employees",
-                         "Customers", "Categories"};
-  ui::ItemHandle orders = ui::kNoItem;
-  for (const char* name : names) {
-    const ui::ItemHandle table = tree.InsertFirst(tables, Text(name));
-    tree.SetChecked(table, true);
-    if (std::string(name) == "Orders") orders = table;
+// The window after a real scan of a fixture file: Open, the settings dialog's choices, the scan
+// worker until it has ended.
+bool ScanFixture(CMainFrame& frame, const QString& path) {
+  FakeFileSettingsDialog dialog;
+  DialogChoice choice;
+  choice.path = path.toStdU16String();
+  dialog.QueueRun({choice});
+  frame.SetFileSettingsDialog(&dialog);
+  RecoveryFrame& recovery = frame.Recovery();
+  recovery.OnCommand(ui::ID_OPEN_FILE);
+  while (recovery.WorkerExists()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  frame.SetFileSettingsDialog(nullptr);
+  if (recovery.m_tableEntries.empty()) {
+    std::fprintf(stderr, "the scan of %s listed no table\n", qPrintable(path));
+    return false;
   }
-  const ui::ItemHandle indexes = tree.InsertFirst(orders, u"INDEXES");
-  const ui::ItemHandle key = tree.InsertFirst(indexes, u"PrimaryKey");
-  tree.InsertFirst(key, u"IsUnique : TRUE");
-  tree.InsertFirst(key, u"IsPrimary : TRUE");
-  tree.InsertFirst(key, u"Column Names : OrderID");
-  const ui::ItemHandle queries = tree.InsertFirst(ui::kNoItem, u"QUERIES");
-  for (const char* name : {"Sales by Year", "Order Subtotals", "Invoices"}) {
-    tree.SetChecked(tree.InsertFirst(queries, Text(name)), true);
-  }
-  const ui::ItemHandle relations = tree.InsertFirst(ui::kNoItem, u"RELATIONSHIPS");
-  tree.SetChecked(tree.InsertFirst(relations, u"RELATION : OrdersCustomers ||TABLES : Orders->Customers ||FIELDS : CustomerID->CustomerID \n"), true);
-  tree.Expand(tables);
-  tree.Expand(orders);
-  tree.Expand(indexes);
-  tree.Expand(queries);
-  tree.Select(orders);
-
-  ui::RecordGrid& grid = frame.Grid();
-  const char* columns[] = {"OrderID", "CustomerID", "EmployeeID", "OrderDate", "ShipName", "ShipCity", "Freight"};
-  for (int c = 0; c < 7; ++c) grid.InsertColumn(c, Text(columns[c]), c == 4 ? 220 : 130);
-  const char* ships[] = {"Vins et alcools Chevalier", "Toms Spezialitäten", "Hanari Carnes", "Victuailles en stock",
-                         "Suprêmes délices", "Chop-suey Chinese", "Richter Supermarkt", "Wellington Importadora"};
-  const char* cities[] = {"Reims", "Münster", "Rio de Janeiro", "Lyon", "Charleroi", "Bern", "Genève", "Resende"};
-  for (int r = 0; r < 24; ++r) {
-    const int row = grid.InsertRow(r, QString::number(10248 + r).toStdU16String());
-    grid.SetCell(row, 1, QStringLiteral("C%1").arg(100 + r * 7 % 90).toStdU16String());
-    grid.SetCell(row, 2, QString::number(1 + r % 9).toStdU16String());
-    grid.SetCell(row, 3, QStringLiteral("%1/%2/1996").arg(7 + r / 20).arg(4 + r % 27).toStdU16String());
-    grid.SetCell(row, 4, Text(ships[r % 8]));
-    grid.SetCell(row, 5, Text(cities[r % 8]));
-    grid.SetCell(row, 6, QString::number(11.61 + r * 3.17, 'f', 2).toStdU16String());
-    if (r == 5) grid.SetCell(row, 7, u"Deleted Record");
-  }
-  grid.Show(true);
-  frame.SqlText().Show(false);
-
-  ui::LogList& log = frame.Log();
-  for (const char* line : {"/home/user/data/Northwind.mdb File is selected for recovery....",
-                           "Standard Mode selected to scan the corrupt file.",
-                           "File version \"Access(2000-2010)\" is selected.",
-                           "User has selected \"Deleted records\" option.",
-                           "Currently scanning data definition pages...", "Searching for Tables...",
-                           "Listing Queries...", "Listing relationships...",
-                           "Scanning process completed for the selected file.",
-                           "Please wait while Orders Table is scanning....", "Orders[24] records found."}) {
-    log.Append(Text(line));
-  }
-  frame.Caption().SetText(u"Orders [24]");
-  frame.Progress().SetRange(0, 100);
-  frame.Progress().SetPos(100);
+  return true;
 }
 
 bool Save(const QPixmap& shot, const QString& folder, const char* name) {
@@ -96,7 +52,8 @@ bool MainWindowShot(const QString& folder) {
   CMainFrame frame(state);
   frame.resize(1280, 800);
   frame.show();
-  FillSample(frame);
+  const QString fixture = QDir(QStringLiteral(KESTRUNE_FIXTURES_DIR)).absoluteFilePath(QStringLiteral("jet3/nwind.mdb"));
+  if (!ScanFixture(frame, QDir::cleanPath(fixture))) return false;
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   frame.GridControl().Drain();
   QCoreApplication::processEvents();
@@ -136,6 +93,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("KESTRUNE_TEST_PROMPTS")) qputenv("KESTRUNE_TEST_PROMPTS", "yes");
   QApplication application(argc, argv);
   QTemporaryDir settings;
   QSettings::setDefaultFormat(QSettings::IniFormat);

@@ -2,13 +2,6 @@
 // and the single-instance rule between real processes of the program.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <map>
@@ -16,9 +9,8 @@
 #include <vector>
 
 #include "QtTestApp.h"
+#include "RealProgram.h"
 #include "app/CHarrowgateApp.h"
-
-extern char** environ;
 
 namespace {
 
@@ -140,88 +132,6 @@ TEST_F(StartupTest, ASecondInstanceSaysSoAndMakesNoWindow) {
   QCoreApplication::processEvents();
   EXPECT_LE(QApplication::topLevelWidgets().size(), windowsBefore);
 }
-
-// One run of the real program, its standard error read by the test.
-class Program {
- public:
-  Program(const std::map<std::string, std::string>& overrides) {
-    std::map<std::string, std::string> variables;
-    for (char** entry = environ; *entry; ++entry) {
-      const std::string text = *entry;
-      const std::size_t equals = text.find('=');
-      if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    for (const auto& [name, value] : overrides) variables[name] = value;
-    std::vector<std::string> texts;
-    for (const auto& [name, value] : variables) texts.push_back(name + "=" + value);
-    std::vector<char*> environment;
-    for (std::string& text : texts) environment.push_back(text.data());
-    environment.push_back(nullptr);
-
-    int errors[2];
-    if (pipe2(errors, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::string program = KESTRUNE_EXE;
-    char* argv[] = {program.data(), nullptr};
-    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environment.data()) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(errors[1]);
-    m_errors = errors[0];
-  }
-  ~Program() {
-    if (m_pid > 0 && !m_ended) {
-      kill(m_pid, SIGKILL);
-      Wait();
-    }
-    if (m_errors >= 0) close(m_errors);
-  }
-
-  bool Started() const { return m_pid > 0; }
-
-  // Reads standard error until a line holds text; false at its end or after a minute without
-  // output.
-  bool WaitForLine(const std::string& text) {
-    for (;;) {
-      if (m_output.find(text) != std::string::npos) return true;
-      if (!ReadMore()) return false;
-    }
-  }
-  // Everything the program wrote to standard error until it closed it.
-  const std::string& ReadToEnd() {
-    while (ReadMore()) {
-    }
-    return m_output;
-  }
-  const std::string& Output() const { return m_output; }
-  // Ends the program as the desktop's session would.
-  void Terminate() { kill(m_pid, SIGTERM); }
-  // The wait status once the program has ended.
-  int Wait() {
-    int status = 0;
-    if (waitpid(m_pid, &status, 0) == m_pid) m_ended = true;
-    return status;
-  }
-
- private:
-  bool ReadMore() {
-    pollfd descriptor{m_errors, POLLIN, 0};
-    if (poll(&descriptor, 1, 60000) <= 0) return false;
-    char buffer[4096];
-    const ssize_t length = read(m_errors, buffer, sizeof buffer);
-    if (length <= 0) return false;
-    m_output.append(buffer, static_cast<std::size_t>(length));
-    return true;
-  }
-
-  pid_t m_pid = -1;
-  int m_errors = -1;
-  bool m_ended = false;
-  std::string m_output;
-};
 
 constexpr char kShown[] = "kestrune: main window shown";
 constexpr char kRefused[] = "kestrune: message: Another instance of application is already running";

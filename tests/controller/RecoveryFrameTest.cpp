@@ -1,14 +1,13 @@
 // The recovery state, the running refusal, Stop and the worker, over the in-memory window.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "controller/RecoveryFrame.h"
 #include "support/ui/FakeUi.h"
+#include "support/ui/Latch.h"
 
 namespace {
 
@@ -17,32 +16,6 @@ const std::u16string kRefuseClosing = u"Please stop the running process to close
 const std::u16string kAskStop = u"Are you sure to stop the running process?";
 const std::u16string kAskClose = u"Do you want to close the application?";
 const std::u16string kInvalidLogPath = u"Please select valid path to save log file.";
-
-// A gate a worker waits at until the test opens it.
-class Latch {
- public:
-  void Wait() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_reached = true;
-    m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_open; });
-  }
-  void AwaitArrival() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_reached; });
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_open = true;
-    m_changed.notify_all();
-  }
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  bool m_reached = false;
-  bool m_open = false;
-};
 
 class RecoveryFrameTest : public ::testing::Test {
  protected:
@@ -88,7 +61,7 @@ TEST_F(RecoveryFrameTest, StartsIdleWithItsRecordsEmpty) {
   EXPECT_FALSE(frame.IsBusy());
   EXPECT_FALSE(ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
   EXPECT_EQ(frame.m_reader, nullptr);
-  EXPECT_EQ(frame.m_tablePages.size(), 30000u);
+  EXPECT_TRUE(frame.m_tablePages.empty());
   TreeItemData record;
   EXPECT_EQ(static_cast<int>(record.kind), 0);
   EXPECT_EQ(record.id, 0);
@@ -149,17 +122,19 @@ TEST_F(RecoveryFrameTest, EveryCommandRefusesWhileAStoppedWorkerHasNotEnded) {
   frame.OnStopProcess();
   EXPECT_TRUE(ui.prompts.Messages().empty());
 
+  // Once it has ended, the commands go ahead (each then says what it needs).
   EndHeldWorker();
   ui.prompts.ClearRecords();
   frame.OnCommand(ui::ID_OPEN_FILE);
   frame.OnCommand(ui::ID_SAVE_DATA);
   frame.OnCommand(ui::ID_SAVE_LOG);
+  for (const std::u16string& text : ui.prompts.MessageTexts()) EXPECT_NE(text, kRefuseRunning);
   // Log goes on to ask for its file (cancelled here, so it says the path is not valid).
   EXPECT_EQ(ui.prompts.SaveFileRequests().size(), 1u);
-  EXPECT_EQ(ui.prompts.MessageTexts(), (std::vector<std::u16string>{kInvalidLogPath}));
+  EXPECT_EQ(ui.prompts.MessageTexts().back(), kInvalidLogPath);
   ui.prompts.ClearRecords();
   EXPECT_EQ(frame.OnClose(), RecoveryFrame::CloseResult::Declined);
-  EXPECT_EQ(ui.prompts.MessageTexts(), (std::vector<std::u16string>{kAskClose}));
+  EXPECT_EQ(ui.prompts.MessageTexts().back(), kAskClose);
 }
 
 TEST_F(RecoveryFrameTest, EveryCommandRefusesWhileWorkRuns) {

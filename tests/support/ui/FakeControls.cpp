@@ -125,8 +125,18 @@ void FakeProgressBar::SetRange(std::uint32_t low, std::uint32_t high) {
 }
 
 void FakeProgressBar::SetPos(std::uint32_t pos) {
+  std::function<void(std::uint32_t)> hook;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_state.SetPos(pos);
+    hook = m_onPos;
+  }
+  if (hook) hook(pos);
+}
+
+void FakeProgressBar::SetOnPos(std::function<void(std::uint32_t)> hook) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_state.SetPos(pos);
+  m_onPos = std::move(hook);
 }
 
 void FakeProgressBar::Show(bool shown) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -67,9 +68,14 @@ class FakeProgressBar : public ui::ProgressBar {
   std::uint32_t Pos() const override;
   bool IsShown() const override;
 
+  // Runs after each SetPos, outside the lock, on the calling thread, with the position set: a
+  // test can hold a worker at a point of its progress with it.
+  void SetOnPos(std::function<void(std::uint32_t)> hook);
+
  private:
   mutable std::mutex m_mutex;
   ui::ProgressState m_state;
+  std::function<void(std::uint32_t)> m_onPos;
 };
 
 class FakeCaptionBar : public ui::CaptionBar {

@@ -1,0 +1,549 @@
+#include "app/TestScript.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidgetItemIterator>
+#include <functional>
+#include <vector>
+
+#include "app/CBrantelFileSettingsDlg.h"
+#include "app/CMainFrame.h"
+#include "app/ProductLinks.h"
+#include "app/QtPrompts.h"
+
+namespace {
+
+constexpr int kTickMs = 10;
+constexpr int kStepLimitMs = 120000;
+constexpr int kScriptFailedExitCode = 3;
+const QString kPathSeparator = QStringLiteral(" > ");
+
+struct Step {
+  int line = 0;
+  QString text;  // the whole line
+  QString verb;
+  QString argument;
+};
+
+// How far a step got on one try.
+enum class Outcome { Done, Wait, Failed };
+
+void Report(const QString& line) { TestPromptsReport(line); }
+
+// A press and release of the left button at a point of the widget, as the window system
+// delivers them.
+void ClickAt(QWidget* widget, QPoint point) {
+  const QPointF local(point);
+  const QPointF global(widget->mapToGlobal(point));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+// Replaces the field's text by typing: everything selected, then one key per character.
+void TypeInto(QLineEdit* field, const QString& text) {
+  field->setFocus(Qt::OtherFocusReason);
+  field->selectAll();
+  if (text.isEmpty()) {
+    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(field, &erase);
+    return;
+  }
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    // A surrogate pair is one key.
+    const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    const QString key = text.mid(i, length);
+    i += length - 1;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, key);
+    QApplication::sendEvent(field, &release);
+  }
+}
+
+// Replaces the field's text at once, as pasting it would (a file dialog's field completes and
+// changes folder while a path is typed key by key).
+void PasteInto(QLineEdit* field, const QString& text) {
+  field->setFocus(Qt::OtherFocusReason);
+  field->selectAll();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+  QApplication::sendEvent(field, &press);
+}
+
+QString ButtonText(const QAbstractButton* button) { return button->text().remove(QLatin1Char('&')); }
+
+// The item reached by the texts of path from the top level, or null.
+QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& path) {
+  const QStringList texts = path.split(kPathSeparator);
+  QTreeWidgetItem* found = nullptr;
+  for (const QString& text : texts) {
+    const int count = found ? found->childCount() : tree->topLevelItemCount();
+    QTreeWidgetItem* next = nullptr;
+    for (int i = 0; i < count && !next; ++i) {
+      QTreeWidgetItem* candidate = found ? found->child(i) : tree->topLevelItem(i);
+      if (candidate->text(0) == text) next = candidate;
+    }
+    if (!next) return nullptr;
+    found = next;
+  }
+  return found;
+}
+
+QString ItemPath(QTreeWidgetItem* item) {
+  QStringList texts;
+  for (QTreeWidgetItem* at = item; at; at = at->parent()) texts.prepend(at->text(0));
+  return texts.join(kPathSeparator);
+}
+
+class ScriptRunner : public QObject {
+ public:
+  ScriptRunner(CMainFrame& frame, std::vector<Step> steps) : QObject(&frame), m_frame(frame), m_steps(std::move(steps)) {
+    // Every line the log list gets is reported as it comes.
+    QAbstractItemModel* log = m_frame.GetLogList()->model();
+    connect(log, &QAbstractItemModel::rowsInserted, this, [this, log](const QModelIndex&, int first, int last) {
+      for (int row = first; row <= last; ++row) {
+        Report(QStringLiteral("log: ") + EscapedForReport(log->index(row, 0).data().toString()));
+      }
+    });
+    connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
+    m_timer.start(kTickMs);
+  }
+
+ private:
+  // A step's own failure: reported, and the program ends.
+  void Fail(const Step& step, const QString& reason) {
+    m_timer.stop();
+    Report(QStringLiteral("script failed: line %1: %2: %3").arg(step.line).arg(step.text, reason));
+    QCoreApplication::exit(kScriptFailedExitCode);
+  }
+
+  void Tick() {
+    AnswerQtMessageBoxes();
+    if (m_index >= m_steps.size()) {
+      m_timer.stop();
+      Report(QStringLiteral("script done"));
+      return;
+    }
+    const Step& step = m_steps[m_index];
+    if (!m_deadline) m_deadline = std::make_unique<QDeadlineTimer>(kStepLimitMs);
+    QString reason;
+    const Outcome outcome = Perform(step, reason);
+    if (outcome == Outcome::Failed) {
+      Fail(step, reason);
+      return;
+    }
+    if (outcome == Outcome::Wait) {
+      if (m_deadline->hasExpired()) Fail(step, reason.isEmpty() ? QStringLiteral("timed out") : reason);
+      return;
+    }
+    Report(QStringLiteral("step: ") + EscapedForReport(step.text));
+    ++m_index;
+    m_phase = 0;
+    m_deadline.reset();
+    m_dialog.clear();
+  }
+
+  // Runs call from the event loop, after this tick: a click may open a modal window, whose loop
+  // the next ticks then run in. While it is in its handler the main window counts as busy.
+  void Later(std::function<void()> call) {
+    ++m_actionsRunning;
+    QTimer::singleShot(0, this, [this, call = std::move(call)] {
+      call();
+      --m_actionsRunning;
+    });
+  }
+
+  // Message boxes that Qt's own dialogs show (the file dialog asking before it replaces a file)
+  // answer like the program's own under the test hook.
+  void AnswerQtMessageBoxes() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || box == m_answering) return;
+    m_answering = box;
+    Report(QStringLiteral("message: ") + EscapedForReport(box->text()));
+    QAbstractButton* answer = nullptr;
+    if (box->button(QMessageBox::Yes) && box->button(QMessageBox::No)) {
+      answer = box->button(TestPromptsYesNoAnswer() == ui::MessageAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
+    } else if (!box->buttons().isEmpty()) {
+      answer = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->buttons().front();
+    }
+    if (answer) Later([answer = QPointer<QAbstractButton>(answer)] {
+        if (answer) answer->click();
+      });
+  }
+
+  // The main window takes the user's input: no modal window is open and no earlier step's
+  // click is still in its handler.
+  bool MainWindowFree() const { return !QApplication::activeModalWidget() && m_actionsRunning == 0; }
+
+  Outcome Perform(const Step& step, QString& reason) {
+    const QString& verb = step.verb;
+    const QString& argument = step.argument;
+    if (verb == QStringLiteral("click")) return ClickRibbon(argument, reason);
+    if (verb == QStringLiteral("settings")) return Settings(argument, reason);
+    if (verb == QStringLiteral("chooser")) return Chooser(&argument, reason);
+    if (verb == QStringLiteral("chooser-cancel")) return Chooser(nullptr, reason);
+    if (verb == QStringLiteral("press")) return Press(argument, reason);
+    if (verb == QStringLiteral("tree-click")) return TreeClick(argument, reason);
+    if (verb == QStringLiteral("tree-check")) return TreeCheck(argument, true, reason);
+    if (verb == QStringLiteral("tree-uncheck")) return TreeCheck(argument, false, reason);
+    if (verb == QStringLiteral("wait-idle")) {
+      return MainWindowFree() && !m_frame.Recovery().IsBusy() ? Outcome::Done : Outcome::Wait;
+    }
+    if (verb == QStringLiteral("wait-log")) return WaitLog(argument, reason);
+    if (verb == QStringLiteral("answer")) {
+      if (argument != QStringLiteral("yes") && argument != QStringLiteral("no")) {
+        reason = QStringLiteral("the answer is yes or no");
+        return Outcome::Failed;
+      }
+      TestPromptsQueueAnswer(argument == QStringLiteral("yes") ? ui::MessageAnswer::Yes : ui::MessageAnswer::No);
+      return Outcome::Done;
+    }
+    if (verb == QStringLiteral("close")) {
+      if (!MainWindowFree()) return Outcome::Wait;
+      Later([frame = QPointer<CMainFrame>(&m_frame)] {
+        if (frame) frame->close();
+      });
+      return Outcome::Done;
+    }
+    if (verb == QStringLiteral("report")) return ReportState(argument, reason);
+    if (verb == QStringLiteral("screenshot")) return Screenshot(argument, reason);
+    reason = QStringLiteral("unknown step");
+    return Outcome::Failed;
+  }
+
+  Outcome ClickRibbon(const QString& label, QString& reason) {
+    QToolButton* button = nullptr;
+    for (const int id : m_frame.GetRibbon()->CommandIds()) {
+      QToolButton* candidate = m_frame.GetRibbon()->Button(id);
+      if (ButtonText(candidate) == label) button = candidate;
+    }
+    if (!button) {
+      reason = QStringLiteral("no ribbon button has this label");
+      return Outcome::Failed;
+    }
+    if (!MainWindowFree() || !button->isEnabled() || !button->isVisible()) {
+      reason = QStringLiteral("the button is not there to click");
+      return Outcome::Wait;
+    }
+    Later([button = QPointer<QToolButton>(button)] {
+      if (button) ClickAt(button, button->rect().center());
+    });
+    return Outcome::Done;
+  }
+
+  // The file settings dialog, when it is the window the user works in.
+  CBrantelFileSettingsDlg* OpenSettingsDialog() const {
+    auto* dialog = dynamic_cast<CBrantelFileSettingsDlg*>(m_frame.GetFileSettingsDialog());
+    if (!dialog || !dialog->Window() || !dialog->Window()->isVisible()) return nullptr;
+    if (QApplication::activeModalWidget() != dialog->Window()) return nullptr;
+    return dialog;
+  }
+
+  Outcome Settings(const QString& argument, QString& reason) {
+    const qsizetype blank = argument.indexOf(QLatin1Char(' '));
+    const QString what = blank < 0 ? argument : argument.left(blank);
+    const QString text = blank < 0 ? QString() : argument.mid(blank + 1);
+    CBrantelFileSettingsDlg* dialog = OpenSettingsDialog();
+    if (!dialog) {
+      reason = QStringLiteral("the file settings dialog is not open");
+      return Outcome::Wait;
+    }
+    if (what == QStringLiteral("path")) {
+      TypeInto(dialog->PathEdit(), text);
+      return Outcome::Done;
+    }
+    if (what == QStringLiteral("mode") || what == QStringLiteral("version")) {
+      QComboBox* combo = what == QStringLiteral("mode") ? dialog->ModeCombo() : dialog->VersionCombo();
+      const int index = combo->findText(text);
+      if (index < 0) {
+        reason = QStringLiteral("no such entry");
+        return Outcome::Failed;
+      }
+      combo->setCurrentIndex(index);
+      return Outcome::Done;
+    }
+    if (what == QStringLiteral("check") || what == QStringLiteral("uncheck")) {
+      for (QCheckBox* box : dialog->Window()->findChildren<QCheckBox*>()) {
+        if (ButtonText(box) != text) continue;
+        if (box->isChecked() != (what == QStringLiteral("check"))) box->click();
+        return Outcome::Done;
+      }
+      reason = QStringLiteral("no check box has this label");
+      return Outcome::Failed;
+    }
+    QPushButton* button = nullptr;
+    if (what == QStringLiteral("browse")) button = dialog->BrowseButton();
+    if (what == QStringLiteral("ok")) button = dialog->OkButton();
+    if (what == QStringLiteral("cancel")) button = dialog->CancelButton();
+    if (!button) {
+      reason = QStringLiteral("unknown settings step");
+      return Outcome::Failed;
+    }
+    Later([button = QPointer<QPushButton>(button)] {
+      if (button) ClickAt(button, button->rect().center());
+    });
+    return Outcome::Done;
+  }
+
+  // path null: cancel. Three ticks: the path pasted into the name field, then the button
+  // pressed once it is enabled, then the chooser gone.
+  Outcome Chooser(const QString* path, QString& reason) {
+    if (m_phase == 0) {
+      auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!chooser) {
+        reason = QStringLiteral("no chooser is open");
+        return Outcome::Wait;
+      }
+      auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!name || !ChooserButton(chooser, path != nullptr)) {
+        reason = QStringLiteral("the chooser is not Qt's own");
+        return Outcome::Failed;
+      }
+      if (path) PasteInto(name, *path);
+      m_dialog = chooser;
+      m_phase = 1;
+      return Outcome::Wait;
+    }
+    if (!m_dialog || !m_dialog->isVisible()) return Outcome::Done;
+    if (m_phase == 2) {
+      // The press has been handled (a question it asked included); a chooser still open
+      // wants another answer (the user said No to replacing a file).
+      if (m_pressHandled) return Outcome::Done;
+      reason = QStringLiteral("the chooser did not take the answer");
+      return Outcome::Wait;
+    }
+    QPushButton* button = ChooserButton(static_cast<QFileDialog*>(m_dialog.data()), path != nullptr);
+    if (!button || !button->isEnabled()) {
+      reason = QStringLiteral("the chooser's button is not enabled");
+      return Outcome::Wait;
+    }
+    m_phase = 2;
+    m_pressHandled = false;
+    Later([this, button = QPointer<QPushButton>(button)] {
+      if (button) ClickAt(button, button->rect().center());
+      m_pressHandled = true;
+    });
+    return Outcome::Wait;
+  }
+
+  // The chooser's accept (Save, Open, Choose) or Cancel button.
+  static QPushButton* ChooserButton(QFileDialog* chooser, bool accept) {
+    auto* buttons = chooser->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (!buttons) return nullptr;
+    for (QAbstractButton* candidate : buttons->buttons()) {
+      if (buttons->buttonRole(candidate) == (accept ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole)) {
+        return qobject_cast<QPushButton*>(candidate);
+      }
+    }
+    return nullptr;
+  }
+
+  Outcome Press(const QString& text, QString& reason) {
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window) {
+      reason = QStringLiteral("no dialog is open");
+      return Outcome::Wait;
+    }
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+      if (ButtonText(button) != text || !button->isVisible() || !button->isEnabled()) continue;
+      Later([button = QPointer<QAbstractButton>(button)] {
+        if (button) ClickAt(button, button->rect().center());
+      });
+      return Outcome::Done;
+    }
+    reason = QStringLiteral("the dialog has no such button");
+    return Outcome::Wait;
+  }
+
+  // The item, shown: the branches above it opened and the view scrolled to it.
+  QTreeWidgetItem* ShownItem(const QString& path, QString& reason) {
+    ObjectTreeWidget* tree = m_frame.GetObjectTree();
+    QTreeWidgetItem* item = FindItem(tree, path);
+    if (!item) {
+      reason = QStringLiteral("no such tree item");
+      return nullptr;
+    }
+    for (QTreeWidgetItem* above = item->parent(); above; above = above->parent()) above->setExpanded(true);
+    tree->scrollToItem(item);
+    return item;
+  }
+
+  Outcome TreeClick(const QString& path, QString& reason) {
+    if (!MainWindowFree()) return Outcome::Wait;
+    QTreeWidgetItem* item = ShownItem(path, reason);
+    if (!item) return Outcome::Wait;
+    ObjectTreeWidget* tree = m_frame.GetObjectTree();
+    const QRect label = tree->LabelRect(item);
+    if (label.isEmpty()) {
+      reason = QStringLiteral("the item's label is not shown");
+      return Outcome::Wait;
+    }
+    Later([tree = QPointer<ObjectTreeWidget>(tree), point = label.center()] {
+      if (tree) ClickAt(tree->viewport(), point);
+    });
+    return Outcome::Done;
+  }
+
+  Outcome TreeCheck(const QString& path, bool checked, QString& reason) {
+    ObjectTreeWidget* tree = m_frame.GetObjectTree();
+    if (m_phase == 1) {
+      QTreeWidgetItem* item = FindItem(tree, path);
+      if (item && (item->checkState(0) == Qt::Checked) == checked) return Outcome::Done;
+      reason = QStringLiteral("the check box did not change");
+      return Outcome::Failed;
+    }
+    if (!MainWindowFree()) return Outcome::Wait;
+    QTreeWidgetItem* item = ShownItem(path, reason);
+    if (!item) return Outcome::Wait;
+    if ((item->checkState(0) == Qt::Checked) == checked) return Outcome::Done;
+    const QRect box = tree->CheckBoxRect(item);
+    if (box.isEmpty()) {
+      reason = QStringLiteral("the item's check box is not shown");
+      return Outcome::Wait;
+    }
+    m_phase = 1;
+    Later([tree = QPointer<ObjectTreeWidget>(tree), point = box.center()] {
+      if (tree) ClickAt(tree->viewport(), point);
+    });
+    return Outcome::Wait;
+  }
+
+  Outcome WaitLog(const QString& text, QString& reason) {
+    QListWidget* log = m_frame.GetLogList();
+    for (int row = m_logCursor; row < log->count(); ++row) {
+      if (log->item(row)->text().contains(text)) {
+        m_logCursor = row + 1;
+        return Outcome::Done;
+      }
+    }
+    reason = QStringLiteral("no such log line");
+    return Outcome::Wait;
+  }
+
+  Outcome ReportState(const QString& what, QString& reason) {
+    if (!MainWindowFree()) return Outcome::Wait;
+    if (what == QStringLiteral("tree")) {
+      for (QTreeWidgetItemIterator it(m_frame.GetObjectTree()); *it; ++it) {
+        Report(QStringLiteral("tree: ") + EscapedForReport(ItemPath(*it)) +
+               ((*it)->checkState(0) == Qt::Checked ? QStringLiteral(" [checked]") : QStringLiteral(" [unchecked]")));
+      }
+      return Outcome::Done;
+    }
+    if (what == QStringLiteral("grid")) {
+      QTableView* grid = m_frame.GetContentPanel()->RecordGrid();
+      const QAbstractItemModel* model = grid->model();
+      Report(QStringLiteral("grid: ") + (grid->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden")));
+      QStringList headings;
+      for (int column = 0; column < model->columnCount(); ++column) {
+        headings << EscapedForReport(model->headerData(column, Qt::Horizontal).toString());
+      }
+      Report(QStringLiteral("grid: columns: ") + headings.join(QStringLiteral(" | ")));
+      for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column) {
+          cells << EscapedForReport(model->index(row, column).data().toString());
+        }
+        Report(QStringLiteral("grid: row: ") + cells.join(QStringLiteral(" | ")));
+      }
+      Report(QStringLiteral("grid: rows: %1").arg(model->rowCount()));
+      return Outcome::Done;
+    }
+    if (what == QStringLiteral("sql")) {
+      QPlainTextEdit* sql = m_frame.GetContentPanel()->SqlText();
+      Report(QStringLiteral("sql: ") + (sql->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden")));
+      Report(QStringLiteral("sql: ") + EscapedForReport(sql->toPlainText()));
+      return Outcome::Done;
+    }
+    if (what == QStringLiteral("caption")) {
+      Report(QStringLiteral("caption: ") + EscapedForReport(m_frame.GetCaptionBar()->text()));
+      return Outcome::Done;
+    }
+    reason = QStringLiteral("report tree, grid, sql or caption");
+    return Outcome::Failed;
+  }
+
+  Outcome Screenshot(const QString& file, QString& reason) {
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window) window = &m_frame;
+    if (!window->grab().save(file, "PNG")) {
+      reason = QStringLiteral("the picture could not be saved");
+      return Outcome::Failed;
+    }
+    return Outcome::Done;
+  }
+
+  CMainFrame& m_frame;
+  std::vector<Step> m_steps;
+  std::size_t m_index = 0;
+  int m_phase = 0;  // how far a step of several ticks has got
+  std::unique_ptr<QDeadlineTimer> m_deadline;
+  QPointer<QWidget> m_dialog;  // the chooser a step answered
+  QPointer<QMessageBox> m_answering;
+  bool m_pressHandled = false;
+  int m_actionsRunning = 0;
+  int m_logCursor = 0;
+  QTimer m_timer;
+};
+
+// The script's steps; false (and the reason) when the file cannot be read.
+bool ReadScript(const QString& path, std::vector<Step>& steps, QString& reason) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    reason = file.errorString();
+    return false;
+  }
+  const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    QString text = lines[i];
+    if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
+    if (text.trimmed().isEmpty() || text.trimmed().startsWith(QLatin1Char('#'))) continue;
+    Step step;
+    step.line = static_cast<int>(i + 1);
+    step.text = text;
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    step.verb = blank < 0 ? text : text.left(blank);
+    step.argument = blank < 0 ? QString() : text.mid(blank + 1);
+    steps.push_back(step);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TestScriptActive() { return qEnvironmentVariableIsSet("KESTRUNE_TEST_SCRIPT"); }
+
+void StartTestScript(CMainFrame& frame) {
+  if (!TestScriptActive()) return;
+  // Qt's own file dialogs, whose fields a step can type into, on every desktop.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  SetAddressHandler([](const QUrl& url) {
+    Report(QStringLiteral("open: ") + EscapedForReport(url.toString()));
+    return true;
+  });
+  std::vector<Step> steps;
+  QString reason;
+  if (!ReadScript(qEnvironmentVariable("KESTRUNE_TEST_SCRIPT"), steps, reason)) {
+    Report(QStringLiteral("script failed: line 0: ") + reason);
+    QTimer::singleShot(0, [] { QCoreApplication::exit(kScriptFailedExitCode); });
+    return;
+  }
+  new ScriptRunner(frame, std::move(steps));
+}

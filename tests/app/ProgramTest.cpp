@@ -1,0 +1,87 @@
+// The real program, started as its own process and used through its window by a script, on
+// Qt's offscreen platform and on a real X server (Xvfb).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "RealProgram.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+const std::string kAskClose = "Do you want to close the application?";
+
+// The window system a run uses: Qt's offscreen platform, or an X server of the test's own.
+class ProgramTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home.IsValid());
+    environment = home.Environment(GetParam());
+    if (GetParam() == "xcb") {
+      server = std::make_unique<VirtualXServer>();
+      if (!server->Running()) GTEST_SKIP() << "no X server can start here: " << server->Why();
+      environment["DISPLAY"] = server->Display();
+    }
+  }
+
+  // Runs the program through the steps; gives its exit code, or nothing when Qt has no plugin
+  // for the X server here (the test then skips).
+  std::optional<int> Run(const Texts& steps) {
+    environment["KESTRUNE_TEST_SCRIPT"] = home.WriteScript(steps);
+    run = std::make_unique<Program>(environment);
+    EXPECT_TRUE(run->Started());
+    const int code = run->Finish();
+    if (GetParam() == "xcb" && run->Output().find("kestrune: main window shown") == std::string::npos &&
+        run->Output().find("platform plugin") != std::string::npos) {
+      return std::nullopt;
+    }
+    return code;
+  }
+
+  ProgramHome home;
+  std::map<std::string, std::string> environment;
+  std::unique_ptr<VirtualXServer> server;
+  std::unique_ptr<Program> run;
+};
+
+TEST_P(ProgramTest, LogWithAnEmptyTreeIsRefusedAndTheWindowClosesOnlyOnYes) {
+  const std::optional<int> code = Run({
+      "click Log",
+      "answer no",
+      "close",
+      "report caption",  // the window is still there to be looked at
+      "answer yes",
+      "close",
+  });
+  if (!code) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const std::string& output = run->Output();
+  EXPECT_EQ(*code, 16) << output;
+  EXPECT_EQ(run->Reported("message"), (Texts{"Please select file to recover data.", kAskClose, kAskClose})) << output;
+  EXPECT_EQ(run->Reported("caption"), (Texts{"Kestrune"})) << output;
+  // Only the close answered Yes logs its line and opens the product page, after its question.
+  EXPECT_EQ(run->Reported("log"), (Texts{"Application has been closed."})) << output;
+  ASSERT_EQ(run->Reported("open").size(), 1u) << output;
+  EXPECT_NE(run->Reported("open")[0].find("kestrune-help.html"), std::string::npos) << output;
+  EXPECT_LT(run->Position("caption: Kestrune"), run->Position("step: answer yes")) << output;
+  EXPECT_LT(run->Position("step: answer yes"), run->Position("log: Application has been closed.")) << output;
+}
+
+TEST_P(ProgramTest, AStepThatCannotBeDoneEndsTheRunWithCode3) {
+  const std::optional<int> code = Run({"click About", "press OK", "click Export"});
+  if (!code) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  EXPECT_EQ(*code, 3) << run->Output();
+  EXPECT_EQ(run->Reported("step"), (Texts{"click About", "press OK"})) << run->Output();
+  EXPECT_EQ(run->Reported("script failed"), (Texts{"line 3: click Export: no ribbon button has this label"}))
+      << run->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSystems, ProgramTest, ::testing::Values("offscreen", "xcb"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param == "xcb" ? std::string("Xvfb") : std::string("Offscreen");
+                         });
+
+}  // namespace

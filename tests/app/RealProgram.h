@@ -1,0 +1,268 @@
+#pragma once
+// Runs of the real program (the built kestrune executable) for tests that try it as a user
+// would: its environment, its standard error, its end, and an X server of its own.
+//
+// A test writes the user's steps as a script (the language is in src/app/TestScript.h), starts
+// the program with ProgramHome::Environment, reads what it reported and how it ended:
+//
+//   ProgramHome home;
+//   auto environment = home.Environment("offscreen");
+//   environment["KESTRUNE_TEST_SCRIPT"] = home.WriteScript({"click Log", "answer yes", "close"});
+//   Program run(environment);
+//   const int code = run.Finish();          // 16 after a close answered Yes
+//   run.Reported("message");                 // the message boxes' texts, in order
+//
+// Message boxes answer themselves, file choosers are answered by chooser steps; nothing waits
+// for a person. Fixture files are read in place (FixturesDir in tests/support/image).
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// The environment of this process with overrides, as posix_spawn takes it.
+class SpawnEnvironment {
+ public:
+  explicit SpawnEnvironment(const std::map<std::string, std::string>& overrides) {
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+      const std::string text = *entry;
+      const std::size_t equals = text.find('=');
+      if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& [name, value] : overrides) variables[name] = value;
+    for (const auto& [name, value] : variables) m_texts.push_back(name + "=" + value);
+    for (std::string& text : m_texts) m_pointers.push_back(text.data());
+    m_pointers.push_back(nullptr);
+  }
+  char** Get() { return m_pointers.data(); }
+
+ private:
+  std::vector<std::string> m_texts;
+  std::vector<char*> m_pointers;
+};
+
+// One run of the real program, its standard error read by the test.
+class Program {
+ public:
+  explicit Program(const std::map<std::string, std::string>& overrides) {
+    SpawnEnvironment environment(overrides);
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::string program = KESTRUNE_EXE;
+    char* argv[] = {program.data(), nullptr};
+    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environment.Get()) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(errors[1]);
+    m_errors = errors[0];
+  }
+  ~Program() {
+    if (m_pid > 0 && !m_ended) {
+      kill(m_pid, SIGKILL);
+      Wait();
+    }
+    if (m_errors >= 0) close(m_errors);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool Started() const { return m_pid > 0; }
+
+  // Reads standard error until a line holds text; false at its end or after a minute without
+  // output.
+  bool WaitForLine(const std::string& text) {
+    for (;;) {
+      if (m_output.find(text) != std::string::npos) return true;
+      if (!ReadMore(60000)) return false;
+    }
+  }
+  // Everything the program wrote to standard error until it closed it.
+  const std::string& ReadToEnd() {
+    while (ReadMore(60000)) {
+    }
+    return m_output;
+  }
+  const std::string& Output() const { return m_output; }
+  // Ends the program as the desktop's session would.
+  void Terminate() { kill(m_pid, SIGTERM); }
+  // The wait status once the program has ended.
+  int Wait() {
+    int status = 0;
+    if (waitpid(m_pid, &status, 0) == m_pid) m_ended = true;
+    return status;
+  }
+  // Reads standard error until the program ends and gives its exit code; -1 when it did not end
+  // by itself within the limit (it is killed then) or ended on a signal.
+  int Finish(std::chrono::seconds limit = std::chrono::seconds(180)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !ReadMore(static_cast<int>(left.count()))) break;
+    }
+    // Standard error closes as the program ends; give it a moment to be gone.
+    int status = 0;
+    bool gone = false;
+    for (int i = 0; i < 1000 && !gone; ++i) {
+      gone = waitpid(m_pid, &status, WNOHANG) == m_pid;
+      if (!gone) usleep(10000);
+    }
+    if (!gone) {
+      kill(m_pid, SIGKILL);
+      Wait();
+      return -1;
+    }
+    m_ended = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The texts the program reported as "kestrune: KIND: TEXT", in order.
+  std::vector<std::string> Reported(const std::string& kind) const {
+    std::vector<std::string> texts;
+    const std::string prefix = "kestrune: " + kind + ": ";
+    std::size_t start = 0;
+    while (start < m_output.size()) {
+      std::size_t end = m_output.find('\n', start);
+      if (end == std::string::npos) end = m_output.size();
+      const std::string line = m_output.substr(start, end - start);
+      if (line.rfind(prefix, 0) == 0) texts.push_back(line.substr(prefix.size()));
+      start = end + 1;
+    }
+    return texts;
+  }
+  // Where a reported line stands in the output (npos when it is not there), for order checks.
+  std::size_t Position(const std::string& line) const { return m_output.find("kestrune: " + line + "\n"); }
+
+ private:
+  bool ReadMore(int limitMs) {
+    pollfd descriptor{m_errors, POLLIN, 0};
+    if (poll(&descriptor, 1, limitMs) <= 0) return false;
+    char buffer[4096];
+    const ssize_t length = read(m_errors, buffer, sizeof buffer);
+    if (length <= 0) return false;
+    m_output.append(buffer, static_cast<std::size_t>(length));
+    return true;
+  }
+
+  pid_t m_pid = -1;
+  int m_errors = -1;
+  bool m_ended = false;
+  std::string m_output;
+};
+
+// A home of its own for the runs of one test, in a temporary folder: settings, cache and
+// runtime folders and the single-instance lock, so that a run neither reads the user's settings
+// nor meets another test's program.
+class ProgramHome {
+ public:
+  ProgramHome() {
+    QDir(m_folder.path()).mkpath(QStringLiteral("runtime"));
+    chmod(Path("runtime").c_str(), 0700);
+  }
+
+  bool IsValid() const { return m_folder.isValid(); }
+  std::string Path(const std::string& name) const { return m_folder.filePath(QString::fromStdString(name)).toStdString(); }
+
+  // The variables of a run on this Qt platform ("offscreen", or "xcb" with DISPLAY given), with
+  // message boxes answering themselves.
+  std::map<std::string, std::string> Environment(const std::string& platform) const {
+    return {
+        {"QT_QPA_PLATFORM", platform},
+        {"KESTRUNE_TEST_PROMPTS", "1"},
+        {"KESTRUNE_LOCK_DIR", m_folder.path().toStdString()},
+        {"XDG_CONFIG_HOME", Path("config")},
+        {"XDG_CACHE_HOME", Path("cache")},
+        {"XDG_RUNTIME_DIR", Path("runtime")},
+    };
+  }
+
+  // Writes the steps, one a line, as a script file; gives its path.
+  std::string WriteScript(const std::vector<std::string>& steps, const std::string& name = "script.txt") const {
+    const std::string path = Path(name);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const std::string& step : steps) out << step << '\n';
+    return path;
+  }
+
+ private:
+  QTemporaryDir m_folder;
+};
+
+// An X server of this test's own (Xvfb on a free display), ended with the object.
+class VirtualXServer {
+ public:
+  VirtualXServer() {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+      m_why = "no pipe";
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Xvfb writes its display number to descriptor 3 once it takes connections.
+    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> words = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    SpawnEnvironment environment({});
+    if (posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environment.Get()) != 0) {
+      m_pid = -1;
+      m_why = "Xvfb is not installed";
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    if (m_pid > 0) {
+      std::string number;
+      pollfd descriptor{ready[0], POLLIN, 0};
+      char c = 0;
+      while (poll(&descriptor, 1, 15000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+      if (!number.empty() && c == '\n') {
+        m_display = ":" + number;
+      } else {
+        m_why = "Xvfb did not start";
+      }
+    }
+    close(ready[0]);
+  }
+  ~VirtualXServer() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      int status = 0;
+      waitpid(m_pid, &status, 0);
+    }
+  }
+  VirtualXServer(const VirtualXServer&) = delete;
+  VirtualXServer& operator=(const VirtualXServer&) = delete;
+
+  bool Running() const { return !m_display.empty(); }
+  // ":N"
+  const std::string& Display() const { return m_display; }
+  const std::string& Why() const { return m_why; }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_display;
+  std::string m_why;
+};

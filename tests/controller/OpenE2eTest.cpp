@@ -1,0 +1,180 @@
+// The settings dialog's OK as a user meets it: refused choices leave the file that is loaded
+// fully usable; accepted ones replace it. And Stop during a scan.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "RecoveryRoad.h"
+#include "reader/SourceFile.h"
+#include "support/image/TempDir.h"
+#include "support/ui/Latch.h"
+
+namespace {
+
+const std::u16string kNoFileChosen = u"Please select corrupt file to continue repair process.";
+const std::u16string kInvalidPath = u"Please select valid file path to continue the recovery process.";
+const std::u16string kInUse = u"File is in used by other process.";
+const std::u16string kAutoDetectFailed =
+    u"Auto detect option failed,Please select file version manually to continue the repair process.";
+const std::u16string kRefuseRunning = u"Please stop the running process to continue the next process.";
+
+class OpenRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
+  }
+
+  // A copy of a fixture in the test's folder, with its version byte set.
+  std::string CopyWithVersion(const std::string& relative, char version) {
+    std::string bytes = ReadWholeFile(FixturePath(relative));
+    bytes[20] = version;
+    const std::string path = dir.File("version.mdb");
+    EXPECT_TRUE(WriteWholeFile(path, bytes));
+    return path;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(OpenRoad, ARefusedChoiceLeavesTheLoadedFileUsable) {
+  RecoveryRoad road;
+  const std::string loaded = FixturePath("jet3/nwind.mdb");
+  ASSERT_TRUE(road.Open(loaded));
+  const MdbParent* reader = road.frame.m_reader.get();
+  const std::vector<std::u16string> tree = road.RootChildren(u"Tables");
+  const std::vector<std::u16string> log = road.LogLines();
+
+  SourceFile heldElsewhere;
+  const std::string held = FixturePath("jet4/testV2000.mdb");
+  ASSERT_TRUE(heldElsewhere.Open(held));
+  struct Refusal {
+    const char* what;
+    std::string path;
+    int version;
+    std::u16string dialogMessage;  // shown by the dialog, or empty
+    std::u16string frameMessage;   // shown by the frame before the dialog ends
+  };
+  const Refusal refusals[] = {
+      {"a missing file", dir.File("missing.mdb"), FileSettingsDialog::kAutoDetect, kInvalidPath, u""},
+      {"a folder", dir.Path(), FileSettingsDialog::kAutoDetect, kInUse, u""},
+      {"a file another program holds", held, FileSettingsDialog::kAutoDetect, kInUse, u""},
+      {"the file that is loaded now", loaded, FileSettingsDialog::kAutoDetect, kInUse, u""},
+      {"a version byte Auto Detect refuses", CopyWithVersion("jet4/testV2000.mdb", 3), FileSettingsDialog::kAutoDetect,
+       u"", kAutoDetectFailed},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.what);
+    road.ui.prompts.ClearRecords();
+    const std::size_t before = road.dialog.Messages().size();
+    DialogChoice choice;
+    choice.path = U16(refusal.path);
+    choice.mode = FileSettingsDialog::kAdvancedMode;
+    choice.version = refusal.version;
+    EXPECT_TRUE(road.Open(std::vector<DialogChoice>{choice}));
+    const std::vector<std::u16string> shown = road.dialog.Messages();
+    if (refusal.dialogMessage.empty()) {
+      EXPECT_EQ(shown.size(), before);
+    } else {
+      ASSERT_EQ(shown.size(), before + 1);
+      EXPECT_EQ(shown.back(), refusal.dialogMessage);
+    }
+    std::vector<std::u16string> frameMessages;
+    if (!refusal.frameMessage.empty()) frameMessages.push_back(refusal.frameMessage);
+    frameMessages.push_back(kNoFileChosen);
+    EXPECT_EQ(road.ui.prompts.MessageTexts(), frameMessages);
+
+    // Nothing changed: the same reader over the same file, the same choices, tree and log.
+    EXPECT_EQ(road.frame.m_reader.get(), reader);
+    EXPECT_NE(road.frame.m_reader->m_sourceFile, nullptr);
+    EXPECT_EQ(road.app.m_sourcePath, U16(loaded));
+    EXPECT_EQ(road.app.m_recoveryMode, 1);
+    EXPECT_EQ(road.app.m_formatGeneration, 3);
+    EXPECT_EQ(road.RootChildren(u"Tables"), tree);
+    EXPECT_EQ(road.LogLines(), log);
+    EXPECT_GT(road.frame.m_reader->TableRowCount(road.frame.m_tableEntries.front().page), 0u);
+  }
+  EXPECT_EQ(road.frame.IsProcessRunning(), 0);
+}
+
+TEST_F(OpenRoad, AutoDetectRefusedThenAManualChoiceOpensTheFile) {
+  RecoveryRoad road;
+  ASSERT_TRUE(road.Open(FixturePath("jet3/nwind.mdb")));
+  road.ui.prompts.ClearRecords();
+  const std::string path = CopyWithVersion("jet4/testV2000.mdb", 3);
+  DialogChoice automatic;
+  automatic.path = U16(path);
+  DialogChoice manual = automatic;
+  manual.version = FileSettingsDialog::kAccess2000To2010;
+  ASSERT_TRUE(road.Open({automatic, manual}));
+  EXPECT_EQ(road.ui.prompts.MessageTexts(),
+            (std::vector<std::u16string>{kAutoDetectFailed, u"Scanning process completed for the selected file."}));
+  EXPECT_EQ(road.app.m_formatGeneration, 4);
+  EXPECT_EQ(road.app.m_sourcePath, U16(path));
+  const auto expected = Json::ParseFile(FixturesDir() + "/expected/testV2000.mdb.json");
+  ASSERT_TRUE(expected);
+  std::set<std::u16string> names;
+  for (const auto& [name, page] : CatalogTables(*expected)) {
+    if (name.rfind("MSys", 0) != 0) names.insert(U16(name));
+  }
+  const std::vector<std::u16string> tables = road.RootChildren(u"Tables");
+  EXPECT_EQ(std::set<std::u16string>(tables.begin(), tables.end()), names);
+  // The file the scan read is held until another file is opened.
+  SourceFile other;
+  EXPECT_FALSE(other.Open(path));
+}
+
+TEST_F(OpenRoad, ARelativePathIsKeptAbsolute) {
+  std::filesystem::current_path(FixturesDir());
+  RecoveryRoad road;
+  ASSERT_TRUE(road.Open("jet3/testV1997.mdb"));
+  EXPECT_EQ(road.app.m_sourcePath, U16(FixturePath("jet3/testV1997.mdb")));
+  EXPECT_EQ(road.LogLines().front(), U16(FixturePath("jet3/testV1997.mdb")) + u" File is selected for recovery....");
+}
+
+TEST_F(OpenRoad, StopDuringTheCensusEndsTheScanWithTheStoppedLine) {
+  RecoveryRoad road;
+  Latch latch;
+  // The worker is held in the middle of the census of the benchmark file.
+  road.ui.progress.SetOnPos([&](std::uint32_t pos) {
+    if (pos == 500 && !road.ui.dispatcher.OnUiThread() && !latch.Reached()) {
+      latch.Wait([&] { road.ui.dispatcher.Post([] {}); });
+    }
+  });
+  DialogChoice choice;
+  choice.path = U16(FixturePath("bench/bench-100k.mdb"));
+  road.dialog.QueueRun({choice});
+  road.frame.OnCommand(ui::ID_OPEN_FILE);
+  ASSERT_TRUE(road.ui.dispatcher.PumpUntil([&] { return latch.Reached(); }, std::chrono::seconds(60)))
+      << "dialog: " << (road.dialog.Messages().empty() ? "" : U8(road.dialog.Messages().back()));
+  EXPECT_TRUE(road.ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
+
+  // Stop, answered Yes: the running flag goes at once, the worker is still there.
+  road.ui.prompts.QueueAnswer(ui::MessageAnswer::Yes);
+  road.frame.OnCommand(ui::ID_STOP_PROCESS);
+  EXPECT_EQ(road.frame.IsProcessRunning(), 0);
+  EXPECT_TRUE(road.frame.StopRequested());
+  EXPECT_TRUE(road.frame.IsBusy());
+
+  // Until the stopped worker has ended every command that starts work refuses.
+  road.ui.prompts.ClearRecords();
+  road.frame.OnCommand(ui::ID_OPEN_FILE);
+  road.frame.OnCommand(ui::ID_SAVE_DATA);
+  road.frame.OnCommand(ui::ID_SAVE_LOG);
+  EXPECT_EQ(road.frame.OnClose(), RecoveryFrame::CloseResult::Refused);
+  const std::vector<std::u16string> refusals = road.ui.prompts.MessageTexts();
+  ASSERT_EQ(refusals.size(), 4u);
+  EXPECT_EQ(refusals[0], kRefuseRunning);
+  EXPECT_EQ(refusals[2], kRefuseRunning);
+  EXPECT_EQ(road.dialog.RunCount(), 1);
+
+  latch.Open();
+  ASSERT_TRUE(road.AwaitWorkerEnd());
+  const std::vector<std::u16string> lines = road.LogLines();
+  EXPECT_EQ(lines.back(), u"Scanning process was stopped before it completed.");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), u"Scanning process completed for the selected file."), 0);
+  EXPECT_EQ(road.ui.prompts.MessageTexts().back(), u"Scanning process was stopped before it completed.");
+  EXPECT_FALSE(road.frame.IsBusy());
+  EXPECT_FALSE(road.ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
+}
+
+}  // namespace

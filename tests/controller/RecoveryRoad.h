@@ -1,0 +1,81 @@
+#pragma once
+// The program's roads as a user takes them, through the frame's commands, with the in-memory
+// window and a scripted settings dialog; the workers run on their own threads and the test
+// thread plays the user-interface thread.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "controller/RecoveryFrame.h"
+#include "reader/FixtureSupport.h"
+#include "support/ui/FakeFileSettingsDialog.h"
+#include "support/ui/FakeUi.h"
+
+inline std::u16string U16(const std::string& text) { return Utf8ToUtf16(text); }
+inline std::string U8(const std::u16string& text) { return Utf16ToUtf8(text); }
+
+struct RecoveryRoad {
+  RecoveryRoad() { frame.SetFileSettingsDialog(&dialog); }
+  ~RecoveryRoad() { AwaitWorkerEnd(); }
+
+  // Open with the given dialog choices (tried in turn until one is accepted), then the scan
+  // until its worker has ended. False when the worker did not end in time.
+  bool Open(std::vector<DialogChoice> choices) {
+    dialog.QueueRun(std::move(choices));
+    frame.OnCommand(ui::ID_OPEN_FILE);
+    return AwaitWorkerEnd();
+  }
+  bool Open(const std::string& path, int mode = FileSettingsDialog::kStandardMode, bool systemTables = false,
+            bool deletedRecords = true) {
+    DialogChoice choice;
+    choice.path = U16(path);
+    choice.mode = mode;
+    choice.showSystemTables = systemTables;
+    choice.showDeletedRecords = deletedRecords;
+    return Open(std::vector<DialogChoice>{choice});
+  }
+
+  bool AwaitWorkerEnd() {
+    return ui.dispatcher.PumpUntil([&] { return !frame.WorkerExists(); });
+  }
+
+  std::vector<std::u16string> LogLines() const { return ui.log.Lines(); }
+
+  // The texts of an item's children, top to bottom (kNoItem: the top level).
+  std::vector<std::u16string> Children(ui::ItemHandle parent) const {
+    std::vector<std::u16string> texts;
+    for (ui::ItemHandle item = ui.tree.FirstChild(parent); item != ui::kNoItem; item = ui.tree.NextSibling(item)) {
+      texts.push_back(ui.tree.ItemText(item));
+    }
+    return texts;
+  }
+  ui::ItemHandle Child(ui::ItemHandle parent, const std::u16string& text) const {
+    for (ui::ItemHandle item = ui.tree.FirstChild(parent); item != ui::kNoItem; item = ui.tree.NextSibling(item)) {
+      if (ui.tree.ItemText(item) == text) return item;
+    }
+    return ui::kNoItem;
+  }
+  ui::ItemHandle Root(const std::u16string& text) const { return Child(ui::kNoItem, text); }
+  // The texts under a top-level item; empty when there is no such item.
+  std::vector<std::u16string> RootChildren(const std::u16string& text) const {
+    const ui::ItemHandle root = Root(text);
+    return root == ui::kNoItem ? std::vector<std::u16string>{} : Children(root);
+  }
+
+  FakeUi ui;
+  RecoveryAppState app;
+  RecoveryFrame frame{app, ui};
+  FakeFileSettingsDialog dialog;
+};
+
+// The settings of a fixture file, by its path under the fixtures folder.
+// The absolute path of a fixture file, as the settings dialog's OK keeps it.
+inline std::string FixturePath(const FixtureFile& file) {
+  return std::filesystem::absolute(FixturesDir() + "/" + file.relative).lexically_normal().string();
+}
+inline std::string FixturePath(const std::string& relative) { return FixturePath(FixtureFile{relative, 0}); }
+
+inline bool IsEncodedFixture(const FixtureFile& file) { return file.Name().find("-enc") != std::string::npos; }
