@@ -43,20 +43,32 @@ std::u16string ShortestText(T v) {
   return Widen(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
-void AppendHexByte(std::u16string& out, std::uint8_t b) {
-  out.push_back(static_cast<char16_t>(kHexDigits[b >> 4]));
-  out.push_back(static_cast<char16_t>(kHexDigits[b & 0x0F]));
-}
 
-void AppendTwoDigits(std::u16string& out, int v) {
-  out.push_back(static_cast<char16_t>(u'0' + v / 10 % 10));
-  out.push_back(static_cast<char16_t>(u'0' + v % 10));
-}
+// Characters written one after the other into a buffer of a known largest size,
+// which becomes a string (allocated once) at the end.
+template <std::size_t N>
+class TextBuffer {
+ public:
+  void Put(char16_t c) { m_chars[m_size++] = c; }
+  void PutTwoDigits(int v) {
+    Put(static_cast<char16_t>(u'0' + v / 10 % 10));
+    Put(static_cast<char16_t>(u'0' + v % 10));
+  }
+  void PutFourDigits(int v) {
+    PutTwoDigits(v / 100);
+    PutTwoDigits(v % 100);
+  }
+  void PutHexByte(std::uint8_t b) {
+    Put(static_cast<char16_t>(kHexDigits[b >> 4]));
+    Put(static_cast<char16_t>(kHexDigits[b & 0x0F]));
+  }
+  bool Empty() const { return m_size == 0; }
+  std::u16string Text() const { return std::u16string(m_chars, m_size); }
 
-void AppendFourDigits(std::u16string& out, int v) {
-  AppendTwoDigits(out, v / 100);
-  AppendTwoDigits(out, v % 100);
-}
+ private:
+  char16_t m_chars[N];
+  std::size_t m_size = 0;
+};
 
 float FloatAt(ByteView b) {
   const std::uint32_t bits = u32le(b, 0);
@@ -90,22 +102,26 @@ bool UnknownTypeText(RowCell& cell, bool writer, std::u16string& text) {
 }
 
 std::u16string BinaryText(ByteView bytes) {
-  std::u16string text = u"0x";
-  text.reserve(2 + 2 * bytes.size());
-  for (const std::uint8_t b : bytes) AppendHexByte(text, b);
+  std::u16string text(2 + 2 * bytes.size(), u'0');
+  text[1] = u'x';
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    text[2 + 2 * i] = static_cast<char16_t>(kHexDigits[bytes[i] >> 4]);
+    text[3 + 2 * i] = static_cast<char16_t>(kHexDigits[bytes[i] & 0x0F]);
+  }
   return text;
 }
 
 std::u16string GuidText(ByteView bytes) {
   if (static_cast<std::int64_t>(bytes.size()) < kGuidSize) return u" ";
   static constexpr int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-  std::u16string text = u"{";
+  TextBuffer<38> text;
+  text.Put(u'{');
   for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back(u'-');
-    AppendHexByte(text, bytes[static_cast<std::size_t>(kOrder[i])]);
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.Put(u'-');
+    text.PutHexByte(bytes[static_cast<std::size_t>(kOrder[i])]);
   }
-  text.push_back(u'}');
-  return text;
+  text.Put(u'}');
+  return text.Text();
 }
 
 std::u16string DateValueText(double x) {
@@ -147,51 +163,43 @@ std::u16string DateValueText(double x) {
   const std::int64_t day = n - starts[month] + 1;
   if (y < -1900 || y > 8099 || n > 365 || day > 31) return u" ";
 
-  std::u16string text;
+  TextBuffer<19> text;  // MM/DD/YYYY HH:MM:SS
   const bool midnight = hour == 0 && minute == 0 && second == 0;
   const bool epochDay = days == 0;  // 1899-12-30: the time alone
   if (midnight || !epochDay) {
-    AppendTwoDigits(text, month + 1);
-    text.push_back(u'/');
-    AppendTwoDigits(text, static_cast<int>(day));
-    text.push_back(u'/');
-    AppendFourDigits(text, static_cast<int>(year));
+    text.PutTwoDigits(month + 1);
+    text.Put(u'/');
+    text.PutTwoDigits(static_cast<int>(day));
+    text.Put(u'/');
+    text.PutFourDigits(static_cast<int>(year));
   }
   if (!midnight) {
-    if (!text.empty()) text.push_back(u' ');
-    AppendTwoDigits(text, hour);
-    text.push_back(u':');
-    AppendTwoDigits(text, minute);
-    text.push_back(u':');
-    AppendTwoDigits(text, second);
+    if (!text.Empty()) text.Put(u' ');
+    text.PutTwoDigits(hour);
+    text.Put(u':');
+    text.PutTwoDigits(minute);
+    text.Put(u':');
+    text.PutTwoDigits(second);
   }
-  return text;
+  return text.Text();
 }
 
 std::u16string CurrencyValueText(ByteView bytes) {
   if (bytes.size() < 8) return u" ";
-  std::uint8_t magnitude[8];
-  std::memcpy(magnitude, bytes.data(), 8);
-  const bool negative = (magnitude[7] & 0x80) != 0;
-  if (negative) {
-    unsigned carry = 1;
-    for (std::uint8_t& b : magnitude) {
-      const unsigned v = static_cast<std::uint8_t>(~b) + carry;
-      b = static_cast<std::uint8_t>(v);
-      carry = v >> 8;
-    }
-  }
+  const std::uint64_t stored = u64le(bytes, 0);
+  const bool negative = (stored >> 63) != 0;
+  // The two's complement negated in unsigned arithmetic, which also holds the
+  // magnitude of the most negative value.
+  const std::uint64_t magnitude = negative ? ~stored + 1 : stored;
   return ScaledMagnitudeText(magnitude, negative, 4);
 }
 
 std::u16string NumericText(ByteView value, std::int32_t scale) {
   if (static_cast<std::int64_t>(value.size()) < kNumericSize) return u" ";
   // Byte 0: the sign; then four 32-bit little-endian words, the most significant
-  // first. The magnitude is taken least significant byte first.
-  std::uint8_t magnitude[16];
-  for (int word = 0; word < 4; ++word) {
-    std::memcpy(magnitude + 4 * word, value.data() + 1 + 4 * (3 - word), 4);
-  }
+  // first.
+  Magnitude magnitude = 0;
+  for (int word = 0; word < 4; ++word) magnitude = (magnitude << 32) | u32le(value, 1 + 4 * word);
   const std::u16string text = ScaledMagnitudeText(magnitude, (value[0] & 0x80) != 0, scale);
   return text.empty() ? u" " : text;
 }

@@ -42,23 +42,6 @@ void MultiplyAdd(std::span<std::uint8_t> acc, std::uint32_t n, std::span<const s
   }
 }
 
-void MagnitudeToDigits(ByteView magnitude, std::span<std::uint8_t> digits) {
-  std::fill(digits.begin(), digits.end(), std::uint8_t{0});
-  if (digits.empty()) return;
-  // value = sum of byte i × 256^i, the power kept as digits too.
-  std::vector<std::uint8_t> scratch(2 * digits.size(), 0);
-  std::span<std::uint8_t> power(scratch.data(), digits.size());
-  std::span<std::uint8_t> next(scratch.data() + digits.size(), digits.size());
-  power[0] = 1;
-  for (std::size_t i = 0; i < magnitude.size(); ++i) {
-    if (magnitude[i] != 0) MultiplyAdd(digits, magnitude[i], power);
-    if (i + 1 == magnitude.size()) break;
-    std::fill(next.begin(), next.end(), std::uint8_t{0});
-    MultiplyAdd(next, 256, power);
-    std::swap(power, next);
-  }
-}
-
 std::string DigitsToText(std::span<const std::uint8_t> digits, std::int32_t scale) {
   // From the most significant non-zero digit, or the units digit, down.
   std::int64_t i = static_cast<std::int64_t>(digits.size()) - 1;
@@ -71,16 +54,39 @@ std::string DigitsToText(std::span<const std::uint8_t> digits, std::int32_t scal
   return text;
 }
 
-std::u16string ScaledMagnitudeText(ByteView magnitude, bool negative, std::int32_t scale) {
+std::u16string ScaledMagnitudeText(Magnitude magnitude, bool negative, std::int32_t scale) {
   if (scale < 0 || static_cast<std::size_t>(scale) >= kDigitWidth) return {};
-  std::array<std::uint8_t, kDigitWidth> digits{};
-  MagnitudeToDigits(magnitude, digits);
-  const std::string text = DigitsToText(digits, scale);
-  std::u16string out;
-  out.reserve(text.size() + 1);
-  if (negative) out.push_back(u'-');
-  out.append(text.begin(), text.end());
-  return out;
+  // The digits, least significant first, taken 19 at a time as 64-bit
+  // remainders (a 128-bit magnitude has at most 39).
+  constexpr std::uint64_t kNineteenDigits = 10000000000000000000ull;
+  char digits[kDigitWidth];
+  std::size_t n = 0;
+  while (magnitude >= kNineteenDigits) {
+    auto part = static_cast<std::uint64_t>(magnitude % kNineteenDigits);
+    magnitude /= kNineteenDigits;
+    for (int k = 0; k < 19; ++k) {
+      digits[n++] = static_cast<char>('0' + part % 10);
+      part /= 10;
+    }
+  }
+  auto part = static_cast<std::uint64_t>(magnitude);
+  do {
+    digits[n++] = static_cast<char>('0' + part % 10);
+    part /= 10;
+  } while (part != 0);
+  // Zeros up to the units digit, which stands `scale` places up.
+  const auto units = static_cast<std::size_t>(scale);
+  while (n <= units) digits[n++] = '0';
+
+  // The sign, the digits and the point, most significant first.
+  char16_t chars[kDigitWidth + 2];
+  std::size_t length = 0;
+  if (negative) chars[length++] = u'-';
+  for (std::size_t i = n; i-- > 0;) {
+    if (i + 1 == units) chars[length++] = u'.';
+    chars[length++] = static_cast<char16_t>(digits[i]);
+  }
+  return std::u16string(chars, length);
 }
 
 std::u16string MoneyText(std::span<const std::uint8_t> digits, std::int32_t scale) {

@@ -96,7 +96,7 @@ std::int32_t MdbParent::NextLongValuePage(std::int32_t page) {
 bool MdbParent::AppendLongValueRecord(Row* row, std::int32_t column, std::uint16_t flags, std::int32_t page,
                                       std::int32_t recordRow) {
   RowCell* cell = CellOf(row, column);
-  if (cell == nullptr || !ReadPage(page)) return false;
+  if (cell == nullptr || !LoadPage(page)) return false;
   const ByteView bytes = Page();
   const auto record = FindLongValueRecord(bytes, RowCountOffset(), recordRow);
   if (!record) return false;
@@ -110,7 +110,7 @@ bool MdbParent::AppendLongValueRecord(Row* row, std::int32_t column, std::uint16
   const std::int64_t n = std::min(record->end - from, room);
   if (n > 0 && InRange(bytes, from, n)) {
     cell->data.resize(static_cast<std::size_t>(m_longValueCursor));
-    cell->data.insert(cell->data.end(), bytes.begin() + from, bytes.begin() + from + n);
+    cell->data.append(bytes.data() + from, static_cast<std::size_t>(n));
     m_longValueCursor += n;
   }
   return true;
@@ -169,7 +169,7 @@ void MdbParent::LoadLongValue(std::int32_t column, Row* row, std::int32_t) {
       const auto n = std::min<std::size_t>(held.size(), ref->length);
       value.assign(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(n));
     } else if (ReadLongValueChain(row, column, ref->flags, static_cast<std::int32_t>(ref->page), ref->row) != -1) {
-      value = std::move(cell->data);
+      value = cell->data.Release();
     }
   }
   SetValue(*cell, std::move(value));

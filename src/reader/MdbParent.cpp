@@ -84,15 +84,14 @@ int MdbParent::PagePlausibility(ByteView page) const {
 
 bool MdbParent::ReadStoredPage(std::int32_t page) {
   const MutableByteView bytes = m_pageBuffer.Fill();
-  std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
   const std::uint64_t offset =
       static_cast<std::uint64_t>(m_baseOffset) + static_cast<std::uint64_t>(page) * static_cast<std::uint64_t>(m_pageSize);
   const std::int64_t n = ReadSource(offset, bytes);
-  if (n < 0) {
-    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
-    return false;
-  }
-  return true;
+  // Zeros where the read gave nothing: after a short read, and everywhere after
+  // a failed one.
+  const auto got = static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(bytes.size())));
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), std::uint8_t{0});
+  return n >= 0;
 }
 
 void MdbParent::DecipherPage(std::uint32_t pageKey) { Rc4CryptWithKey32(pageKey, m_pageBuffer.Fill()); }
@@ -103,6 +102,12 @@ bool MdbParent::ReadPage(std::int32_t page) {
   if (!ReadAndDecipherPage(page)) return false;
   m_pageBuffer.Hold(page);
   return true;
+}
+
+bool MdbParent::LoadPage(std::int32_t page) {
+  const bool inRange = page > 0 && static_cast<std::uint64_t>(page) < m_pageCount;
+  if (inRange && (m_pageBuffer.HeldPage() == page || m_pageBuffer.Recall(page))) return true;
+  return ReadPage(page);
 }
 
 bool MdbParent::ReadAndDecipherPage(std::int32_t page) {

@@ -104,6 +104,11 @@ class MdbParent {
   }
   // The page buffer as a span of one page.
   ByteView Page() const { return m_pageBuffer.View(); }
+  // The page in the page buffer: read by ReadPage unless the buffer holds it
+  // already or kept it as its earlier page, so that a data page is read from the
+  // file once for all its rows, also when each row's long value lies on another
+  // page. False when it cannot be read.
+  bool LoadPage(std::int32_t page);
   // True when the frame asks the reader's loops to end.
   bool StopRequested() const { return m_frame != nullptr && m_frame->StopRequested(); }
 

@@ -28,12 +28,14 @@
 #include <span>
 #include <vector>
 
+#include "reader/CellData.h"
+
 struct RowCell {
   // The cell's own copy of the value's bytes followed by zero bytes (so that a
   // text reader may always look one code unit past the value); empty when the
   // cell carries no value. Readers test HasData() before they use `length`, and
   // never read past data.size().
-  std::vector<std::uint8_t> data;
+  CellData data;
   // The value's length in bytes. For a fixed column the column's length even when
   // no bytes could be copied; 0 when the decoder found no value.
   std::int32_t length = 0;

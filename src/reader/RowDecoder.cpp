@@ -6,6 +6,7 @@
 // and the variable-offset table are only read where they lie inside the row.
 
 #include <algorithm>
+#include <array>
 
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
@@ -63,8 +64,9 @@ RowExtent NewerExtent(std::int32_t index, std::uint16_t entry, std::uint16_t pre
 bool CopyValue(RowCell& cell, ByteView page, std::int64_t offset, std::int64_t len, std::int64_t low,
                std::int64_t high, std::size_t padding) {
   if (len <= 0 || offset < low || offset > high || len > high - offset || !InRange(page, offset, len)) return false;
-  cell.data.assign(page.begin() + offset, page.begin() + offset + len);
-  cell.data.resize(cell.data.size() + padding, 0);
+  // One allocation: the value and its zero bytes.
+  cell.data.assign(static_cast<std::size_t>(len) + padding, 0);
+  std::copy_n(page.begin() + offset, len, cell.data.begin());
   return true;
 }
 
@@ -107,7 +109,7 @@ std::int32_t MdbParent::RowColumnCount() const {
 
 bool MdbParent::FreeBuffer(RowCell& cell) {
   if (!cell.HasData()) return false;
-  std::vector<std::uint8_t>().swap(cell.data);
+  cell.data.clear();
   return true;
 }
 
@@ -123,7 +125,7 @@ RowPtr MdbParent::ReadRow(std::int32_t index) {
   // page holds.
   const std::int64_t entryAt = static_cast<std::int64_t>(RowCountOffset()) + 2 + 2 * static_cast<std::int64_t>(index);
   if (index < 0 || entryAt + 2 > PageSize()) return nullptr;
-  if (!ReadPage(m_currentPage)) return nullptr;
+  if (!LoadPage(m_currentPage)) return nullptr;
   const ByteView page = Page();
   const std::uint16_t entry = u16le(page, entryAt);
   const std::uint16_t previous = u16le(page, entryAt - 2);
@@ -162,7 +164,7 @@ RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   if (n <= 0) return nullptr;
   // The row holds at least its column count, inside the page.
   if (rowStart < 0 || rowEnd >= PageSize() || rowEnd < rowStart + 1) return nullptr;
-  if (!ReadPage(m_currentPage)) return nullptr;
+  if (!LoadPage(m_currentPage)) return nullptr;
   const ByteView page = Page();
   const std::int64_t rowHigh = rowEnd + 1;  // one past the row's last byte
 
@@ -263,7 +265,7 @@ RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   const std::int32_t n = RowColumnCount();
   if (n <= 0) return nullptr;
   if (rowEnd >= PageSize() || rowEnd <= rowStart) return nullptr;
-  if (!ReadPage(m_currentPage)) return nullptr;
+  if (!LoadPage(m_currentPage)) return nullptr;
   const ByteView page = Page();
   const std::int64_t rowHigh = rowEnd + 1;
 
@@ -320,7 +322,8 @@ RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   if (eodAt <= rowStart) return row;
   const std::int64_t usedJumps = (eodAt - rowStart) / kSpan < jumps ? jumps - 1 : jumps;
 
-  std::vector<std::int64_t> offsets(static_cast<std::size_t>(varLen + 1));
+  // varLen is one stored byte: at most 255 entries and the end-of-data one.
+  std::array<std::int64_t, 256> offsets{};
   std::int64_t jump = 0;
   for (std::int64_t e = 0; e <= varLen; ++e) {
     while (jump < usedJumps && u8at(page, rowEnd - maskLen - 1 - jump) == e) ++jump;

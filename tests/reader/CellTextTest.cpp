@@ -31,7 +31,7 @@ struct OneCell {
     SyntheticTable(generation, {spec}).Install(*reader);
     if (bytes) {
       row[0].data = *bytes;
-      row[0].data.insert(row[0].data.end(), {0, 0});
+      row[0].data.resize(row[0].data.size() + 2);
       row[0].length = static_cast<std::int32_t>(bytes->size());
     }
     row[0].isNull = isNull;
@@ -160,7 +160,7 @@ TEST(CellText, TypeWithoutTextOfItsOwnGivesItsBytesInEveryRow) {
   EXPECT_EQ(cell.Text(CellTextMode::Display), "0x7800");
   EXPECT_EQ(cell.reader->m_columns[0].descriptor.type(), 13);
   cell.row[0].data = Utf16Bytes(u"next");
-  cell.row[0].data.insert(cell.row[0].data.end(), {0, 0});
+  cell.row[0].data.resize(cell.row[0].data.size() + 2);
   cell.row[0].length = 8;
   EXPECT_EQ(cell.Text(CellTextMode::Display), "0x6E00650078007400");
 
@@ -293,6 +293,13 @@ TEST(Formatters, NumericScaleAndSign) {
       {Numeric17(false, 0x3E2502610FFFFFFFull, 0x204FCE5Eull), 28, "0.9999999999999999999999999999"},
       // The whole 128 bits, beyond 28 digits, still exact.
       {Numeric17(false, ~0ull, ~0ull), 0, "340282366920938463463374607431768211455"},
+      // Digits are taken 19 at a time: zeros inside a group stay.
+      {Numeric17(false, 0x8AC7230489E80000ull), 0, "10000000000000000000"},
+      {Numeric17(false, 0xB5E3AF16B1880007ull, 0x2ull), 0, "50000000000000000007"},
+      {Numeric17(false, 0x9451454489E80003ull, 0x4B3B4CA85A86C47Aull), 2,
+       "1000000000000000000100000000000000000.03"},
+      {Numeric17(true, ~0ull, ~0ull), 39, "-0.340282366920938463463374607431768211455"},
+      {Numeric17(true, 0), 2, "-0.00"},  // a sign on a zero magnitude is kept
       {Numeric17(false, 5), 40, " "},  // a scale no value can have
       {Bytes(16, 0), 0, " "},
   };

@@ -64,7 +64,7 @@ std::map<std::string, std::vector<LongCell>> DecodeLongColumns(MdbParent& reader
           // The cell holds exactly the value: from pageOffset to length, no padding.
           EXPECT_EQ(stored.pageOffset, 0);
           EXPECT_EQ(stored.data.size(), static_cast<std::size_t>(stored.length));
-          cell.bytes = stored.data;
+          cell.bytes.assign(stored.data.begin(), stored.data.end());
         }
       }
       columns[Utf16ToUtf8(reader.ColumnName(i))].push_back(std::move(cell));

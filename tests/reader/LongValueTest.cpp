@@ -57,7 +57,7 @@ Bytes WriterBytes(OpenedImage& f, std::int32_t row = 0) {
   const RowCell& cell = cells->front();
   EXPECT_EQ(cell.pageOffset, 0);
   EXPECT_EQ(cell.data.size(), static_cast<std::size_t>(cell.length));
-  return cell.data;
+  return Bytes(cell.data.begin(), cell.data.end());
 }
 
 std::string MemoTextOf(OpenedImage& f, std::int32_t row = 0) {

@@ -158,7 +158,8 @@ TEST_P(PageRead, NoPageIsDecipheredWhenPagesDoNotStartAtZero) {
 
 // The page buffer names the page its bytes are: the page a read gave, no page
 // after a read that failed, the same page after a page number out of range (the
-// bytes stay), and no page once another source is opened.
+// bytes stay), and no page, now or kept from before, once another source is
+// opened.
 TEST_P(PageRead, TheBufferKnowsWhichPageItHolds) {
   ImageBuilder image(GetParam());
   const int a = image.AddDataPage(1, {{Bytes(64, 0x5A)}});
@@ -184,10 +185,15 @@ TEST_P(PageRead, TheBufferKnowsWhichPageItHolds) {
     std::int64_t ReadAt(std::uint64_t, std::span<std::uint8_t>) const override { return -1; }
   };
   ASSERT_TRUE(reader->ReadPage(a));
+  ASSERT_TRUE(reader->LoadPage(b));  // kept from before: no read
+  EXPECT_EQ(reader->m_pageBuffer.HeldPage(), b);
   ASSERT_TRUE(reader->OpenSource(std::make_unique<Unreadable>()));
   EXPECT_EQ(reader->m_pageBuffer.HeldPage(), -1);
   EXPECT_FALSE(reader->ReadPage(a));
   EXPECT_EQ(reader->m_pageBuffer.HeldPage(), -1);
+  // Neither page comes back from the buffer once their source is gone.
+  EXPECT_FALSE(reader->LoadPage(a));
+  EXPECT_FALSE(reader->LoadPage(b));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGenerations, PageRead, ::testing::Values(3, 4));

@@ -3,6 +3,7 @@
 // calls between two steps do not move.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "RowTestSupport.h"
@@ -15,19 +16,20 @@ class Cursor : public ::testing::TestWithParam<int> {};
 // Two tables interleaved on pages 3..5; the rows hold one Long Integer each.
 struct TwoTables {
   explicit TwoTables(int generation)
-      : table(generation, {RowColumn{LongInteger, true, 4}}) {
-    ImageBuilder image(generation);
+      : image(generation), table(generation, {RowColumn{LongInteger, true, 4}}) {
     a = image.AddTableDefPage();  // 1
     b = image.AddTableDefPage();  // 2
     image.AddDataPage(a, {{table.Row({I32Bytes(1)})}, {table.Row({I32Bytes(2)}), 0xC000}});  // 3: row 2 deleted
     image.AddDataPage(b, {{table.Row({I32Bytes(100)})}});                                    // 4
     image.AddDataPage(a, {{table.Row({I32Bytes(3)})}, {Bytes{}, 0x4000}, {table.Row({I32Bytes(4)})}});  // 5: a stub
+    image.AddBlankPage();                                                                              // 6
     opened = std::make_unique<OpenedImage>(image);
     EXPECT_NE(opened->reader->ScanPages(), nullptr);
     table.Install(*opened->reader);
   }
   std::int32_t Value(RowCursor& rows) { return i32le(rows.Cells()[0].Bytes(4), 0); }
 
+  ImageBuilder image;
   SyntheticTable table;
   int a = 0;
   int b = 0;
@@ -65,6 +67,58 @@ TEST_P(Cursor, KeepsItsPlaceWhileOtherWalksRun) {
     EXPECT_TRUE(reader.ReadPage(1));
   }
   EXPECT_EQ(values, (std::vector<std::int32_t>{1, 2, 3, 4}));
+}
+
+// An image that counts how often each of its pages is read.
+class CountingImage final : public ByteSource {
+ public:
+  CountingImage(std::unique_ptr<ByteSource> image, std::size_t pageSize)
+      : m_image(std::move(image)), m_pageSize(pageSize) {}
+  std::optional<std::uint64_t> Length() const override { return m_image->Length(); }
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const override {
+    ++reads[offset / m_pageSize];
+    return m_image->ReadAt(offset, buffer);
+  }
+  mutable std::map<std::uint64_t, int> reads;
+
+ private:
+  std::unique_ptr<ByteSource> m_image;
+  std::size_t m_pageSize;
+};
+
+// A data page is read from the file once for all its rows, also when a few
+// other pages are read between two rows (a row's long value on pages of its
+// own); after more than the page buffer keeps it is read again.
+TEST_P(Cursor, ADataPageIsReadOnceForAllItsRows) {
+  TwoTables t(GetParam());
+  auto reader = NewReader(GetParam());
+  auto source = std::make_unique<CountingImage>(t.image.Source(), static_cast<std::size_t>(t.image.PageSize()));
+  CountingImage& image = *source;
+  ASSERT_TRUE(reader->OpenSource(std::move(source)));
+  ASSERT_NE(reader->ScanPages(), nullptr);
+  t.table.Install(*reader);
+  ASSERT_EQ(PageBuffer::kKeptPages, 3u);  // the cases below read up to 4 other pages
+
+  struct Case {
+    std::vector<std::int32_t> between;  // pages read between two rows
+    std::map<std::uint64_t, int> reads;
+  };
+  const Case cases[] = {
+      {{}, {{3, 1}, {5, 1}}},
+      {{4}, {{3, 1}, {4, 4}, {5, 1}}},
+      {{4, 1, 2}, {{1, 4}, {2, 4}, {3, 1}, {4, 4}, {5, 1}}},
+      {{4, 1, 2, 6}, {{1, 4}, {2, 4}, {3, 2}, {4, 4}, {5, 2}, {6, 4}}},
+  };
+  for (const Case& c : cases) {
+    image.reads.clear();
+    std::vector<std::int32_t> values;
+    for (RowCursor rows(*reader, t.a); rows.Next();) {
+      values.push_back(t.Value(rows));
+      for (const std::int32_t page : c.between) EXPECT_TRUE(reader->ReadPage(page));
+    }
+    EXPECT_EQ(values, (std::vector<std::int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(image.reads, c.reads) << c.between.size() << " pages between rows";
+  }
 }
 
 TEST_P(Cursor, PageStepsGiveEachPageWithItsStoredRowCount) {

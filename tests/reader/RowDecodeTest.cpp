@@ -426,7 +426,7 @@ TEST(WideText, ZerosAtOddPositions) {
   for (const Case& c : cases) {
     Row row(1);
     row[0].data = c.bytes;
-    if (!row[0].data.empty()) row[0].data.insert(row[0].data.end(), {0, 0});
+    if (!row[0].data.empty()) row[0].data.resize(row[0].data.size() + 2);
     row[0].length = c.length;
     EXPECT_EQ(newer.IsWideTextCell(0, &row), c.wide) << c.length;
     EXPECT_FALSE(older.IsWideTextCell(0, &row));

@@ -13,7 +13,7 @@ namespace {
 std::u16string Decode(MdbParent& reader, const Bytes& value, std::int32_t length) {
   Row row(1);
   row[0].data = value;
-  row[0].data.insert(row[0].data.end(), {0, 0});
+  row[0].data.resize(row[0].data.size() + 2);
   row[0].length = length;
   return reader.DecodeText(&row, 0, 2);
 }
@@ -31,6 +31,8 @@ TEST(TextValues, BothGenerations) {
       {"UTF-16 beyond Latin", 4, {0x1C, 0x04, 0x38, 0x04, 0x40, 0x04}, u"\u041C\u0438\u0440"},
       {"UTF-16 ends at a zero unit", 4, {0x41, 0, 0, 0, 0x42, 0}, u"A"},
       {"an odd last byte pairs with a zero byte", 4, {0x41, 0, 0x42}, u"AB"},
+      {"... and adds nothing when it is zero", 4, {0x41, 0, 0}, u"A"},
+      {"a unit with one zero byte is a character", 4, {0x00, 0x04, 0x41, 0x00, 0x20, 0x00}, u"\u0400A "},
       {"compressed", 4, {0xFF, 0xFE, 0x41, 0x42}, u"AB"},
       {"compressed Latin-1", 4, {0xFF, 0xFE, 0xE4, 0x6B, 0xF6}, u"\u00E4k\u00F6"},
       {"a zero opens a run of 16-bit characters", 4, {0xFF, 0xFE, 0x41, 0x00, 0x3A, 0x04}, u"A\u043A"},
@@ -82,6 +84,19 @@ TEST(TextValues, CompressedTextAtTheValuesEnd) {
     expected.push_back(static_cast<char16_t>(b));
   }
   EXPECT_EQ(DecodeCompressedText(all), expected);
+}
+
+// UTF-16 text reads the same from bytes at an even or an odd address.
+TEST(TextValues, Utf16TextAtAnyAddress) {
+  const Bytes units = {0x41, 0x00, 0x3A, 0x04, 0x42, 0x00, 0x43, 0x00, 0x44, 0x00, 0x00, 0x00, 0x45, 0x00};
+  for (std::size_t shift : {0u, 1u, 2u, 3u}) {
+    Bytes buffer(shift, 0xEE);
+    buffer.insert(buffer.end(), units.begin(), units.end());
+    const ByteView value = ByteView(buffer).subspan(shift);
+    EXPECT_EQ(DecodeUtf16Text(value), u"A\u043ABCD") << shift;
+    EXPECT_EQ(DecodeUtf16Text(value.first(9)), u"A\u043ABCD") << shift;  // the odd last byte 0x44
+    EXPECT_EQ(DecodeUtf16Text(value.first(5)), u"A\u043AB") << shift;
+  }
 }
 
 }  // namespace
