@@ -92,6 +92,11 @@ class CellData {
     m_heap.insert(m_heap.end(), bytes, bytes + n);
     m_size = m_heap.size();
   }
+  // Room for n bytes without growing again (only heap room: bytes that fit inside
+  // need none).
+  void reserve(std::size_t n) {
+    if (n > kInlineSize) m_heap.reserve(n);
+  }
   void shrink_to_fit() {
     if (OnHeap()) m_heap.shrink_to_fit();
   }

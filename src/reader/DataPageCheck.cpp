@@ -18,9 +18,7 @@ bool DataPageFieldsSound(ByteView page, std::int64_t rowCountAt) {
     if (start < tableEnd || start > previous) return false;
     if (start < previous) {
       anyBytes = true;
-      const bool stub = (entry & kRowDeleted) == kRowMovedStub;
-      const bool deleted = (entry & kRowDeleted) == kRowDeleted || (older && (entry & kOlderDeletedBits) != 0);
-      if (!stub && !deleted) {
+      if (!IsMovedRowStub(entry) && !IsDeletedRow(entry, older)) {
         const std::int64_t columns = older ? u8at(page, start) : u16le(page, start);
         if (columns < 1 || columns > kMaxColumns) return false;
       }

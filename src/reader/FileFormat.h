@@ -90,6 +90,11 @@ inline constexpr std::uint16_t kRowDeleted = kRowMovedStub | kRowMovedHere;
 // Older generation: the bits between the start offset (11 bits) and the flags
 // above also mark a row deleted.
 inline constexpr std::uint16_t kOlderDeletedBits = 0x3800;
+// Whether an entry is the stub a moved row left behind, or marks its row deleted.
+inline bool IsMovedRowStub(std::uint16_t entry) { return (entry & kRowDeleted) == kRowMovedStub; }
+inline bool IsDeletedRow(std::uint16_t entry, bool olderGeneration) {
+  return (entry & kRowDeleted) == kRowDeleted || (olderGeneration && (entry & kOlderDeletedBits) != 0);
+}
 // The low 13 bits of an entry: an offset up to the page end of either generation.
 // A record whose space was given back points at the page end (older 0xC800,
 // newer 0xD000), so that it is empty.

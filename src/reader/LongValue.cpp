@@ -37,20 +37,8 @@ std::optional<LongValueRef> ParseLongValueRef(ByteView cellBytes) {
 
 std::optional<LongValueRecordSpan> FindLongValueRecord(ByteView page, std::int64_t rowCountOffset,
                                                        std::int32_t row) {
-  if (page.empty() || page[kPageTypeAt] != DataPage || u32le(page, kPageOwnerAt) != kLongValuePageOwner) {
-    return std::nullopt;
-  }
-  const std::int64_t rowCount = u16le(page, rowCountOffset);
-  if (row < 0 || row >= rowCount) return std::nullopt;
-  const std::int64_t tableEnd = rowCountOffset + 2 + 2 * rowCount;
-  const std::int64_t entryAt = rowCountOffset + 2 + 2 * static_cast<std::int64_t>(row);
-  const auto pageSize = static_cast<std::int64_t>(page.size());
-  if (tableEnd > pageSize) return std::nullopt;
-  LongValueRecordSpan span;
-  span.start = u16le(page, entryAt) & kRecordOffsetBits;
-  span.end = row == 0 ? pageSize : u16le(page, entryAt - 2) & kRecordOffsetBits;
-  if (span.start < tableEnd || span.start >= span.end || span.end > pageSize) return std::nullopt;
-  return span;
+  if (u32le(page, kPageOwnerAt) != kLongValuePageOwner) return std::nullopt;
+  return FindPageRecord(page, rowCountOffset, row);
 }
 
 LongValueLink RecordLink(ByteView page, const LongValueRecordSpan& record) {
@@ -60,6 +48,9 @@ LongValueLink RecordLink(ByteView page, const LongValueRecordSpan& record) {
 }
 
 namespace {
+
+// The most room made for a long value before its bytes are read.
+constexpr std::int64_t kLongValueRoomAtOnce = 1 << 16;
 
 RowCell* CellOf(Row* row, std::int32_t column) {
   if (row == nullptr || column < 0 || static_cast<std::size_t>(column) >= row->size()) return nullptr;
@@ -127,11 +118,15 @@ std::int32_t MdbParent::ReadLongValueChain(Row* row, std::int32_t column, std::u
   cell->data.clear();
   m_longValueCursor = 0;
   const std::int64_t size = m_longValueSize;
+  // Room for the whole value at once when it is not large; a larger length
+  // (which a damaged reference may claim) grows with what is actually read.
+  cell->data.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, kLongValueRoomAtOnce)));
   std::unordered_set<std::int32_t> visited;
   std::int32_t page = firstPage;
   std::int32_t r = recordRow;
   for (std::int64_t steps = 0; page > 0 && steps < size; ++steps) {
-    if (!visited.insert(page).second) break;  // a loop: no page twice
+    // A loop: no page twice (a single record is one step).
+    if (flags != kSingleRecordFlags && !visited.insert(page).second) break;
     if (!AppendLongValueRecord(row, column, flags, page, r)) {
       if (steps == 0) {
         cell->data.clear();
@@ -179,11 +174,10 @@ std::u16string MdbParent::MemoText(std::int32_t column, Row* row, std::int32_t p
   RowCell* cell = CellOf(row, column);
   if (cell == nullptr) return {};
   LoadLongValue(column, row, page);
+  // The text readers take the value's bytes alone, so the cell needs no zero
+  // bytes after them.
   std::u16string text;
-  if (cell->HasData()) {
-    cell->data.resize(cell->data.size() + 2, 0);  // text readers look one code unit past the value
-    text = DecodeText(row, column, page);
-  }
+  if (cell->HasData()) text = DecodeText(row, column, page);
   FreeBuffer(*cell);
   return text;
 }

@@ -10,6 +10,7 @@
 
 #include "reader/Bytes.h"
 #include "reader/FileFormat.h"
+#include "reader/PageRecord.h"
 
 struct LongValueRef {
   enum class Kind { Inline, SingleRecord, Chain };
@@ -26,16 +27,10 @@ struct LongValueRef {
 std::optional<LongValueRef> ParseLongValueRef(ByteView cellBytes);
 
 // Where a record lies in its page: the bytes [start, end).
-struct LongValueRecordSpan {
-  std::int64_t start = 0;
-  std::int64_t end = 0;
-};
+using LongValueRecordSpan = PageRecordSpan;
 
 // Record `row` of a long-value page: a data page owned by "LVAL" that has such a
-// row, whose record lies between the page's row-offset table and the page end.
-// Offsets are the entry's low 13 bits, so that a record whose space was taken
-// back (its entry points at the page end) is empty and the record after it ends
-// at the page end. rowCountOffset is where the page keeps its row count.
+// row, found as FindPageRecord finds it.
 std::optional<LongValueRecordSpan> FindLongValueRecord(ByteView page, std::int64_t rowCountOffset,
                                                        std::int32_t row);
 

@@ -27,6 +27,7 @@ bool MdbParent::OpenSource(std::unique_ptr<ByteSource> source) {
   if (!source) return false;
   m_sourceFile = std::move(source);
   m_pageBuffer.Forget();  // its bytes came from the source before
+  m_tableDataPages.clear();
   return true;
 }
 
@@ -151,6 +152,7 @@ bool MdbParent::ReadAndDecipherPage(std::int32_t page) {
 
 TableDefPageList MdbParent::ScanPages() {
   m_pageOwners.clear();
+  m_tableDataPages.clear();
   m_tableDefPageCount = 0;
   const std::uint64_t length = SourceLength();
   const auto pageSize = static_cast<std::uint64_t>(m_pageSize);
@@ -207,14 +209,13 @@ TableDefPageList MdbParent::ScanPages() {
 
 std::int32_t MdbParent::NextDataPage(std::int32_t tableDefPage, std::int32_t ordinal, std::int32_t afterPage) {
   // Page 0 is the file header: no table is defined there, and entry 0 means "no owner".
-  if (tableDefPage <= 0) return -1;
-  std::int64_t i = ordinal == 1 ? 1 : static_cast<std::int64_t>(afterPage) + 1;
-  if (i < 1) i = 1;
-  const auto limit = std::min<std::uint64_t>(m_pageCount, m_pageOwners.size());
-  for (; static_cast<std::uint64_t>(i) < limit && !StopRequested(); ++i) {
-    if (m_pageOwners[static_cast<std::size_t>(i)] == tableDefPage) return static_cast<std::int32_t>(i);
-  }
-  return -1;
+  if (tableDefPage <= 0 || StopRequested()) return -1;
+  const std::int64_t from = ordinal == 1 ? 1 : static_cast<std::int64_t>(afterPage) + 1;
+  const std::vector<std::int32_t>& pages = TableDataPages(tableDefPage);
+  const auto next = std::lower_bound(pages.begin(), pages.end(), from,
+                                     [](std::int32_t page, std::int64_t at) { return page < at; });
+  if (next == pages.end() || static_cast<std::uint64_t>(*next) >= m_pageCount) return -1;
+  return *next;
 }
 
 bool MdbParent::SelectDataPage(std::int32_t tableDefPage, std::int64_t ordinal) {

@@ -14,9 +14,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "reader/ByteSource.h"
@@ -88,6 +90,13 @@ class MdbParent {
   // for no source. Like OpenSourceFile, it precedes the page census.
   bool OpenSource(std::unique_ptr<ByteSource> source);
 
+  // The data pages of a table, ascending, as its walks (SelectDataPage,
+  // NextDataPage, TableRowCount) take them: the pages its usage map names where
+  // the map can be trusted, else every page the census gives it by owner field
+  // (UsageMap.cpp says when a map is trusted). Worked out once per table after
+  // each census; uses the page buffer.
+  const std::vector<std::int32_t>& TableDataPages(std::int32_t tableDefPage);
+
   // s unchanged when each of its first n characters is below 0x80, else empty
   // text (a column name that is not plain ASCII takes a "Column_" name).
   static std::u16string AsciiOnly(const std::u16string& s, std::int32_t n);
@@ -105,9 +114,9 @@ class MdbParent {
   // The page buffer as a span of one page.
   ByteView Page() const { return m_pageBuffer.View(); }
   // The page in the page buffer: read by ReadPage unless the buffer holds it
-  // already or kept it as its earlier page, so that a data page is read from the
-  // file once for all its rows, also when each row's long value lies on another
-  // page. False when it cannot be read.
+  // already or still keeps it from before, so that a data page is read from the
+  // file once for all its rows, also when each row's long value lies on pages of
+  // its own. False when it cannot be read.
   bool LoadPage(std::int32_t page);
   // True when the frame asks the reader's loops to end.
   bool StopRequested() const { return m_frame != nullptr && m_frame->StopRequested(); }
@@ -171,7 +180,11 @@ class MdbParent {
   std::uint64_t SourceLength() const;
   // Deciphers the page buffer in place under the given per-page key.
   void DecipherPage(std::uint32_t pageKey);
+  // The pages of the table's usage map when the map can be trusted.
+  std::optional<std::vector<std::int32_t>> TrustedUsageMap(std::int32_t tableDefPage);
 
+  // TableDataPages of each table walked since the census.
+  std::unordered_map<std::int32_t, std::vector<std::int32_t>> m_tableDataPages;
   const int m_generation;
   const std::int32_t m_pageSize;
 };

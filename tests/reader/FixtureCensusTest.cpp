@@ -24,11 +24,9 @@ const std::set<std::string> kTablesWithDeadRows = {
     "indexTestV2000.mdb:MSysNavPaneGroupCategories", "overflowTestV2000.mdb:MSysObjects",
     "overflowTestV2000.mdb:MSysACEs", "overflowTestV2000.mdb:Table1", "queryTestV2000.mdb:MSysObjects",
     "queryTestV2000.mdb:MSysACEs", "testUnicodeCompV2003.mdb:MSysAccessStorage",
-    // Unflagged rows on data pages that still name the table as their owner but
-    // that the table no longer uses (the census goes by the owner field, so it
-    // finds them; the engine does not show them).
-    "ASampleDatabase.accdb:MSysNavPaneObjectIDs", "nwind.mdb:Ums\xc3\xa4tze", "queryTestV2000.mdb:MSysQueries",
-    "testV2000.mdb:MSysACEs",
+    // Rows without a flag that the definition's row count and the engine leave
+    // out, on pages the table's usage map lists (82 of 90 and 61 of 64 rows).
+    "queryTestV2000.mdb:MSysQueries", "testV2000.mdb:MSysACEs",
 };
 
 TEST(FixtureCensus, FindsEveryCatalogTableAndItsRows) {
@@ -60,6 +58,38 @@ TEST(FixtureCensus, FindsEveryCatalogTableAndItsRows) {
       }
     }
   }
+}
+
+// Every table the catalog names gives, walked page by page, as many live rows as
+// the independent reader counts: its walk takes the pages of its usage map, not
+// pages whose owner field still names it (nwind.mdb's Umsatze: 830 rows on the 51
+// pages of its map, not 2,879 on 308 pages; ASampleDatabase.accdb's
+// MSysNavPaneObjectIDs: 44, not 88).
+TEST(FixtureCensus, EveryTableGivesTheLiveRowsOfItsUsageMap) {
+  const auto files = AllFixtureFiles();
+  if (files.empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
+  // Rows without a flag that the engine leaves out (see kTablesWithDeadRows).
+  const std::map<std::string, std::uint64_t> kUnflaggedRows = {{"queryTestV2000.mdb:MSysQueries", 8},
+                                                               {"testV2000.mdb:MSysACEs", 3}};
+  std::size_t tables = 0;
+  for (const FixtureFile& file : files) {
+    SCOPED_TRACE(file.relative);
+    ScannedFixture f = ScanFixture(file);
+    ASSERT_TRUE(f.Complete());
+    for (const Json& table : (*f.expected)["tables"].Items()) {
+      const std::string tableName = table["name"].AsString();
+      const auto it = f.catalog.find(tableName);
+      if (it == f.catalog.end()) continue;
+      ++tables;
+      ASSERT_TRUE(f.reader->LoadTableDef(it->second)) << tableName;
+      std::uint64_t live = 0;
+      for (RowCursor rows(*f.reader, it->second); rows.Next();) live += rows.Deleted() ? 0 : 1;
+      const auto extra = kUnflaggedRows.find(file.Name() + ":" + tableName);
+      const std::uint64_t more = extra == kUnflaggedRows.end() ? 0 : extra->second;
+      EXPECT_EQ(live, static_cast<std::uint64_t>(table["rows"].AsInt()) + more) << tableName;
+    }
+  }
+  EXPECT_GT(tables, 200u);
 }
 
 }  // namespace

@@ -39,18 +39,7 @@ std::vector<PageFacts> ReadPageFacts(MdbParent& reader) {
 // would recover.
 std::map<std::int32_t, std::multiset<std::string>> RowsByTable(MdbParent& reader, const TableDefPageList& tables) {
   std::map<std::int32_t, std::multiset<std::string>> rows;
-  for (const std::int32_t table : *tables) {
-    auto& texts = rows[table];
-    if (!reader.LoadTableDef(table)) continue;
-    for (RowCursor cursor(reader, table); cursor.Next();) {
-      std::string text = cursor.Deleted() ? "deleted" : "live";
-      Row& row = cursor.Cells();
-      for (std::int32_t i = 0; i < static_cast<std::int32_t>(row.size()); ++i) {
-        text += '\x1F' + Utf16ToUtf8(reader.CellText(i, &row, cursor.Page(), CellTextMode::Display));
-      }
-      texts.insert(std::move(text));
-    }
-  }
+  for (const std::int32_t table : *tables) rows[table] = TableRowTexts(reader, table);
   return rows;
 }
 

@@ -153,15 +153,6 @@ std::optional<std::string> Mismatch(std::uint8_t type, const std::string& ours, 
   }
 }
 
-// Tables whose census finds more live rows than the table has: data pages that
-// still name the table as their owner but that its definition's map of used pages
-// no longer lists (in nwind.mdb, Umsatze's map lists the 51 pages that hold its
-// 830 rows; 257 more pages name it as owner and hold 2049 rows, many of them
-// another layout's bytes). The walk goes by the owner field and finds them; every
-// expected row is still found among the live ones.
-const std::set<std::string> kTablesWithUnusedPages = {"nwind.mdb:Ums\xc3\xa4tze",
-                                                      "ASampleDatabase.accdb:MSysNavPaneObjectIDs"};
-
 // Dates that reader cannot show and writes as day 0 of January 1900; the stored
 // values are checked in DatesAndTimesFromTheirBytes.
 bool DateOutOfThatReadersRange(const Json* expected) {
@@ -170,16 +161,12 @@ bool DateOutOfThatReadersRange(const Json* expected) {
 
 TEST(FixtureRows, EveryLiveRowOfEveryListedTable) {
   if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
-  ForEachListedTable([](const FixtureFile& file, ScannedFixture& f, const std::string& tableName, const Json& data) {
+  ForEachListedTable([](const FixtureFile&, ScannedFixture& f, const std::string& tableName, const Json& data) {
     const auto page = f.catalog.find(tableName);
     ASSERT_NE(page, f.catalog.end());
     const DecodedTable decoded = DecodeTable(*f.reader, page->second, CellTextMode::Writer);
     ASSERT_FALSE(decoded.names.empty());
-    if (kTablesWithUnusedPages.count(file.Name() + ":" + tableName)) {
-      EXPECT_GT(decoded.live.size(), data.size());
-    } else {
-      EXPECT_EQ(decoded.live.size(), data.size());
-    }
+    EXPECT_EQ(decoded.live.size(), data.size());
 
     // Each expected row is matched with a live row not matched before.
     std::vector<bool> used(decoded.live.size(), false);

@@ -10,12 +10,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ReaderTestSupport.h"
 #include "reader/RowCursor.h"
+#include "reader/Text.h"
 #include "support/json/Json.h"
 
 struct FixtureFile {
@@ -101,6 +103,27 @@ inline Bytes Base64(const std::string& text) {
 // The stored type of column i of the loaded definition.
 inline std::uint8_t ColumnTypeOf(const MdbParent& reader, std::size_t i) {
   return reader.Generation() == 3 ? reader.m_columns3[i].descriptor.type() : reader.m_columns[i].descriptor.type();
+}
+
+// A row as one text: "live" or "deleted", then each cell's Display text after a
+// separator. Formatting gives the cells' bytes back.
+inline std::string RowText(MdbParent& reader, Row& row, std::int32_t page, bool deleted) {
+  std::string text = deleted ? "deleted" : "live";
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(row.size()); ++i) {
+    text += '\x1F' + Utf16ToUtf8(reader.CellText(i, &row, page, CellTextMode::Display));
+  }
+  return text;
+}
+
+// Every row of a table as its walk gives it, as text (the table's definition is
+// loaded first); empty when the definition cannot be read.
+inline std::multiset<std::string> TableRowTexts(MdbParent& reader, std::int32_t table) {
+  std::multiset<std::string> rows;
+  if (!reader.LoadTableDef(table)) return rows;
+  for (RowCursor cursor(reader, table); cursor.Next();) {
+    rows.insert(RowText(reader, cursor.Cells(), cursor.Page(), cursor.Deleted()));
+  }
+  return rows;
 }
 
 // A fixture with its expected data, a reader over it after the page census, and

@@ -76,14 +76,14 @@ struct RecordedHash {
 
 // The hashes the reader gave when they were recorded.
 constexpr RecordedHash kRecorded[] = {
-    {"ace/ASampleDatabase.accdb", 4, 0x8604E1D5E0CF31A6ull},
+    {"ace/ASampleDatabase.accdb", 4, 0xD12695544A2B7F07ull},
     {"bench/bench-100k.mdb", 4, 0x92CA8C3D1D3BDA85ull},
     {"jet3/compIndexTestV1997.mdb", 3, 0xE6A560E8F3278BFFull},
     {"jet3/db97-enc.mdb", 3, 0x91DB62B50688E8EDull},
     {"jet3/delColTestV1997.mdb", 3, 0xE41C5AE310F630F9ull},
     {"jet3/delTestV1997.mdb", 3, 0x32A8B94094A7DB4Cull},
     {"jet3/indexTestV1997.mdb", 3, 0x2B0B961064E94551ull},
-    {"jet3/nwind.mdb", 3, 0xCF62692E251AC445ull},
+    {"jet3/nwind.mdb", 3, 0xCE46BE3A89264CEBull},
     {"jet3/overflowTestV1997.mdb", 3, 0xA167AE1F9304B332ull},
     {"jet3/queryTestV1997.mdb", 3, 0x5A4F3F35788C49C5ull},
     {"jet3/test2V1997.mdb", 3, 0x083A999E8011CA3Dull},
@@ -100,7 +100,7 @@ constexpr RecordedHash kRecorded[] = {
     {"jet4/overflowTestV2000.mdb", 4, 0xB64B8B2B3ED6874Bull},
     {"jet4/queryTestV2000.mdb", 4, 0x4DB5B8F411A7CDABull},
     {"jet4/test2V2000.mdb", 4, 0x61787D13C350A7B0ull},
-    {"jet4/testUnicodeCompV2003.mdb", 4, 0xCE38E4B8B43C1C37ull},
+    {"jet4/testUnicodeCompV2003.mdb", 4, 0x610F68322DAAB53Eull},
     {"jet4/testV2000.mdb", 4, 0x9F90C40E1E62722Bull},
 };
 

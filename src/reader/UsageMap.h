@@ -1,0 +1,36 @@
+#pragma once
+// The usage map of a table: the record, named by the table's definition, that
+// lists the data pages the table owns. A table's walks take their pages from it
+// (MdbParent::TableDataPages), since a data page's owner field stays set on pages
+// a table no longer uses; the owner field serves where the map cannot be trusted.
+// docs/file-format.md lays the map out.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "reader/Bytes.h"
+
+class MdbParent;
+
+// What the first page of a table's definition says about its pages: the
+// reference to its usage map and its row count (live rows).
+struct TableHeaderFacts {
+  std::uint32_t usageMap = 0;
+  std::uint32_t rowCount = 0;
+};
+
+// The facts of the definition at tableDefPage; nothing when that page cannot be
+// read or is no table-definition page.
+std::optional<TableHeaderFacts> ReadTableHeaderFacts(MdbParent& reader, std::int32_t tableDefPage);
+
+// The pages the usage map at `reference` names, ascending; nothing when the map
+// cannot be read: its record is not there (no data page of the file, no such row,
+// a row marked deleted or moved), its kind is unknown, a page of a page-list map
+// is no usage-map page, or it names a page beyond the file. Uses the reader's
+// page buffer.
+std::optional<std::vector<std::int32_t>> ReadUsageMap(MdbParent& reader, std::uint32_t reference);
+
+// The rows on a data page that are neither deleted nor the stub of a moved row,
+// as its row-offset table says.
+std::int64_t LiveRowsOnPage(ByteView page, std::int64_t rowCountAt, bool older);
