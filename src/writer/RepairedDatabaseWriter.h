@@ -60,6 +60,10 @@ class RepairedDatabaseWriter {
   static std::u16string DdlTypeName(std::uint8_t type, int generation);
   // How the values of a stored column type are handed to the engine.
   static FieldStorage StorageOf(std::uint8_t type, int generation);
+  // The saved query stored in place of one whose statement the engine refuses:
+  // a query that names the table "correct it" and holds the statement whole in a
+  // quoted literal (its single quotes doubled).
+  static std::u16string PlaceholderQuerySql(const std::u16string& sql);
 
   // The tables of the last run and their fields.
   const NameMap& Names() const { return m_names; }
@@ -83,7 +87,10 @@ class RepairedDatabaseWriter {
   void WriteIndexes(const std::vector<TableEntry>& checked);
   void WriteIndex(const IndexInfo& index, WrittenTable& table, const std::u16string& name);
   void WriteSavedQueries();
+  void WriteSavedQuery(const RebuiltQuery& query);
   void WriteRelationships();
+  // One relationship: its records, one per column pair.
+  void WriteRelationship(std::vector<const RelationshipRecord*> pairs);
   void FinishOutputDatabase(WriteResult& result);
 
   void Log(const std::u16string& line);
