@@ -98,6 +98,9 @@ TEST_P(Cursor, ADataPageIsReadOnceForAllItsRows) {
   ASSERT_NE(reader->ScanPages(), nullptr);
   t.table.Install(*reader);
   ASSERT_EQ(PageBuffer::kKeptPages, 3u);  // the cases below read up to 4 other pages
+  // The table's pages are worked out once, from its definition's usage map,
+  // before its first walk; the counts below are of the walks alone.
+  reader->TableDataPages(t.a);
 
   struct Case {
     std::vector<std::int32_t> between;  // pages read between two rows
