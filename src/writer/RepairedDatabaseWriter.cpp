@@ -184,25 +184,22 @@ bool RepairedDatabaseWriter::CreateOutputDatabase(std::u16string& path, WriteRes
 }
 
 void RepairedDatabaseWriter::FinishOutputDatabase(WriteResult& result) {
-  auto closeFailed = [&](const EngineError& error) {
-    if (result.outcome == WriteOutcome::Failed) return;
+  // Each close runs whatever the other did; the first failure is the run's.
+  auto close = [&](auto&& call) {
+    std::optional<EngineError> error;
+    try {
+      call();
+    } catch (const CDaoException& e) {
+      error = ErrorOf(e);
+    } catch (const std::exception& e) {
+      error = EngineError{0, Utf8ToUtf16(e.what())};
+    }
+    if (!error || result.outcome == WriteOutcome::Failed) return;
     result.outcome = WriteOutcome::Failed;
     result.closeFailed = true;
-    result.errorCode = error.code;
-    result.errorDescription = error.description;
+    result.errorCode = error->code;
+    result.errorDescription = error->description;
   };
-  try {
-    m_recordset->Close();
-  } catch (const CDaoException& e) {
-    closeFailed(ErrorOf(e));
-  } catch (const std::exception& e) {
-    closeFailed({0, Utf8ToUtf16(e.what())});
-  }
-  try {
-    m_database->Close();
-  } catch (const CDaoException& e) {
-    closeFailed(ErrorOf(e));
-  } catch (const std::exception& e) {
-    closeFailed({0, Utf8ToUtf16(e.what())});
-  }
+  close([&] { m_recordset->Close(); });
+  close([&] { m_database->Close(); });
 }
