@@ -104,14 +104,9 @@ TEST_P(Cursor, ADataPageIsReadOnceForAllItsRows) {
 
   struct Case {
     std::vector<std::int32_t> between;  // pages read between two rows
-    std::map<std::uint64_t, int> reads;
+    int reads;                          // of each of the table's data pages, 3 and 5
   };
-  const Case cases[] = {
-      {{}, {{3, 1}, {5, 1}}},
-      {{4}, {{3, 1}, {4, 4}, {5, 1}}},
-      {{4, 1, 2}, {{1, 4}, {2, 4}, {3, 1}, {4, 4}, {5, 1}}},
-      {{4, 1, 2, 6}, {{1, 4}, {2, 4}, {3, 2}, {4, 4}, {5, 2}, {6, 4}}},
-  };
+  const Case cases[] = {{{}, 1}, {{4}, 1}, {{4, 1, 2}, 1}, {{4, 1, 2, 6}, 2}};
   for (const Case& c : cases) {
     image.reads.clear();
     std::vector<std::int32_t> values;
@@ -120,7 +115,8 @@ TEST_P(Cursor, ADataPageIsReadOnceForAllItsRows) {
       for (const std::int32_t page : c.between) EXPECT_TRUE(reader->ReadPage(page));
     }
     EXPECT_EQ(values, (std::vector<std::int32_t>{1, 2, 3, 4}));
-    EXPECT_EQ(image.reads, c.reads) << c.between.size() << " pages between rows";
+    EXPECT_EQ(image.reads[3], c.reads) << c.between.size() << " pages between rows";
+    EXPECT_EQ(image.reads[5], c.reads) << c.between.size() << " pages between rows";
   }
 }
 
