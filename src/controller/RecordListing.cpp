@@ -1,9 +1,106 @@
 #include "controller/RecordListing.h"
 
+#include <algorithm>
+#include <string>
+
 #include "controller/RecoveryFrame.h"
+#include "reader/MdbParent.h"
+#include "reader/RowCursor.h"
+
+namespace {
+
+constexpr int kMaxGridColumns = 256;
+constexpr int kColumnWidth = 200;
+constexpr char16_t kDeletedMark[] = u"Deleted Record";
+
+std::u16string Decimal(long long n) {
+  const std::string digits = std::to_string(n);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+bool RecordListing::LooksEmpty(const std::u16string& text) {
+  return text.empty() || text == u" " || text == u"False";
+}
 
 void RecordListing::ResetRecordGrid() {
   ui::RecordGrid& grid = *m_frame.m_recordGrid;
   grid.DeleteAllRows();
   while (grid.ColumnCount() > 0) grid.DeleteColumn(0);
+}
+
+void RecordListing::InsertGridColumns() {
+  m_markColumn = -1;
+  if (!m_frame.m_reader) return;
+  MdbParent& reader = *m_frame.m_reader;
+  ui::RecordGrid& grid = *m_frame.m_recordGrid;
+  const int n = std::min(reader.RowColumnCount(), kMaxGridColumns);
+  int made = 0;
+  for (; made < n && !m_frame.StopRequested(); ++made) grid.InsertColumn(made, reader.ColumnName(made), kColumnWidth);
+  if (m_frame.m_app.m_showDeletedRecords != 0) {
+    grid.InsertColumn(made, u"", kColumnWidth);
+    m_markColumn = made;
+  }
+}
+
+void RecordListing::ListTableRows() {
+  if (m_frame.IsProcessRunning() == 0 || !m_frame.m_reader) return;
+  MdbParent& reader = *m_frame.m_reader;
+  ui::RecordGrid& grid = *m_frame.m_recordGrid;
+  const std::int32_t table = m_frame.m_currentTablePage;
+  const std::uint64_t total = reader.TableRowCount(table);
+  m_frame.m_progress->SetRange(0, static_cast<std::uint32_t>(total + 1));
+  m_frame.m_progress->SetPos(0);
+
+  const bool showDeleted = m_frame.m_app.m_showDeletedRecords != 0;
+  const int gridColumns = grid.ColumnCount();
+  std::uint64_t seen = 0;
+  int rowCount = grid.RowCount();
+  std::vector<std::u16string> texts;
+  RowCursor cursor(reader, table);
+  // The running flag is tested before each page: Stop ends the listing there.
+  while (m_frame.IsProcessRunning() != 0 && cursor.NextPage()) {
+    m_frame.m_progress->SetPos(static_cast<std::uint32_t>(seen));
+    while (cursor.NextRow()) {
+      ++seen;
+      const bool deleted = cursor.Deleted();
+      if (deleted && !showDeleted) continue;
+      Row& cells = cursor.Cells();
+      const int n = reader.RowColumnCount();
+      texts.clear();
+      int empties = 0;
+      for (int c = 0; c < n; ++c) {
+        texts.push_back(m_frame.GetCellText(c, &cells, cursor.Page()));
+        if (LooksEmpty(texts.back())) ++empties;
+      }
+      // A row with nothing to show is not listed.
+      if (empties == n) continue;
+      const int row = grid.InsertRow(rowCount, texts.empty() ? std::u16string() : texts[0]);
+      for (int c = 1; c < n && c < gridColumns; ++c) grid.SetCell(row, c, texts[static_cast<std::size_t>(c)]);
+      if (deleted && m_markColumn >= 0) grid.SetCell(row, m_markColumn, kDeletedMark);
+      ++rowCount;
+      if (!m_frame.m_selectedItemName.empty()) {
+        m_frame.ShowStatusText(m_frame.m_selectedItemName + u" [" + Decimal(rowCount) + u"]");
+      }
+    }
+  }
+  m_frame.m_progress->SetPos(static_cast<std::uint32_t>(total + 1));
+}
+
+void RecordListing::Run() {
+  RecoveryFrame& f = m_frame;
+  f.m_currentTablePage = f.m_selectedTablePage;
+  const bool onTheFile = f.m_reader && f.m_currentTablePage >= 0 &&
+                         static_cast<std::uint64_t>(f.m_currentTablePage) <= f.m_reader->m_pageCount;
+  if (onTheFile && f.LoadTableDefinition(f.m_currentTablePage)) {
+    InsertGridColumns();
+    ListTableRows();
+  }
+  f.SetProcessRunning(0);
+  f.m_progress->Show(false);
+  if (!onTheFile) return;
+  const int count = f.m_recordGrid->RowCount();
+  if (count > 0) f.ShowStatusText(f.m_selectedItemName + u" [" + Decimal(count) + u"]");
+  f.LogLine(f.m_selectedItemName + u"[" + Decimal(count) + u"] records found.");
 }

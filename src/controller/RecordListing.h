@@ -1,16 +1,37 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class RecoveryFrame;
 
-// The record grid's routines: emptying it before a new listing, making a table's columns and
-// listing its rows.
+// The record grid's routines and the listing of one table's rows into it, which a click on a
+// table item runs on a worker (Run).
 class RecordListing {
  public:
   explicit RecordListing(RecoveryFrame& frame) : m_frame(frame) {}
 
   // Deletes every row and every column of the grid, whatever the listing before left there.
   void ResetRecordGrid();
+  // One grid column per column of the reader's current table definition (at most 256), headed
+  // by the column's name; when deleted records are shown, one more column after them where a
+  // deleted row carries the mark "Deleted Record".
+  void InsertGridColumns();
+  // The rows of the table at the frame's m_currentTablePage, in walk order, each cell holding
+  // its value's display text; deleted rows only when asked for, marked. A row whose every text
+  // is empty, a blank or "False" is left out. Stops before the next data page once the running
+  // flag is cleared.
+  void ListTableRows();
+  // The listing worker: the table at m_selectedTablePage, its columns and rows, then the count
+  // in the caption bar and the log.
+  void Run();
+
+  // Whether a cell text counts as empty: empty, a single blank or "False".
+  static bool LooksEmpty(const std::u16string& text);
 
  private:
+  // The position of the "Deleted Record" mark, or -1 when deleted rows are not listed.
+  int m_markColumn = -1;
   RecoveryFrame& m_frame;
 };

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "controller/FileOpener.h"
+#include "controller/QuerySqlBuilder.h"
+#include "controller/RecordListing.h"
 #include "controller/ScanWorker.h"
 #include "controller/LogSaver.h"
 #include "platform/ui/Product.h"
@@ -112,7 +114,39 @@ std::intptr_t RecoveryFrame::OnTreeItemClicked(std::uintptr_t, std::intptr_t lPa
   // The roots and the items without a record (the "INDEXES" nodes and the index lines) end
   // here; the preview of a table or a query starts from a record item.
   if (m_objectTree->Parent(item) == ui::kNoItem) return 1;
-  if (ItemRecord(item) == nullptr) return 1;
+  const TreeItemData* record = ItemRecord(item);
+  if (record == nullptr) return 1;
+  // A tree without a reader behind it (a refused Open cannot leave one, but a failed scan may)
+  // has nothing to preview.
+  if (!m_reader) return 1;
+  m_stop.store(0);
+  RecordListing(*this).ResetRecordGrid();
+  SetProcessRunning(1);
+  switch (record->kind) {
+    case TreeItemKind::Table:
+      m_selectedTablePage = static_cast<int>(record->id);
+      m_progress->Show(true);
+      LogLine(u"Please wait while " + m_selectedItemName + u" Table is scanning....");
+      StartWorker([this] { RecordListing(*this).Run(); });
+      break;
+    case TreeItemKind::Query: {
+      const auto rows = m_queryRowsById.find(static_cast<int>(record->id));
+      if (rows != m_queryRowsById.end()) {
+        m_queryRows = rows->second;
+        const std::u16string sql = QuerySqlBuilder().BuildQuerySql(m_queryRows, rows->first);
+        if (m_saving.load() == 0) {
+          m_recordGrid->Show(false);
+          m_sqlText->Show(true);
+          m_sqlText->SetText(sql);
+        }
+      }
+      SetProcessRunning(0);
+      break;
+    }
+    default:
+      SetProcessRunning(0);
+      break;
+  }
   return 1;
 }
 

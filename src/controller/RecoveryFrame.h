@@ -10,6 +10,7 @@
 
 #include "controller/FileSettingsDialog.h"
 #include "controller/FrameMessage.h"
+#include "controller/QueryRow.h"
 #include "reader/RebuiltQuery.h"
 #include "controller/RecoveryAppState.h"
 #include "reader/TableEntry.h"
@@ -156,6 +157,8 @@ class RecoveryFrame : public ui::TreeClickSink, public ReaderFrame, public Progr
   std::vector<int> m_tablePages;  // in step with m_tableNames and m_tableEntries
   std::map<int, int> m_indexTablePages;
   int m_queriesTablePage = 0;
+  std::vector<QueryRow> m_queryRows;                      // every MSysQueries row of the scan
+  std::map<int, std::vector<QueryRow>> m_queryRowsById;  // the same rows by ObjectId
   int m_selectedTablePage = 0;
   std::u16string m_selectedItemName;
   std::u16string m_outputDatabasePath;

@@ -1,5 +1,6 @@
 #include "controller/ScanWorker.h"
 
+#include "controller/QueryRowLoader.h"
 #include "controller/RecordListing.h"
 #include "controller/RecoveryFrame.h"
 #include "controller/RelationshipListing.h"
@@ -63,6 +64,7 @@ void ScanWorker::Run() {
   }
   f.LogLine(u"Listing Queries...");
   SavedQueryListing(f).ListQueries();
+  QueryRowLoader(f).LoadQueryRows();
   f.LogLine(u"Listing relationships...");
   RelationshipListing(f).ListRelationships();
 

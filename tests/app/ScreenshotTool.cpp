@@ -1,6 +1,7 @@
 // Draws the program's windows offscreen and saves them as PNG pictures into a folder:
 //   kestrune_screenshot FOLDER
-// main-window.png (the main window at 1280 x 800 after a scan of the fixture nwind.mdb),
+// main-window.png (the main window at 1280 x 800 after a scan of the fixture nwind.mdb, with the
+// rows of its table Orders in the grid),
 // settings-dialog.png (the file settings dialog as Open shows it) and about-dialog.png (the About
 // dialog). Message boxes answer themselves (KESTRUNE_TEST_PROMPTS).
 #include <QApplication>
@@ -38,6 +39,26 @@ bool ScanFixture(CMainFrame& frame, const QString& path) {
   return true;
 }
 
+// The first item under parent with the text; kNoItem when there is none.
+ui::ItemHandle FindChild(ui::ObjectTree& tree, ui::ItemHandle parent, const std::u16string& text) {
+  for (ui::ItemHandle item = tree.FirstChild(parent); item != ui::kNoItem; item = tree.NextSibling(item)) {
+    if (tree.ItemText(item) == text) return item;
+  }
+  return ui::kNoItem;
+}
+
+// A click on a table's label, as the user makes it, and its listing until the worker has ended.
+bool PreviewTable(CMainFrame& frame, const std::u16string& name) {
+  ui::ObjectTree& tree = frame.Tree();
+  const ui::ItemHandle table = FindChild(tree, FindChild(tree, ui::kNoItem, u"Tables"), name);
+  if (table == ui::kNoItem) return false;
+  tree.Select(table);
+  RecoveryFrame& recovery = frame.Recovery();
+  recovery.OnTreeLabelClicked(ui::kHitOnItemLabel, table);
+  while (recovery.WorkerExists()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return frame.Grid().RowCount() > 0;
+}
+
 bool Save(const QPixmap& shot, const QString& folder, const char* name) {
   const QString path = QDir(folder).filePath(QString::fromLatin1(name));
   if (shot.isNull() || !shot.save(path, "PNG")) {
@@ -54,6 +75,10 @@ bool MainWindowShot(const QString& folder) {
   frame.show();
   const QString fixture = QDir(QStringLiteral(KESTRUNE_FIXTURES_DIR)).absoluteFilePath(QStringLiteral("jet3/nwind.mdb"));
   if (!ScanFixture(frame, QDir::cleanPath(fixture))) return false;
+  if (!PreviewTable(frame, u"Orders")) {
+    std::fprintf(stderr, "the table Orders listed no rows\n");
+    return false;
+  }
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   frame.GridControl().Drain();
   QCoreApplication::processEvents();

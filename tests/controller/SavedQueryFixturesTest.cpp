@@ -2,6 +2,7 @@
 // rows as an independent reader of the file format decoded them
 // (fixtures/expected/*.json), handed over as the record grid would show them.
 
+#include "ExpectedQueries.h"
 #include "controller/QuerySqlBuilder.h"
 #include "support/json/Json.h"
 
@@ -27,59 +28,7 @@ std::filesystem::path ExpectedFile(const char* name) {
   return std::filesystem::path(KESTRUNE_FIXTURES_DIR) / "expected" / name;
 }
 
-const Json* FindTable(const Json& doc, std::string_view name) {
-  for (const Json& table : doc["tables"].Items()) {
-    if (table["name"].AsString() == name) return &table;
-  }
-  return nullptr;
-}
-
-// A cell as the record grid shows it: numbers as written, texts as they are,
-// " " for a null value.
-std::u16string CellText(const Json& row, std::string_view column) {
-  const Json* value = row.Find(column);
-  if (!value || value->IsNull()) return u" ";
-  if (value->IsNumber()) {
-    const std::string& text = value->NumberText();
-    return std::u16string(text.begin(), text.end());
-  }
-  if (value->IsString()) return value->AsU16();
-  return u"0x";  // a binary value, shown in hex
-}
-
-struct SavedQuery {
-  std::u16string name;
-  std::int32_t id = 0;
-  std::vector<QueryRow> rows;  // stored order
-};
-
-// The saved queries (catalog type 5) with their MSysQueries rows, by name.
-std::map<std::u16string, SavedQuery> LoadSavedQueries(const Json& doc) {
-  std::map<std::u16string, SavedQuery> queries;
-  std::map<std::int32_t, std::u16string> nameById;
-  for (const Json& object : (*FindTable(doc, "MSysObjects"))["data"].Items()) {
-    if (ReadCellNumber(CellText(object, "Type")) != 5) continue;
-    SavedQuery query;
-    query.name = object["Name"].AsU16();
-    query.id = ReadCellNumber(CellText(object, "Id"));
-    nameById[query.id] = query.name;
-    queries[query.name] = query;
-  }
-  for (const Json& cells : (*FindTable(doc, "MSysQueries"))["data"].Items()) {
-    QueryRow row;
-    row.Attribute = ReadCellNumber(CellText(cells, "Attribute"));
-    row.Expression = CellText(cells, "Expression");
-    row.Flag = ReadCellNumber(CellText(cells, "Flag"));
-    row.LvExtra = ReadCellNumber(CellText(cells, "LvExtra"));
-    row.Name1 = CellText(cells, "Name1");
-    row.Name2 = CellText(cells, "Name2");
-    row.ObjectId = ReadCellNumber(CellText(cells, "ObjectId"));
-    row.Order = static_cast<std::uint8_t>(ReadCellNumber(CellText(cells, "Order")));
-    const auto name = nameById.find(row.ObjectId);
-    if (name != nameById.end()) queries[name->second].rows.push_back(row);
-  }
-  return queries;
-}
+std::map<std::u16string, ExpectedQuery> LoadSavedQueries(const Json& doc) { return ExpectedSavedQueries(doc); }
 
 // The statement with white space folded to single blanks and none left next
 // to punctuation, so that two spellings of one statement compare equal.
@@ -152,7 +101,7 @@ TEST_P(SavedQueryFixturesTest, RebuildsTheStoredQueries) {
       {u"DataDefinitionQuery", u"CREATE TABLE Table5 (col1 CHAR, col2 CHAR);"},
   };
 
-  const std::map<std::u16string, SavedQuery> queries = LoadSavedQueries(ReadExpected(file));
+  const std::map<std::u16string, ExpectedQuery> queries = LoadSavedQueries(ReadExpected(file));
   ASSERT_EQ(queries.size(), expected.size());
   QuerySqlBuilder builder;
   for (const auto& [name, query] : queries) {
@@ -213,7 +162,7 @@ bool NamesTable(std::u16string_view sql, const std::u16string& table) {
 TEST(SavedQueryFixturesTest, RebuildsEverySavedQueryOfTheSampleDatabase) {
   const std::filesystem::path file = ExpectedFile("nwind.mdb.json");
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "fixtures not found at " << KESTRUNE_FIXTURES_DIR;
-  const std::map<std::u16string, SavedQuery> queries = LoadSavedQueries(ReadExpected(file));
+  const std::map<std::u16string, ExpectedQuery> queries = LoadSavedQueries(ReadExpected(file));
   EXPECT_EQ(queries.size(), 22u);  // the saved queries the file holds
   QuerySqlBuilder builder;
   for (const auto& [name, query] : queries) {

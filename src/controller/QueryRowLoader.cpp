@@ -1,0 +1,107 @@
+#include "controller/QueryRowLoader.h"
+
+#include <array>
+#include <string>
+
+#include "controller/QueryRow.h"
+#include "controller/RecordListing.h"
+#include "controller/RecoveryFrame.h"
+#include "reader/MdbParent.h"
+#include "reader/RowCursor.h"
+
+namespace {
+
+// Where MSysQueries lies when the catalog did not say.
+constexpr std::int32_t kQueriesTablePage = 4;
+// A row with this Attribute (newer files) or Flag (older files) holds no part of a query.
+constexpr std::int32_t kSkippedRowMark = 255;
+
+enum Field { kAttribute, kExpression, kFlag, kLvExtra, kName1, kName2, kObjectId, kOrder, kFieldCount };
+
+constexpr std::array<const char16_t*, kFieldCount> kFieldNames = {u"Attribute", u"Expression", u"Flag", u"LvExtra",
+                                                                  u"Name1",     u"Name2",      u"ObjectId", u"Order"};
+// The places of the fields when the definition does not name them: the newer layout in the
+// order of the engine's column list, the older one by column number (LvExtra is not stored).
+constexpr std::array<int, kFieldCount> kNewerPlaces = {0, 1, 2, 3, 4, 5, 6, 7};
+constexpr std::array<int, kFieldCount> kOlderPlaces = {1, 5, 6, -1, 3, 4, 0, 2};
+
+// The engine's layout of MSysQueries in newer files, for a definition that cannot be read.
+struct BuiltInQueryColumn {
+  const char16_t* name;
+  std::uint16_t nameLength;
+  ColumnFields fields;
+};
+constexpr BuiltInQueryColumn kNewerLayout[kFieldCount] = {
+    {u"Attribute", 18, {.type = 2, .columnNumber = 1, .variableIndex = 0, .flags = 0x13, .fixedOffset = 4, .length = 1}},
+    {u"Expression", 20, {.type = 12, .columnNumber = 5, .variableIndex = 3, .flags = 0x12, .fixedOffset = 1024, .length = 0}},
+    {u"Flag", 8, {.type = 3, .columnNumber = 6, .variableIndex = 4, .flags = 0x13, .fixedOffset = 5, .length = 2}},
+    {u"LvExtra", 14, {.type = 4, .columnNumber = 7, .variableIndex = 4, .flags = 0x13, .fixedOffset = 7, .length = 4}},
+    {u"Name1", 10, {.type = 10, .columnNumber = 3, .variableIndex = 1, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
+    {u"Name2", 10, {.type = 10, .columnNumber = 4, .variableIndex = 2, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
+    {u"ObjectId", 16, {.type = 4, .columnNumber = 0, .variableIndex = 0, .flags = 0x13, .fixedOffset = 0, .length = 4}},
+    {u"Order", 10, {.type = 9, .columnNumber = 2, .variableIndex = 0, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
+};
+
+void UseBuiltInQueryColumns(MdbParent& reader) {
+  reader.m_columns.clear();
+  for (const BuiltInQueryColumn& column : kNewerLayout) {
+    reader.m_columns.push_back({ColumnDescriptor::From(column.fields), {column.nameLength, column.name}});
+  }
+  reader.m_tableDef.setColumnCount(kFieldCount);
+}
+
+}  // namespace
+
+void QueryRowLoader::LoadQueryRows() {
+  RecoveryFrame& f = m_frame;
+  f.m_queryRows.clear();
+  f.m_queryRowsById.clear();
+  if (f.StopRequested() || !f.m_reader) return;
+  const int generation = f.m_formatGenerationCopy;
+  if (generation != 3 && generation != 4) return;
+  MdbParent& reader = *f.m_reader;
+  f.m_currentTablePage = f.m_queriesTablePage < 1 ? kQueriesTablePage : f.m_queriesTablePage;
+  f.LoadTableDefinition(f.m_currentTablePage);
+  if (generation == 4 && reader.m_columns.size() != kFieldCount) UseBuiltInQueryColumns(reader);
+
+  const int n = reader.RowColumnCount();
+  std::array<int, kFieldCount> place = generation == 4 ? kNewerPlaces : kOlderPlaces;
+  for (int field = 0; field < kFieldCount; ++field) {
+    for (int c = 0; c < n; ++c) {
+      if (reader.ColumnName(c) == kFieldNames[static_cast<std::size_t>(field)]) {
+        place[static_cast<std::size_t>(field)] = c;
+        break;
+      }
+    }
+  }
+
+  std::vector<std::u16string> texts;
+  for (RowCursor cursor(reader, f.m_currentTablePage); !f.StopRequested() && cursor.Next();) {
+    if (cursor.Deleted()) continue;
+    Row& cells = cursor.Cells();
+    texts.clear();
+    bool empty = true;
+    for (int c = 0; c < n; ++c) {
+      texts.push_back(f.GetCellText(c, &cells, cursor.Page()));
+      empty = empty && RecordListing::LooksEmpty(texts.back());
+    }
+    // As in the record grid, a row with nothing to show does not count.
+    if (empty) continue;
+    auto text = [&](Field field) -> std::u16string {
+      const int c = place[static_cast<std::size_t>(field)];
+      return c >= 0 && c < n ? texts[static_cast<std::size_t>(c)] : std::u16string();
+    };
+    QueryRow row;
+    row.Attribute = ReadCellNumber(text(kAttribute));
+    row.Expression = text(kExpression);
+    row.Flag = ReadCellNumber(text(kFlag));
+    row.LvExtra = generation == 4 ? ReadCellNumber(text(kLvExtra)) : 0;
+    row.Name1 = text(kName1);
+    row.Name2 = text(kName2);
+    row.ObjectId = ReadCellNumber(text(kObjectId));
+    row.Order = static_cast<std::uint8_t>(ReadCellNumber(text(kOrder)));
+    if ((generation == 4 ? row.Attribute : row.Flag) == kSkippedRowMark) continue;
+    f.m_queryRows.push_back(row);
+    f.m_queryRowsById[row.ObjectId].push_back(std::move(row));
+  }
+}
