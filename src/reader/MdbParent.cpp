@@ -244,19 +244,3 @@ std::uint64_t MdbParent::TableRowCount(std::int64_t tableDefPage) {
   for (RowCursor rows(*this, table); rows.NextPage();) total += static_cast<std::uint64_t>(rows.SlotCount());
   return total;
 }
-
-// ---------------------------------------------------------------------------
-// Operations whose bodies come with the table-definition, row, value and writer
-// work. Until then each gives its failure result.
-
-void MdbParent::OpenOutputFile(const std::u16string&, OutputFile*) {}
-bool MdbParent::WriteExportHeader(const std::u16string&, OutputFile*) { return false; }
-std::u16string MdbParent::DdlTypeName(std::uint8_t) { return {}; }
-std::u16string MdbParent::BuildCreateTableSql(const std::u16string&) { return {}; }
-bool MdbParent::BeginTableExport(bool, const std::u16string&, const std::u16string&) { return false; }
-void MdbParent::WriteCsvCell(const std::u16string&, int) {}
-void MdbParent::WriteTsvCell(const std::u16string&, int) {}
-std::u16string MdbParent::RenamedOutputPath(const std::u16string&) { return {}; }
-std::u16string MdbParent::FixedFolderOutputPath(const std::u16string&) { return {}; }
-bool MdbParent::WriteRepairedDatabase(const std::u16string&, const std::vector<TableEntry>&, int) { return false; }
-bool MdbParent::ExportTable(std::int32_t, const std::u16string&, bool, const std::u16string&) { return false; }

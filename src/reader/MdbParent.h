@@ -4,6 +4,11 @@
 // they share; Mdb3_Info reads the older generation (2048-byte pages), Mdb_Info the
 // newer one (4096-byte pages).
 //
+// Writing the repaired database and the per-table text export are not the
+// reader's: they live in src/writer (RepairedDatabaseWriter, TableExporter),
+// which take a reader and read the file through it, so that the reader never
+// links the database engine.
+//
 // Reading operations report failure by their result (false, null, -1, 0, empty
 // text) and never throw. One thread at a time uses a reader.
 
@@ -12,19 +17,18 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "reader/ByteSource.h"
 #include "reader/Bytes.h"
 #include "reader/FileFormat.h"
-#include "reader/OutputFile.h"
 #include "reader/PageBuffer.h"
 #include "reader/ReaderLink.h"
 #include "reader/ReaderTypes.h"
 #include "reader/RowCell.h"
 #include "reader/TableDef.h"
-#include "reader/TableEntry.h"
 
 // Table-definition pages found by the page census, in ascending order. Owned by
 // the caller; it stays valid after the reader is gone.
@@ -55,20 +59,12 @@ class MdbParent {
                                              std::int32_t recordRow);
   virtual std::u16string DecodeText(const Row* row, std::int32_t column, std::int32_t page) = 0;
   virtual std::u16string DateText(const Row& row, std::int32_t column);
-  virtual void OpenOutputFile(const std::u16string& path, OutputFile* file);
-  virtual bool WriteExportHeader(const std::u16string& separator, OutputFile* file);
   virtual void LoadLongValue(std::int32_t column, Row* row, std::int32_t page);
   virtual std::int32_t ReadLongValueChain(Row* row, std::int32_t column, std::uint16_t flags, std::int32_t firstPage,
                                           std::int32_t recordRow);
   virtual bool AppendLongValueRecord(Row* row, std::int32_t column, std::uint16_t flags, std::int32_t page,
                                      std::int32_t recordRow);
   virtual std::u16string CleanObjectName(const std::u16string& name);
-  virtual std::u16string DdlTypeName(std::uint8_t type);
-  virtual std::u16string BuildCreateTableSql(const std::u16string& tableName);
-  virtual bool BeginTableExport(bool tsv, const std::u16string& tableName, const std::u16string& sourcePath);
-  virtual void WriteCsvCell(const std::u16string& text, int endOfRow);
-  virtual void WriteTsvCell(const std::u16string& text, int endOfRow);
-  virtual std::u16string RenamedOutputPath(const std::u16string& path);
   virtual bool OpenSourceFile(const std::u16string& path);
   virtual std::u16string CellText(std::int32_t column, Row* row, std::int32_t page, CellTextMode mode);
   virtual TableDefPageList ScanPages();
@@ -85,11 +81,6 @@ class MdbParent {
   virtual std::u16string LongTextAt(std::int32_t tableDefPage, std::int64_t rowOrdinal, std::int32_t column);
   virtual LongValueBytes LongBinaryAt(std::int32_t tableDefPage, std::int64_t rowOrdinal, std::int32_t column,
                                       const std::u16string& name);
-  virtual std::u16string FixedFolderOutputPath(const std::u16string& path);
-  virtual bool WriteRepairedDatabase(const std::u16string& outputPath, const std::vector<TableEntry>& tables,
-                                     int lastIndex);
-  virtual bool ExportTable(std::int32_t tableDefPage, const std::u16string& tableName, bool tsv,
-                           const std::u16string& sourcePath);
   virtual std::int32_t TypeColumnIndex(std::int32_t tableDefPage);
   virtual bool ReadPage(std::int32_t page);
   virtual std::uint64_t TableRowCount(std::int64_t tableDefPage);
@@ -109,6 +100,9 @@ class MdbParent {
   // s unchanged when each of its first n characters is below 0x80, else empty
   // text (a column name that is not plain ASCII takes a "Column_" name).
   static std::u16string AsciiOnly(const std::u16string& s, std::int32_t n);
+  // The name without any character whose code is 1 to 31 and without any ".",
+  // "!", "[", "]" or "`" (the body of CleanObjectName).
+  static std::u16string CleanName(std::u16string_view name);
 
   // --- Facts of the generation.
   std::int32_t PageSize() const { return m_pageSize; }
@@ -161,10 +155,7 @@ class MdbParent {
   // The long value being assembled: its length, and the bytes appended so far.
   std::int32_t m_longValueSize = 0;
   std::int64_t m_longValueCursor = 0;
-  OutputFile m_tsvFile;
-  OutputFile m_csvFile;
   PageBuffer m_pageBuffer;
-  std::int32_t m_renameCounter = 0;
   ProgressSink* m_progressWnd = nullptr;
   std::uint32_t m_databaseKey = 0;
   std::vector<std::int32_t> m_pageOwners;  // page census: owner of each data page, else 0

@@ -158,8 +158,10 @@ RowPtr MdbParent::ReadRow(std::int32_t index) {
 
 RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   constexpr std::int64_t kFixedAreaAt = NewerLayout::kRowColumnCountSize;
+  // A definition of more than kMaxColumns columns is damaged, but its rows are
+  // still read: the cells are bounded by the column list.
   const std::int32_t n = RowColumnCount();
-  if (n <= 0 || m_tableDef.columnCount() > kMaxColumns) return nullptr;
+  if (n <= 0) return nullptr;
   // The row holds at least its column count, inside the page.
   if (rowStart < 0 || rowEnd >= PageSize() || rowEnd < rowStart + 1) return nullptr;
   if (!LoadPage(m_currentPage)) return nullptr;
@@ -261,7 +263,7 @@ RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   if (rowStart < 0 || rowStart >= PageSize()) return nullptr;
   constexpr std::int64_t kFixedAreaAt = OlderLayout::kRowColumnCountSize;
   const std::int32_t n = RowColumnCount();
-  if (n <= 0 || m_tableDef3.columnCount() > kMaxColumns) return nullptr;
+  if (n <= 0) return nullptr;
   if (rowEnd >= PageSize() || rowEnd <= rowStart) return nullptr;
   if (!LoadPage(m_currentPage)) return nullptr;
   const ByteView page = Page();

@@ -148,11 +148,16 @@ using LogicalIndexEntry = LogicalIndexOf<NewerLayout>;
 using LogicalIndexEntry3 = LogicalIndexOf<OlderLayout>;
 
 // One index of a table as the rest of the system sees it. columnList names the
-// columns as "a , b " (each name followed by a blank, ", " between them).
+// columns as "a , b " (each name followed by a blank, ", " between them), for
+// showing; columnNumbers holds the key's columns as the physical index stores
+// them: each column's descriptor column number, in key order, up to the first
+// empty entry, a number that names no column of the table included (such a
+// column is left out of columnList).
 struct IndexInfo {
   std::u16string name;
   std::int32_t tableDefPage = 0;
   std::u16string columnList;
+  std::vector<std::int16_t> columnNumbers;
   std::uint8_t isPrimary = 0;
   std::uint8_t isForeignKey = 0;
   std::uint8_t isUnique = 0;

@@ -234,6 +234,10 @@ void CollectIndexes(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t r
       const RealIndexEntry& physical = r.m_realIndexes[static_cast<std::size_t>(real)];
       if (physical.isUnique()) info.isUnique = 1;
       info.columnList = IndexColumnList<F>(columns, physical);
+      for (const IndexColumn& entry : physical.columns) {
+        if (entry.columnNumber == -1) break;
+        info.columnNumbers.push_back(entry.columnNumber);
+      }
       info.tableDefPage = page;
     }
     if (info.name.empty() && !F::kKeepUnnamedIndexes) continue;
@@ -360,7 +364,9 @@ std::int32_t MdbParent::UseBuiltInCatalogColumns() {
   return 1;
 }
 
-std::u16string MdbParent::CleanObjectName(const std::u16string& name) {
+std::u16string MdbParent::CleanObjectName(const std::u16string& name) { return CleanName(name); }
+
+std::u16string MdbParent::CleanName(std::u16string_view name) {
   std::u16string clean;
   clean.reserve(name.size());
   for (char16_t c : name) {

@@ -260,8 +260,12 @@ TEST_P(Rows, RowGetsTheSmallerOfDefinitionAndListCounts) {
   EXPECT_EQ(row->size(), 4u);
   setCount(0);
   EXPECT_EQ(reader.ReadRow(0), nullptr);
-  setCount(256);  // a damaged definition
-  EXPECT_EQ(reader.ReadRow(0), nullptr);
+  // A damaged definition that declares more than 255 columns still gives its
+  // rows (the writer keeps a table's first 255 columns), bounded by the list.
+  setCount(256);
+  row = reader.ReadRow(0);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->size(), 4u);
 }
 
 // Rows cut short or overwritten: every value copied lies inside the row, and what

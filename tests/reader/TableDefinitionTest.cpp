@@ -553,6 +553,11 @@ TEST_P(TableDef, IndexColumnsGoByColumnNumberAcrossDeletedColumns) {
   EXPECT_EQ(infos[0].columnList, u"id2 ");
   EXPECT_EQ(infos[1].columnList, u"data2 , id ");
   EXPECT_EQ(infos[2].columnList, u"data ");  // numbers no column has are passed over
+  // The numbers keep the key's order and every stored entry, so that a key over
+  // a column the table no longer has cannot pass for a key over fewer columns.
+  EXPECT_EQ(infos[0].columnNumbers, (std::vector<std::int16_t>{2}));
+  EXPECT_EQ(infos[1].columnNumbers, (std::vector<std::int16_t>{5, 0}));
+  EXPECT_EQ(infos[2].columnNumbers, (std::vector<std::int16_t>{1, 3, 4, 9}));
 }
 
 TEST_P(TableDef, ALogicalIndexWithoutAPhysicalIndex) {

@@ -2,6 +2,7 @@
 
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoSql.h"
+#include "platform/dao/DaoText.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ daoimpl::Database& OpenDatabase(const std::shared_ptr<daoimpl::Database>& databa
 }
 
 }  // namespace
+
+std::u16string DaoNameKey(std::u16string_view name) { return daoimpl::FoldName(name); }
 
 CDaoDatabase::CDaoDatabase() : m_impl(std::make_shared<daoimpl::Database>()) {}
 
@@ -34,7 +37,15 @@ void CDaoDatabase::Execute(std::u16string_view sql, int /*options*/) { m_impl->E
 void CDaoDatabase::CreateRelation(std::u16string_view name, std::u16string_view table,
                                   std::u16string_view foreignTable, long attributes, std::u16string_view field,
                                   std::u16string_view foreignField) {
-  m_impl->CreateRelation(name, table, foreignTable, attributes, field, foreignField);
+  m_impl->CreateRelation(name, table, foreignTable, attributes, {std::u16string(field)},
+                         {std::u16string(foreignField)});
+}
+
+void CDaoDatabase::CreateRelation(std::u16string_view name, std::u16string_view table,
+                                  std::u16string_view foreignTable, long attributes,
+                                  const std::vector<std::u16string>& fields,
+                                  const std::vector<std::u16string>& foreignFields) {
+  m_impl->CreateRelation(name, table, foreignTable, attributes, fields, foreignFields);
 }
 
 void CDaoDatabase::Close() { m_impl->Close(); }

@@ -71,7 +71,7 @@
 // ( ) [ ] , ; ' " `.
 //
 //   CREATE TABLE name ( field type [, field type ...] )
-//   CREATE [UNIQUE] INDEX name ON table ( field [, field ...] )
+//   CREATE [UNIQUE] INDEX name ON table ( field [, field ...] ) [WITH PRIMARY]
 //   ALTER TABLE table ADD PRIMARY KEY ( field [, field ...] )
 //
 // One statement per call: it may end in ";" followed by nothing but white
@@ -87,11 +87,13 @@
 // CREATE INDEX needs the table (3371) and its fields (3265); the index name must
 // be new in that table (3284); a field listed twice is refused (3191). A UNIQUE
 // index over rows holding duplicates is refused (3022).
-// ADD PRIMARY KEY adds a unique index, recorded as primary, named "PrimaryKey"
-// (or "PrimaryKey1", "PrimaryKey2", ... when the table has an index of that
-// name). It is refused for a table that has one (3283), over a field holding a
-// null (3058) or over duplicate values (3022). Once a table has a primary key,
-// a record whose key fields are not all set is refused at Update (3058).
+// WITH PRIMARY makes the index the table's primary key under the index's own
+// name: one unique index, recorded as primary (UNIQUE may be given or not).
+// ADD PRIMARY KEY does the same under the name "PrimaryKey" (or "PrimaryKey1",
+// "PrimaryKey2", ... when the table has an index of that name). A primary key
+// is refused for a table that has one (3283), over a field holding a null
+// (3058) or over duplicate values (3022). Once a table has a primary key, a
+// record whose key fields are not all set is refused at Update (3058).
 //
 // ---------------------------------------------------------------------------
 // Field types
@@ -108,6 +110,8 @@
 //   Long       INTEGER   -2147483648 .. 2147483647
 //   Currency   TEXT      exact decimal with four places: "-12.5000",
 //                        "0.0000"; -922337203685477.5808 .. 922337203685477.5807
+//   Decimal    TEXT      exact decimal with every digit given, any number of
+//                        them: "-12.50", "0.001", "123456789012345678901234567"
 //   float      REAL      the single-precision value, exactly (as a double)
 //   double     REAL      the double-precision value
 //   date       TEXT      "YYYY-MM-DD HH:MM:SS" (24-hour, four-digit year)
@@ -131,6 +135,9 @@
 //   Long
 //   Currency           [+|-]digits[.digits]: at most four decimals that are not
 //                      zero; stored with exactly four
+//   Decimal            [+|-]digits[.digits] (".5" and "5." too): stored with the
+//                      decimals as given, the whole part without leading zeros
+//                      ("0" when there is none), "-" only when not zero
 //   float, double      a decimal number as strtod reads it in the "C" locale
 //                      (digits, point, exponent; no hexadecimal, infinity or
 //                      NaN); float is rounded once to the nearest single, so a
@@ -199,10 +206,14 @@
 // ---------------------------------------------------------------------------
 // Relations
 //
-// CreateRelation needs both tables and both fields (3265) and a name not held by
-// another relation (3012). It is recorded in MSysRelationships; SQLite cannot
-// add a foreign key to a table that exists, so referential integrity is not
-// enforced whatever the attributes say.
+// CreateRelation joins one or more field pairs of two tables: the fields of the
+// primary (referenced) table, in key order, each paired with the foreign
+// (referencing) table's field at the same place. It needs both tables and every
+// field (3265), each field once per side (3191), pairs of equal number, at
+// least one (3001), and a name not held by another relation (3012). It is
+// recorded in MSysRelationships, one row per pair; SQLite cannot add a foreign
+// key to a table that exists, so referential integrity is not enforced whatever
+// the attributes say.
 //
 // ---------------------------------------------------------------------------
 // Error numbers (CDaoException::ErrorCode)
@@ -213,6 +224,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum DaoError : long {
   DaoErrorReserved = 3000,                // SQLite failed for a reason not below
@@ -292,6 +304,10 @@ class CDaoException : public std::exception {
 // 0 for every other exception.
 long DaoErrorCode(const std::exception& e);
 
+// The form under which the engine compares names (see "Names and text"): two
+// names are the same engine name exactly when their keys are equal.
+std::u16string DaoNameKey(std::u16string_view name);
+
 void AfxDaoInit();
 void AfxDaoTerm();
 // How many AfxDaoInit calls are not yet ended by AfxDaoTerm.
@@ -321,6 +337,12 @@ class CDaoDatabase {
   void CreateRelation(std::u16string_view name, std::u16string_view table,
                       std::u16string_view foreignTable, long attributes,
                       std::u16string_view field, std::u16string_view foreignField);
+  // A relation over field pairs: fields[k] of table with foreignFields[k] of
+  // foreignTable.
+  void CreateRelation(std::u16string_view name, std::u16string_view table,
+                      std::u16string_view foreignTable, long attributes,
+                      const std::vector<std::u16string>& fields,
+                      const std::vector<std::u16string>& foreignFields);
   // Commits, closes the recordsets made on it and the file. No effect when not
   // open. Throws when the last commit fails; the database is closed even then.
   void Close();

@@ -483,10 +483,12 @@ void Database::CreateIndex(const Statement& st) {
   if (HasIndex(table, st.index)) {
     throw CDaoException(DaoErrorIndexExists, u"Index " + Quoted(st.index) + u" already exists.");
   }
+  if (st.primary && table.primary >= 0) throw CDaoException(DaoErrorPrimaryKeyExists, u"Primary key already exists.");
   Index index;
   index.name = st.index;
   index.columns = ResolveColumns(table, st.columns);
-  index.unique = st.unique;
+  index.unique = st.unique || st.primary;
+  index.primary = st.primary;
   AddIndex(table, std::move(index));
 }
 
@@ -503,9 +505,13 @@ void Database::AddPrimaryKey(const Statement& st) {
 }
 
 void Database::CreateRelation(std::u16string_view name, std::u16string_view table, std::u16string_view foreignTable,
-                              long attributes, std::u16string_view field, std::u16string_view foreignField) {
+                              long attributes, const std::vector<std::u16string>& fields,
+                              const std::vector<std::u16string>& foreignFields) {
   RequireOpen();
   if (name.empty()) InvalidName(name);
+  if (fields.empty() || fields.size() != foreignFields.size()) {
+    throw CDaoException(DaoErrorInvalidArgument, u"Invalid argument: a relation needs field pairs.");
+  }
   const std::u16string folded = FoldName(name);
   if (m_relations.count(folded) != 0) {
     throw CDaoException(DaoErrorObjectExists, u"Relation " + Quoted(name) + u" already exists.");
@@ -515,17 +521,20 @@ void Database::CreateRelation(std::u16string_view name, std::u16string_view tabl
     if (!found) throw CDaoException(DaoErrorItemNotFound, u"Table " + Quoted(tableName) + u" not found.");
     return *found;
   };
-  auto findField = [&](const Table& owner, std::u16string_view fieldName) -> std::u16string_view {
-    return owner.columns[ResolveColumns(owner, {std::u16string(fieldName)}).front()].name;
-  };
   const Table& primary = findTable(table);
   const Table& foreign = findTable(foreignTable);
-  const std::u16string_view primaryField = findField(primary, field);
-  const std::u16string_view foreignFieldName = findField(foreign, foreignField);
+  // Each side's fields, each once (3265, 3191).
+  const std::vector<int> primaryFields = ResolveColumns(primary, fields);
+  const std::vector<int> foreignFieldColumns = ResolveColumns(foreign, foreignFields);
+  const auto pairs = static_cast<std::int64_t>(fields.size());
   Change([&] {
-    RunWith("INSERT INTO MSysRelationships VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, 0)", name,
-            std::u16string_view(foreign.name), foreignFieldName, std::u16string_view(primary.name), primaryField,
-            std::int64_t{attributes});
+    for (std::int64_t k = 0; k < pairs; ++k) {
+      const auto at = static_cast<std::size_t>(k);
+      RunWith("INSERT INTO MSysRelationships VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)", name,
+              std::u16string_view(foreign.name), std::u16string_view(foreign.columns[foreignFieldColumns[at]].name),
+              std::u16string_view(primary.name), std::u16string_view(primary.columns[primaryFields[at]].name),
+              std::int64_t{attributes}, pairs, k);
+    }
   });
   m_relations.insert(folded);
 }

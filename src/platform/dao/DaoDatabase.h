@@ -84,7 +84,8 @@ class Database {
   void Create(std::u16string_view path, std::u16string_view locale, int options);
   void Execute(std::u16string_view sql);
   void CreateRelation(std::u16string_view name, std::u16string_view table, std::u16string_view foreignTable,
-                      long attributes, std::u16string_view field, std::u16string_view foreignField);
+                      long attributes, const std::vector<std::u16string>& fields,
+                      const std::vector<std::u16string>& foreignFields);
   void AppendQuery(const std::u16string& name, const std::u16string& sql);
   void Close();
   bool IsOpen() const { return m_db != nullptr; }

@@ -154,6 +154,10 @@ Statement ParseStatement(std::u16string_view sql) {
       in.Keyword("ON");
       st.table = in.Name();
       st.columns = in.NameList();
+      if (in.TryKeyword("WITH")) {
+        in.Keyword("PRIMARY");
+        st.primary = true;
+      }
     }
   } else if (in.TryKeyword("ALTER")) {
     if (!in.TryKeyword("TABLE")) InvalidStatement();

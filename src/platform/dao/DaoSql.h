@@ -21,12 +21,13 @@ struct Statement {
   std::u16string table;
   std::u16string index;                 // CreateIndex
   bool unique = false;                  // CreateIndex
+  bool primary = false;                 // CreateIndex ... WITH PRIMARY
   std::vector<FieldDef> fields;         // CreateTable, in order
   std::vector<std::u16string> columns;  // CreateIndex, AddPrimaryKey, in key order
 };
 
-// One statement: CREATE TABLE, CREATE [UNIQUE] INDEX or ALTER TABLE ... ADD
-// PRIMARY KEY, optionally ended by ";" and white space.
+// One statement: CREATE TABLE, CREATE [UNIQUE] INDEX ... [WITH PRIMARY] or
+// ALTER TABLE ... ADD PRIMARY KEY, optionally ended by ";" and white space.
 Statement ParseStatement(std::u16string_view sql);
 // The table name of "SELECT * FROM name" (3251 for anything else).
 std::u16string ParseRecordsetSource(std::u16string_view sql);

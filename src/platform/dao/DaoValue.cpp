@@ -21,6 +21,7 @@ constexpr TypeWord kTypeWords[] = {
     {"Long", FieldType::Long},     {"Currency", FieldType::Currency}, {"float", FieldType::Single},
     {"double", FieldType::Double}, {"date", FieldType::Date},         {"binary", FieldType::Binary},
     {"text", FieldType::Text},     {"OleObject", FieldType::OleObject}, {"Memo", FieldType::Memo},
+    {"Decimal", FieldType::Decimal},
 };
 
 [[noreturn]] void ConversionError() { throw CDaoException(DaoErrorConversion, u"Data type conversion error."); }
@@ -83,35 +84,52 @@ void ConvertYesNo(std::u16string_view text, FieldValue& out) {
   }
 }
 
-// [+|-]digits[.digits], at most four decimals that are not zero, stored as
-// the exact text with four decimals.
-void ConvertCurrency(std::u16string_view text, FieldValue& out) {
-  std::u16string_view s = Trim(text);
+// The parts of [+|-]digits[.digits] (".5" and "5." too): the sign, the whole
+// part without leading zeros, the decimals as written. 3421 for another form.
+struct DecimalText {
   bool negative = false;
+  bool zero = true;  // every digit is 0
+  std::u16string_view whole;
+  std::u16string_view decimals;
+};
+
+DecimalText SplitDecimal(std::u16string_view text) {
+  DecimalText d;
+  std::u16string_view s = Trim(text);
   if (!s.empty() && (s.front() == u'+' || s.front() == u'-')) {
-    negative = s.front() == u'-';
+    d.negative = s.front() == u'-';
     s.remove_prefix(1);
   }
   const std::size_t point = s.find(u'.');
-  std::u16string_view whole = s.substr(0, point);
-  std::u16string_view decimals = point == std::u16string_view::npos ? std::u16string_view() : s.substr(point + 1);
-  if (whole.empty() && decimals.empty()) ConversionError();
-  for (const char16_t c : whole) {
-    if (!IsDigit(c)) ConversionError();
+  d.whole = s.substr(0, point);
+  d.decimals = point == std::u16string_view::npos ? std::u16string_view() : s.substr(point + 1);
+  if (d.whole.empty() && d.decimals.empty()) ConversionError();
+  for (const std::u16string_view part : {d.whole, d.decimals}) {
+    for (const char16_t c : part) {
+      if (!IsDigit(c)) ConversionError();
+      if (c != u'0') d.zero = false;
+    }
   }
-  for (std::size_t i = 0; i < decimals.size(); ++i) {
-    if (!IsDigit(decimals[i]) || (i >= 4 && decimals[i] != u'0')) ConversionError();
+  while (!d.whole.empty() && d.whole.front() == u'0') d.whole.remove_prefix(1);
+  return d;
+}
+
+// [+|-]digits[.digits], at most four decimals that are not zero, stored as
+// the exact text with four decimals.
+void ConvertCurrency(std::u16string_view text, FieldValue& out) {
+  const DecimalText d = SplitDecimal(text);
+  for (std::size_t i = 4; i < d.decimals.size(); ++i) {
+    if (d.decimals[i] != u'0') ConversionError();
   }
-  while (!whole.empty() && whole.front() == u'0') whole.remove_prefix(1);
-  if (whole.size() > 15) Overflow();
+  if (d.whole.size() > 15) Overflow();
   std::uint64_t units = 0;
-  for (const char16_t c : whole) units = units * 10 + (c - u'0');
-  for (std::size_t i = 0; i < 4; ++i) units = units * 10 + (i < decimals.size() ? decimals[i] - u'0' : 0);
+  for (const char16_t c : d.whole) units = units * 10 + (c - u'0');
+  for (std::size_t i = 0; i < 4; ++i) units = units * 10 + (i < d.decimals.size() ? d.decimals[i] - u'0' : 0);
   constexpr std::uint64_t kMaxPositive = 9223372036854775807ull;
-  if (units > kMaxPositive + (negative ? 1 : 0)) Overflow();
+  if (units > kMaxPositive + (d.negative ? 1 : 0)) Overflow();
 
   // Digits written from the last: four decimals, the point, the whole part.
-  const bool minus = negative && units != 0;
+  const bool minus = d.negative && units != 0;
   char16_t digits[24];
   std::size_t start = sizeof digits / sizeof digits[0];
   for (int i = 0; i < 4; ++i, units /= 10) digits[--start] = static_cast<char16_t>(u'0' + units % 10);
@@ -123,6 +141,25 @@ void ConvertCurrency(std::u16string_view text, FieldValue& out) {
   if (minus) digits[--start] = u'-';
   out.kind = FieldValue::Kind::Text;
   out.text.assign(digits + start, digits + sizeof digits / sizeof digits[0]);
+}
+
+// [+|-]digits[.digits], every digit kept: stored as the exact text, the whole
+// part without leading zeros ("0" when it has none), the decimals as given, "-"
+// only before a value that is not zero.
+void ConvertDecimal(std::u16string_view text, FieldValue& out) {
+  const DecimalText d = SplitDecimal(text);
+  out.kind = FieldValue::Kind::Text;
+  out.text.clear();
+  if (d.negative && !d.zero) out.text.push_back(u'-');
+  if (d.whole.empty()) {
+    out.text.push_back(u'0');
+  } else {
+    out.text.append(d.whole);
+  }
+  if (!d.decimals.empty()) {
+    out.text.push_back(u'.');
+    out.text.append(d.decimals);
+  }
 }
 
 // A decimal number as strtod reads it in the "C" locale, without hexadecimal,
@@ -257,6 +294,7 @@ const char* AffinityName(FieldType type) {
     case FieldType::OleObject:
       return "BLOB";
     case FieldType::Currency:
+    case FieldType::Decimal:
     case FieldType::Date:
     case FieldType::Text:
     case FieldType::Memo:
@@ -278,6 +316,8 @@ void ConvertText(FieldType type, std::u16string_view text, FieldValue& out) {
                            out);
     case FieldType::Currency:
       return ConvertCurrency(text, out);
+    case FieldType::Decimal:
+      return ConvertDecimal(text, out);
     case FieldType::Single:
       return ConvertReal<float>(text, out);
     case FieldType::Double:

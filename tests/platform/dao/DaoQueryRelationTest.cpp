@@ -167,5 +167,48 @@ TEST_F(DaoRelations, RelationsAreRecordedLikeTheEnginesRelationshipsTable) {
   }
 }
 
+// A relation over several field pairs is one relation: one row per pair, in
+// key order, each with the number of pairs and its place.
+TEST_F(DaoRelations, ARelationOverFieldPairsIsRecordedPairByPair) {
+  m_db.Execute(u"Create TABLE  [Lines]([Order] Long,[Line] Integer,[Text] Memo)");
+  m_db.Execute(u"Create TABLE  [Notes]([OrderRef] Long,[LineRef] Integer)");
+  EXPECT_EQ(ErrorOf([&] {
+              m_db.CreateRelation(u"LinesNotes", u"lines", u"Notes", 4096, std::vector<std::u16string>{u"Line", u"Order"},
+                                  std::vector<std::u16string>{u"LineRef", u"OrderRef"});
+            }),
+            0);
+  struct Case {
+    std::vector<std::u16string> fields, foreignFields;
+    long error;
+  };
+  const Case refused[] = {
+      {{}, {}, DaoErrorInvalidArgument},
+      {{u"Order", u"Line"}, {u"OrderRef"}, DaoErrorInvalidArgument},
+      {{u"Order", u"order"}, {u"OrderRef", u"LineRef"}, DaoErrorDuplicateField},
+      {{u"Order", u"Missing"}, {u"OrderRef", u"LineRef"}, DaoErrorItemNotFound},
+  };
+  int n = 0;
+  for (const Case& c : refused) {
+    EXPECT_EQ(ErrorOf([&] {
+                m_db.CreateRelation(u"R" + U16(std::to_string(n++)), u"Lines", u"Notes", 0, c.fields, c.foreignFields);
+              }),
+              c.error);
+  }
+  const auto rows = File().Rows(
+      "SELECT szRelationship, szObject, szColumn, szReferencedObject, szReferencedColumn, grbit, ccolumn, icolumn"
+      " FROM MSysRelationships ORDER BY rowid");
+  ASSERT_EQ(rows.size(), 2u);
+  const char16_t* expected[][5] = {
+      {u"LinesNotes", u"Notes", u"LineRef", u"Lines", u"Line"},
+      {u"LinesNotes", u"Notes", u"OrderRef", u"Lines", u"Order"},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(rows[i][k].text, expected[i][k]);
+    EXPECT_EQ(rows[i][5].integer, 4096);
+    EXPECT_EQ(rows[i][6].integer, 2);
+    EXPECT_EQ(rows[i][7].integer, static_cast<std::int64_t>(i));
+  }
+}
+
 }  // namespace
 }  // namespace daotest

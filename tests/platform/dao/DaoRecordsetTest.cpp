@@ -12,7 +12,7 @@ namespace {
 const char16_t kTypedTable[] =
     u"Create TABLE  [V]([n] Long,[f_YesNO] YesNO,[f_Byte] Byte,[f_Integer] Integer,[f_Long] Long,"
     u"[f_Currency] Currency,[f_float] float,[f_double] double,[f_date] date,[f_binary] binary,[f_text] text,"
-    u"[f_OleObject] OleObject,[f_Memo] Memo)";
+    u"[f_OleObject] OleObject,[f_Memo] Memo,[f_Decimal] Decimal)";
 
 Cell Null() { return Cell{}; }
 Cell Int(std::int64_t v) {
@@ -110,6 +110,22 @@ TEST_F(DaoRows, TextIsConvertedToEachTypeWithinItsLimits) {
       {u"f_Currency", u"$1.00", DaoErrorConversion, Null()},
       {u"f_Currency", u"1,000.00", DaoErrorConversion, Null()},
       {u"f_Currency", u".", DaoErrorConversion, Null()},
+      // Decimal keeps every digit and the decimals as given.
+      {u"f_Decimal", u"12345678901234567890123456789.123456789", 0, Text(u"12345678901234567890123456789.123456789")},
+      {u"f_Decimal", u"-170141183460469231731687303715884105727", 0,
+       Text(u"-170141183460469231731687303715884105727")},
+      {u"f_Decimal", u"1.50", 0, Text(u"1.50")},
+      {u"f_Decimal", u" +007.0 ", 0, Text(u"7.0")},
+      {u"f_Decimal", u"-0.000", 0, Text(u"0.000")},
+      {u"f_Decimal", u"-0.001", 0, Text(u"-0.001")},
+      {u"f_Decimal", u".5", 0, Text(u"0.5")},
+      {u"f_Decimal", u"5.", 0, Text(u"5")},
+      {u"f_Decimal", u"0", 0, Text(u"0")},
+      {u"f_Decimal", u".", DaoErrorConversion, Null()},
+      {u"f_Decimal", u"1e5", DaoErrorConversion, Null()},
+      {u"f_Decimal", u"1.2.3", DaoErrorConversion, Null()},
+      {u"f_Decimal", u"--1", DaoErrorConversion, Null()},
+      {u"f_Decimal", u"", DaoErrorConversion, Null()},
       {u"f_float", u"1.500000", 0, Real(1.5)},
       {u"f_float", u"0.1", 0, Real(static_cast<double>(0.1f))},
       {u"f_float", u"16777217", 0, Real(16777216.0)},

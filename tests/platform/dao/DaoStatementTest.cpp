@@ -8,7 +8,7 @@ namespace {
 
 const char16_t kAllTypes[] =
     u"Create TABLE  [All Types]([f1] YesNO,[f2] Byte,[f3] Integer,[f4] Long,[f5] Currency,[f6] float,"
-    u"[f7] double,[f8] date,[f9] binary,[f10] text,[f11] OleObject,[f12] Memo)";
+    u"[f7] double,[f8] date,[f9] binary,[f10] text,[f11] OleObject,[f12] Memo,[f13] Decimal)";
 
 // Each case runs on a new database holding the table Orders (OrderID, Name)
 // and the saved query Totals. A refused statement leaves the schema as it was.
@@ -63,6 +63,12 @@ TEST(DaoExecute, StatementsAndTheirErrorNumbers) {
       {u"CREATE INDEX ix ON Orders (Missing)", DaoErrorItemNotFound},
       {u"CREATE INDEX ix ON Orders (OrderID , orderid )", DaoErrorDuplicateField},
       {u"CREATE INDEX [] ON Orders (OrderID)", DaoErrorInvalidName},
+      // WITH PRIMARY: the index is the table's primary key.
+      {u"CREATE UNIQUE INDEX [PK] ON [Orders] ([OrderID]) WITH PRIMARY", 0},
+      {u"CREATE INDEX [PK] ON [Orders] ([OrderID], [Name]) with primary;", 0},
+      {u"CREATE INDEX [PK] ON [Orders] ([OrderID]) WITH", DaoErrorCreateIndexSyntax},
+      {u"CREATE INDEX [PK] ON [Orders] ([OrderID]) WITH DISALLOW NULL", DaoErrorCreateIndexSyntax},
+      {u"CREATE INDEX [PK] ON [Orders] ([OrderID]) PRIMARY", DaoErrorCreateIndexSyntax},
       // ALTER TABLE ... ADD PRIMARY KEY.
       {u"ALTER TABLE Orders ADD PRIMARY KEY (OrderID )", 0},
       {u"alter table [Orders] add primary key ([OrderID], [Name]);", 0},
@@ -109,6 +115,7 @@ TEST_F(DaoFixture, EachTypeWordIsKeptWithTheAffinityThatHoldsItsValues) {
       {"f1", "YesNO INTEGER"},   {"f2", "Byte INTEGER"},    {"f3", "Integer INTEGER"}, {"f4", "Long INTEGER"},
       {"f5", "Currency TEXT"},   {"f6", "float REAL"},      {"f7", "double REAL"},     {"f8", "date TEXT"},
       {"f9", "binary BLOB"},     {"f10", "text TEXT"},      {"f11", "OleObject BLOB"}, {"f12", "Memo TEXT"},
+      {"f13", "Decimal TEXT"},
   };
   ASSERT_EQ(rows.size(), std::size(expected));
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -160,6 +167,8 @@ TEST(DaoExecute, TableNamesAreComparedIgnoringCaseForAllLetters) {
     EXPECT_EQ(ErrorOf([&] { db.Execute(u"Create TABLE  [" + std::u16string(c.second) + u"]([x] text)"); }),
               c.same ? long{DaoErrorTableExists} : 0L)
         << "case " << (&c - cases);
+    // The writer decides names under the same comparison.
+    EXPECT_EQ(DaoNameKey(c.first) == DaoNameKey(c.second), c.same) << "case " << (&c - cases);
   }
 }
 
@@ -266,6 +275,36 @@ TEST_F(DaoKeys, OnePrimaryKeyPerTableNamedPrimaryKeyUnlessThatNameIsTaken) {
   EXPECT_EQ(rows[1][3].integer, 1);
   EXPECT_EQ(file.Count("SELECT \"unique\" FROM pragma_index_list('K') WHERE name = 'K.PrimaryKey1'"), 1);
   EXPECT_EQ(file.Count("SELECT count(*) FROM K"), 3);
+}
+
+// CREATE INDEX ... WITH PRIMARY makes one unique index, recorded as primary,
+// under the index's own name: no second index named "PrimaryKey" beside it.
+TEST_F(DaoKeys, WithPrimaryMakesTheNamedIndexThePrimaryKey) {
+  AddRows({{u"1", u"a"}, {u"2", u"a"}, {u"2", u"b"}});
+  EXPECT_EQ(Execute(u"CREATE INDEX [Key] ON [K] ([id]) WITH PRIMARY"), DaoErrorDuplicateValues);
+  EXPECT_EQ(Execute(u"CREATE INDEX [Key] ON [K] ([code], [id]) WITH PRIMARY"), 0);
+  EXPECT_EQ(Execute(u"CREATE UNIQUE INDEX [Other] ON [K] ([id], [code]) WITH PRIMARY"), DaoErrorPrimaryKeyExists);
+  EXPECT_EQ(Execute(u"ALTER TABLE [K] ADD PRIMARY KEY ([id])"), DaoErrorPrimaryKeyExists);
+  auto& file = File();
+  const auto rows = file.Rows("SELECT szIndex, szStoredIndex, szColumn, icolumn, fUnique, fPrimary FROM MSysIndexes"
+                              " ORDER BY rowid");
+  ASSERT_EQ(rows.size(), 2u);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_EQ(rows[k][0].text, u"Key");
+    EXPECT_EQ(rows[k][1].text, u"K.Key");
+    EXPECT_EQ(rows[k][3].integer, static_cast<std::int64_t>(k));
+    EXPECT_EQ(rows[k][4].integer, 1);
+    EXPECT_EQ(rows[k][5].integer, 1);
+  }
+  EXPECT_EQ(rows[0][2].text, u"code");
+  EXPECT_EQ(rows[1][2].text, u"id");
+  // One SQLite index, unique, with the key's fields in key order.
+  EXPECT_EQ(file.Count("SELECT count(*) FROM sqlite_schema WHERE type = 'index'"), 1);
+  EXPECT_EQ(file.Count("SELECT \"unique\" FROM pragma_index_list('K') WHERE name = 'K.Key'"), 1);
+  const auto columns = file.Rows("SELECT name FROM pragma_index_info('K.Key') ORDER BY seqno");
+  ASSERT_EQ(columns.size(), 2u);
+  EXPECT_EQ(columns[0][0].text, u"code");
+  EXPECT_EQ(columns[1][0].text, u"id");
 }
 
 // Names reach SQLite quoted; where SQLite cannot hold a name the table or field

@@ -1,4 +1,4 @@
-#include "reader/OutputFile.h"
+#include "writer/OutputFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

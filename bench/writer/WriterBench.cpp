@@ -1,0 +1,258 @@
+// Saving every row of every table of a database file into a repaired database
+// through the writer (which decodes each row with the reader and adds it through
+// the engine), against decoding the same rows with the reader and inserting them
+// with plain sqlite3, in one transaction, with prepared statements and values
+// already typed. Each runs twice, in alternating order, and the faster run
+// counts. Prints the times, the rows, the writer's rows per second, and last
+// "ratio: X", the writer's time over the baseline's.
+//
+//   bench_writer_save FILE GENERATION [FOLDER]      (the temporary folder)
+
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reader/Mdb3_Info.h"
+#include "reader/Mdb_Info.h"
+#include "reader/RowCursor.h"
+#include "reader/Text.h"
+#include "writer/RepairedDatabaseWriter.h"
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::unique_ptr<MdbParent> OpenReader(const std::string& path, int generation) {
+  std::unique_ptr<MdbParent> reader;
+  if (generation == 3) {
+    reader = std::make_unique<Mdb3_Info>();
+  } else {
+    reader = std::make_unique<Mdb_Info>();
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::uint8_t head[66] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  if (in.gcount() == sizeof head) reader->m_databaseKey = u32le(ByteView(head, sizeof head), 62);
+  if (!reader->OpenSourceFile(Utf8ToUtf16(path)) || !reader->ScanPages()) return nullptr;
+  return reader;
+}
+
+// The tables the catalog (definition page 2) names: rows of Type 1, the page in
+// the low 24 bits of Id.
+std::vector<TableEntry> CatalogTables(MdbParent& reader) {
+  std::vector<TableEntry> tables;
+  const std::int32_t name = reader.NameColumnIndex(2);
+  const std::int32_t id = reader.IdColumnIndex(2);
+  const std::int32_t type = reader.TypeColumnIndex(2);
+  if (name < 0 || id < 0 || type < 0 || !reader.LoadTableDef(2)) return tables;
+  for (RowCursor rows(reader, 2); rows.Next();) {
+    if (rows.Deleted()) continue;
+    Row& row = rows.Cells();
+    if (reader.CellText(type, &row, rows.Page(), CellTextMode::Display) != u"1") continue;
+    const std::u16string text = reader.CellText(name, &row, rows.Page(), CellTextMode::Display);
+    const long page = std::strtol(Utf16ToUtf8(reader.CellText(id, &row, rows.Page(), CellTextMode::Display)).c_str(),
+                                  nullptr, 10) & 0xFFFFFF;
+    tables.push_back({static_cast<int>(page), text});
+  }
+  return tables;
+}
+
+// A frame that never stops and shows nothing.
+class QuietFrame : public WriterFrame {
+ public:
+  explicit QuietFrame(int generation) : m_generation(generation) {}
+  bool StopRequested() const override { return false; }
+  void SendProgressRange(std::uint32_t, std::uint32_t) override {}
+  void SendProgressPos(std::uint32_t) override {}
+  int FormatGeneration() const override { return m_generation; }
+  bool ShowDeletedRecords() const override { return false; }
+  void InsertLogLine(const std::u16string& line) override { lines.push_back(line); }
+  void EnableObjectTree(bool) override {}
+  void ShowWriterMessage(const std::u16string&, ui::MessageOwner) override {}
+  const std::vector<RebuiltQuery>& QueriesToSave() const override { return m_queries; }
+  const std::vector<RelationshipRecord>& RelationshipsToSave() const override { return m_relationships; }
+  std::vector<std::u16string> lines;
+
+ private:
+  int m_generation;
+  std::vector<RebuiltQuery> m_queries;
+  std::vector<RelationshipRecord> m_relationships;
+};
+
+double ThroughWriter(const std::string& file, int generation, const std::string& out, std::uint64_t& rows) {
+  const auto start = std::chrono::steady_clock::now();
+  auto reader = OpenReader(file, generation);
+  if (!reader) return -1;
+  const std::vector<TableEntry> tables = CatalogTables(*reader);
+  QuietFrame frame(generation);
+  RepairedDatabaseWriter writer(*reader, frame);
+  const WriteResult result = writer.WriteRepairedDatabase(Utf8ToUtf16(out), tables, static_cast<int>(tables.size()) - 1);
+  if (!result.Completed()) {
+    std::fprintf(stderr, "writer: %s\n", Utf16ToUtf8(SaveOutcomeText(result)).c_str());
+    return -1;
+  }
+  rows = result.rowsSaved;
+  return Seconds(start);
+}
+
+bool Check(int rc, sqlite3* db) {
+  if (rc == SQLITE_OK || rc == SQLITE_DONE) return true;
+  std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(db));
+  return false;
+}
+
+std::string Quoted(const std::u16string& name) {
+  std::string out = "\"";
+  for (const char c : Utf16ToUtf8(name)) {
+    out.push_back(c);
+    if (c == '"') out.push_back('"');
+  }
+  return out + "\"";
+}
+
+// The same rows, decoded with the reader and inserted with plain sqlite3: one
+// table per catalog table with the writer's declared types, one transaction,
+// values bound by type (numbers parsed, text and bytes as they are).
+double ThroughSqlite(const std::string& file, int generation, const std::string& out, std::uint64_t& rows) {
+  const auto start = std::chrono::steady_clock::now();
+  auto reader = OpenReader(file, generation);
+  if (!reader) return -1;
+  const std::vector<TableEntry> tables = CatalogTables(*reader);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(out.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  Check(sqlite3_exec(db, "PRAGMA encoding = 'UTF-16le'", nullptr, nullptr, nullptr), db);
+  Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+  rows = 0;
+  int n = 0;
+  for (const TableEntry& table : tables) {
+    if (!reader->LoadTableDef(table.page)) continue;
+    const std::int32_t columns = std::min<std::int32_t>(reader->RowColumnCount(), 255);
+    std::vector<std::uint8_t> types;
+    std::string create = "CREATE TABLE t" + std::to_string(++n) + " (";
+    std::string insert = "INSERT INTO t" + std::to_string(n) + " VALUES (";
+    for (std::int32_t c = 0; c < columns; ++c) {
+      const std::uint8_t type = generation == 3 ? reader->m_columns3[static_cast<std::size_t>(c)].descriptor.type()
+                                                : reader->m_columns[static_cast<std::size_t>(c)].descriptor.type();
+      types.push_back(type);
+      create += (c ? ", " : "") + Quoted(reader->ColumnName(c) + u"_" + Utf8ToUtf16(std::to_string(c))) + " " +
+                Utf16ToUtf8(RepairedDatabaseWriter::DdlTypeName(type, generation));
+      insert += c ? ", ?" : "?";
+    }
+    if (!Check(sqlite3_exec(db, (create + ")").c_str(), nullptr, nullptr, nullptr), db)) return -1;
+    sqlite3_stmt* stmt = nullptr;
+    if (!Check(sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &stmt, nullptr), db)) return -1;
+    for (RowCursor cursor(*reader, table.page); cursor.Next();) {
+      if (cursor.Deleted()) continue;
+      Row& row = cursor.Cells();
+      bool any = false;
+      for (std::int32_t c = 0; c < columns && c < static_cast<std::int32_t>(row.size()); ++c) {
+        const std::uint8_t type = types[static_cast<std::size_t>(c)];
+        RowCell& cell = row[static_cast<std::size_t>(c)];
+        const int slot = c + 1;
+        if (type == OleObject) {
+          reader->CellText(c, &row, cursor.Page(), CellTextMode::Writer);
+          if (cell.HasData() && cell.length > 0) {
+            sqlite3_bind_blob64(stmt, slot, cell.data.data(), static_cast<sqlite3_uint64>(cell.length),
+                                SQLITE_TRANSIENT);
+            any = true;
+          } else {
+            sqlite3_bind_null(stmt, slot);
+          }
+          continue;
+        }
+        const std::u16string text = reader->CellText(c, &row, cursor.Page(), CellTextMode::Writer);
+        if (text.empty() || text == u" " || (type == Boolean && text == u"0")) {
+          if (type == Boolean) {
+            sqlite3_bind_int(stmt, slot, 0);
+          } else {
+            sqlite3_bind_null(stmt, slot);
+          }
+          continue;
+        }
+        any = true;
+        switch (type) {
+          case Boolean:
+          case Byte:
+          case Integer:
+          case LongInteger:
+            sqlite3_bind_int64(stmt, slot, std::strtoll(Utf16ToUtf8(text).c_str(), nullptr, 10));
+            break;
+          case Single:
+          case Double:
+            sqlite3_bind_double(stmt, slot, std::strtod(Utf16ToUtf8(text).c_str(), nullptr));
+            break;
+          default:
+            sqlite3_bind_text64(stmt, slot, reinterpret_cast<const char*>(text.data()), text.size() * 2,
+                                SQLITE_TRANSIENT, SQLITE_UTF16LE);
+            break;
+        }
+      }
+      if (!any) {
+        sqlite3_reset(stmt);
+        continue;
+      }
+      if (!Check(sqlite3_step(stmt), db)) return -1;
+      sqlite3_reset(stmt);
+      ++rows;
+    }
+    sqlite3_finalize(stmt);
+  }
+  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  sqlite3_close(db);
+  return Seconds(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || (std::string(argv[2]) != "3" && std::string(argv[2]) != "4")) {
+    std::fprintf(stderr, "usage: %s FILE GENERATION(3|4) [FOLDER]\n", argv[0]);
+    return 2;
+  }
+  const std::string file = argv[1];
+  const int generation = std::atoi(argv[2]);
+  std::string folder = argc > 3 ? argv[3] : std::filesystem::temp_directory_path().string();
+  std::string pattern = folder + "/kestrune-writer-bench-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    std::fprintf(stderr, "cannot make a folder in %s\n", folder.c_str());
+    return 1;
+  }
+  const std::filesystem::path dir = pattern;
+
+  double writer = 1e300;
+  double sqlite = 1e300;
+  std::uint64_t writerRows = 0;
+  std::uint64_t sqliteRows = 0;
+  for (int run = 0; run < 2; ++run) {
+    for (int side = 0; side < 2; ++side) {
+      const bool writerSide = (run + side) % 2 == 0;
+      const std::string out = (dir / ((writerSide ? "writer" : "sqlite") + std::to_string(run) + ".db")).string();
+      const double t = writerSide ? ThroughWriter(file, generation, out, writerRows)
+                                  : ThroughSqlite(file, generation, out, sqliteRows);
+      if (t < 0) {
+        std::filesystem::remove_all(dir);
+        return 1;
+      }
+      (writerSide ? writer : sqlite) = std::min(writerSide ? writer : sqlite, t);
+      std::filesystem::remove(out);
+    }
+  }
+  std::filesystem::remove_all(dir);
+  std::printf("writer_s: %.3f\n", writer);
+  std::printf("sqlite3_s: %.3f\n", sqlite);
+  std::printf("rows: %llu (sqlite3: %llu)\n", static_cast<unsigned long long>(writerRows),
+              static_cast<unsigned long long>(sqliteRows));
+  std::printf("writer_rows_per_s: %.0f\n", static_cast<double>(writerRows) / writer);
+  std::printf("ratio: %.2f\n", writer / sqlite);
+  return 0;
+}

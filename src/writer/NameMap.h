@@ -1,0 +1,61 @@
+#pragma once
+// The name map of one save: for each table written, its table-definition page,
+// the name it was listed under, the name it was created under, and for each of
+// its columns the field it became. It is made when the tables are created; the
+// rows, the indexes and the relationships take every table and field name from
+// it, so that nothing decides a name twice.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How a column's values reach the repaired database.
+enum class FieldStorage : std::uint8_t {
+  Text,      // the value's text in Writer mode, converted by the engine
+  OleBytes,  // an OLE object: the whole long value, as bytes
+  Guid,      // a GUID: its text, from the stored 16 bytes
+  RawBytes,  // a column of a type the reader has no text for: the stored bytes
+  None,      // an attachment: its files are kept outside the table's rows
+};
+
+struct WriterField {
+  std::int32_t position = 0;      // the column's place in the reader's column list (its cell)
+  std::int32_t columnNumber = 0;  // the column number its descriptor stores
+  std::uint8_t type = 0;          // the stored column type
+  std::u16string sourceName;      // the column's name as the reader gives it
+  std::u16string name;            // the field's name in the repaired database
+  std::u16string typeWord;        // the engine's type word for the field
+  FieldStorage storage = FieldStorage::Text;
+};
+
+struct WrittenTable {
+  std::int32_t page = 0;
+  std::u16string sourceName;  // the name the table was listed under
+  std::u16string name;        // the name it was created under
+  std::vector<WriterField> fields;
+  bool hasPrimaryKey = false;
+
+  // The field of the column with this column number; null when none was written.
+  const WriterField* FieldByNumber(std::int32_t columnNumber) const;
+  // The field of the column with this name: the exact name first, then the same
+  // name under the engine's comparison, then the name as the reader cleans
+  // column names. Null when none matches.
+  const WriterField* FieldBySourceName(std::u16string_view name) const;
+};
+
+class NameMap {
+ public:
+  void Add(WrittenTable table) { m_tables.push_back(std::move(table)); }
+  std::vector<WrittenTable>& Tables() { return m_tables; }
+  const std::vector<WrittenTable>& Tables() const { return m_tables; }
+
+  // Every table written from the definition at page, in the order written.
+  std::vector<WrittenTable*> ByPage(std::int32_t page);
+  // The first table written that was listed under name: the exact name first,
+  // then the same name under the engine's comparison. Null when none.
+  WrittenTable* BySourceName(std::u16string_view name);
+
+ private:
+  std::vector<WrittenTable> m_tables;
+};

@@ -1,0 +1,111 @@
+#pragma once
+// Writes the repaired database: the checked tables with their rows, the indexes
+// the scan collected, the checked saved queries and relationships, through the
+// database engine (platform/dao), into a new file. It reads the damaged file
+// through the reader it is given and reaches the window through WriterFrame.
+//
+// One run, on the save worker's thread:
+//   RepairedDatabaseWriter writer(reader, frame);
+//   WriteResult result = writer.WriteRepairedDatabase(path, checkedTables, lastIndex);
+//   frame logs and shows SaveOutcomeText(result)
+//
+// The phases, in order: CreateOutputDatabase (with the rename rule), WriteTable
+// and InsertTableRows for each checked table, WriteIndexes, WriteSavedQueries,
+// WriteRelationships, FinishOutputDatabase. Indexes come before relationships so
+// that every table has its own primary key before a relationship refers to it.
+// A stop request ends the table loop before the next table (a row cut short by
+// it is not stored) and skips the saved queries and relationships; the indexes
+// of the tables written are still made, and the database is closed as always.
+//
+// Every object left out or kept in another form (a table, a row, a value, a
+// field name, an index or key, a saved query, a relationship) gets a log line
+// with its reason. A failure of the database file itself (disk full, an
+// input/output error, a commit that fails) ends the run with WriteOutcome::Failed.
+// On every way out the recordset and the database are closed, the engine is
+// ended and the object tree is enabled again.
+//
+// The reader's index records (m_indexInfos) are read as the scan collected them;
+// while the writer runs it loads table definitions without collecting more.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reader/TableEntry.h"
+#include "writer/NameMap.h"
+#include "writer/WriteResult.h"
+#include "writer/WriterFrame.h"
+
+class MdbParent;
+class CDaoDatabase;
+class CDaoRecordset;
+struct IndexInfo;
+
+class RepairedDatabaseWriter {
+ public:
+  RepairedDatabaseWriter(MdbParent& reader, WriterFrame& frame);
+  ~RepairedDatabaseWriter();
+  RepairedDatabaseWriter(const RepairedDatabaseWriter&) = delete;
+  RepairedDatabaseWriter& operator=(const RepairedDatabaseWriter&) = delete;
+
+  // Writes tables[0 .. lastIndex] (lastIndex -1: no table) and the other objects
+  // into a new database at outputPath.
+  WriteResult WriteRepairedDatabase(const std::u16string& outputPath, const std::vector<TableEntry>& tables,
+                                    int lastIndex);
+
+  // The CREATE TABLE statement for a table and its fields, every name bracketed.
+  static std::u16string BuildCreateTableSql(const std::u16string& tableName, const std::vector<WriterField>& fields);
+  // The engine's type word for a stored column type of this generation.
+  static std::u16string DdlTypeName(std::uint8_t type, int generation);
+  // How the values of a stored column type are handed to the engine.
+  static FieldStorage StorageOf(std::uint8_t type, int generation);
+  // The saved query stored in place of one whose statement the engine refuses:
+  // a query that names the table "correct it" and holds the statement whole in a
+  // quoted literal (its single quotes doubled).
+  static std::u16string PlaceholderQuerySql(const std::u16string& sql);
+
+  // The tables of the last run and their fields.
+  const NameMap& Names() const { return m_names; }
+
+  // The most log lines about refused values and rows of one table; the rest are
+  // counted in one line.
+  static constexpr int kRefusalLinesPerTable = 20;
+
+ private:
+  bool CreateOutputDatabase(std::u16string& path, WriteResult& result);
+  void WriteTables(const std::vector<TableEntry>& tables, WriteResult& result);
+  // False when the table was not written.
+  bool WriteTable(const TableEntry& entry, WriteResult& result);
+  // The fields of the table whose definition the reader has loaded.
+  std::vector<WriterField> DecideFields(const std::u16string& tableName);
+  // Creates the table, renaming it when its name is refused; the name it got,
+  // or nothing when it was not created.
+  std::optional<std::u16string> CreateTable(const std::u16string& sourceName, std::u16string name,
+                                            const std::vector<WriterField>& fields);
+  void InsertTableRows(const WrittenTable& table, std::uint64_t rows, WriteResult& result);
+  void WriteIndexes(const std::vector<TableEntry>& checked);
+  void WriteIndex(const IndexInfo& index, WrittenTable& table, const std::u16string& name);
+  void WriteSavedQueries();
+  void WriteSavedQuery(const RebuiltQuery& query);
+  void WriteRelationships();
+  // One relationship: its records, one per column pair.
+  void WriteRelationship(std::vector<const RelationshipRecord*> pairs);
+  void FinishOutputDatabase(WriteResult& result);
+
+  void Log(const std::u16string& line);
+  // A log line about an object left out or changed.
+  void Note(const std::u16string& line);
+
+  MdbParent& m_reader;
+  WriterFrame& m_frame;
+  CDaoDatabase* m_database = nullptr;
+  CDaoRecordset* m_recordset = nullptr;
+  NameMap m_names;
+  std::int32_t m_renameCounter = 0;
+  std::int32_t m_notes = 0;
+  // Set when a stop request left something out.
+  bool m_stopSeen = false;
+  // Set when closing a table's recordset, which commits its last rows, failed.
+  bool m_closeFailed = false;
+};

@@ -1,0 +1,173 @@
+// Copying one table's rows: each row of the table's data pages, decoded through
+// the row cursor, becomes one record; each value goes to its field as the text
+// the reader gives in Writer mode, or as bytes (OLE objects, columns of a type
+// the reader has no text for).
+
+#include <algorithm>
+#include <functional>
+#include <span>
+
+#include "platform/dao/Dao.h"
+#include "reader/CellText.h"
+#include "reader/MdbParent.h"
+#include "reader/RowCursor.h"
+#include "writer/EngineCall.h"
+#include "writer/RepairedDatabaseWriter.h"
+#include "writer/WriterText.h"
+
+namespace {
+
+std::uint32_t Low32(std::uint64_t n) { return static_cast<std::uint32_t>(n); }
+
+bool Blank(const std::u16string& text) { return text.empty() || text == u" "; }
+
+// The log lines about refused values and rows of one table: the first ones in
+// full, the rest counted in one line at the end.
+class Refusals {
+ public:
+  Refusals(const std::u16string& table, const std::function<void(const std::u16string&)>& note)
+      : m_table(table), m_note(note) {}
+  ~Refusals() {
+    if (m_count > RepairedDatabaseWriter::kRefusalLinesPerTable) {
+      m_note(u"Table " + Quoted(m_table) + u": " + Number(m_count - RepairedDatabaseWriter::kRefusalLinesPerTable) +
+             u" more values or rows were not saved (the first " +
+             Number(RepairedDatabaseWriter::kRefusalLinesPerTable) + u" are listed above with their reasons).");
+    }
+  }
+  Refusals(const Refusals&) = delete;
+  Refusals& operator=(const Refusals&) = delete;
+
+  void Value(std::uint64_t row, const std::u16string& field, const std::u16string& reason) {
+    if (++m_count <= RepairedDatabaseWriter::kRefusalLinesPerTable) {
+      m_note(u"Table " + Quoted(m_table) + u", row " + Number(row) + u": the value of field " + Quoted(field) +
+             u" is not saved: " + Because(reason));
+    }
+  }
+  void Row(std::uint64_t row, const std::u16string& reason) {
+    if (++m_count <= RepairedDatabaseWriter::kRefusalLinesPerTable) {
+      m_note(u"Table " + Quoted(m_table) + u", row " + Number(row) + u" is not saved: " + Because(reason));
+    }
+  }
+
+ private:
+  const std::u16string& m_table;
+  std::function<void(const std::u16string&)> m_note;
+  std::int64_t m_count = 0;
+};
+
+// The bytes of a cell's value; empty when it has none. A decoded cell holds the
+// value from its first byte; an OLE value CellText loaded holds it from
+// pageOffset (0) on.
+std::span<const std::uint8_t> ValueBytes(const RowCell& cell, std::int32_t start = 0) {
+  if (!cell.HasData() || cell.isNull != 0 || cell.length <= 0 || start < 0 || start >= cell.length) return {};
+  const auto end = std::min<std::size_t>(static_cast<std::size_t>(cell.length), cell.data.size());
+  const auto from = static_cast<std::size_t>(start);
+  if (from >= end) return {};
+  return std::span<const std::uint8_t>(cell.data.data() + from, end - from);
+}
+
+}  // namespace
+
+void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uint64_t rows, WriteResult& result) {
+  const bool keepDeleted = m_frame.ShowDeletedRecords();
+  Refusals refusals(table.sourceName, [this](const std::u16string& line) { Note(line); });
+  const std::size_t fieldCount = table.fields.size();
+  std::uint64_t rowsRead = 0;
+  std::uint64_t rowsSaved = 0;
+  bool stopped = false;
+  bool rowCut = false;
+
+  RowCursor cursor(m_reader, table.page);
+  while (!stopped && cursor.NextPage()) {
+    m_frame.SendProgressPos(Low32(rowsRead + 1));
+    while (cursor.NextRow()) {
+      if (m_frame.StopRequested()) {
+        stopped = true;
+        break;
+      }
+      ++rowsRead;
+      if (cursor.Deleted() && !keepDeleted) continue;
+      Row& row = cursor.Cells();
+      if (const auto error = Attempt([&] { m_recordset->AddNew(); })) {
+        refusals.Row(rowsRead, error->description);
+        continue;
+      }
+      std::size_t skipped = 0;
+      for (const WriterField& field : table.fields) {
+        if (m_frame.StopRequested()) {
+          stopped = rowCut = true;
+          break;
+        }
+        const auto position = static_cast<std::size_t>(field.position);
+        if (position >= row.size()) {
+          ++skipped;
+          continue;
+        }
+        RowCell& cell = row[position];
+        std::optional<EngineError> error;
+        switch (field.storage) {
+          case FieldStorage::None:
+            ++skipped;
+            break;
+          case FieldStorage::RawBytes: {
+            const auto bytes = ValueBytes(cell);
+            if (bytes.empty()) {
+              ++skipped;
+            } else {
+              error = Attempt([&] { m_recordset->SetFieldValue(field.name, bytes); });
+            }
+            break;
+          }
+          case FieldStorage::Guid: {
+            const auto bytes = ValueBytes(cell);
+            if (bytes.size() < 16) {
+              ++skipped;
+            } else {
+              const std::u16string text = GuidText(ByteView(bytes.data(), 16));
+              error = Attempt([&] { m_recordset->SetFieldValue(field.name, text); });
+            }
+            break;
+          }
+          case FieldStorage::OleBytes: {
+            // CellText loads the whole value into the cell; "OLE" with no bytes
+            // is an empty or unreadable value, left out.
+            const std::u16string text = m_reader.CellText(field.position, &row, cursor.Page(), CellTextMode::Writer);
+            if (Blank(text)) {
+              ++skipped;
+            } else if (const auto bytes = ValueBytes(cell, cell.pageOffset); !bytes.empty()) {
+              error = Attempt([&] { m_recordset->SetFieldValue(field.name, bytes); });
+            }
+            break;
+          }
+          case FieldStorage::Text: {
+            const std::u16string text = m_reader.CellText(field.position, &row, cursor.Page(), CellTextMode::Writer);
+            if (field.type == Boolean ? text == u"0" : Blank(text)) {
+              ++skipped;
+            } else {
+              error = Attempt([&] { m_recordset->SetFieldValue(field.name, text); });
+            }
+            break;
+          }
+        }
+        m_reader.FreeBuffer(cell);
+        if (error) refusals.Value(rowsRead, field.name, error->description);
+      }
+      // A row cut short by a stop is not stored as if it were whole; the engine
+      // drops the pending record when the recordset is closed.
+      if (rowCut) break;
+      if (skipped == fieldCount) continue;
+      if (const auto error = Attempt([&] { m_recordset->Update(); })) {
+        refusals.Row(rowsRead, error->description);
+        continue;
+      }
+      ++rowsSaved;
+    }
+  }
+  if (stopped) {
+    m_stopSeen = true;
+    Note(u"The save was stopped in table " + Quoted(table.sourceName) + u" after " + Number(rowsSaved) +
+         u" of its rows were saved" + (rowCut ? u"; the row being saved when it stopped is not saved." : u"."));
+  }
+  m_frame.SendProgressPos(Low32(rows + 1));
+  result.rowsSaved += rowsSaved;
+}

@@ -1,0 +1,213 @@
+// Creating each checked table: its name, its fields, the CREATE TABLE statement
+// with one rename when the engine refuses the name, the recordset its rows go
+// through, the progress and the table's log line.
+
+#include "platform/dao/Dao.h"
+#include "reader/MdbParent.h"
+#include "writer/EngineCall.h"
+#include "writer/FieldNames.h"
+#include "writer/RepairedDatabaseWriter.h"
+#include "writer/WriterText.h"
+
+namespace {
+
+// Renames of one table tried before it is given up.
+constexpr int kMaxTableRenames = 100;
+
+std::uint32_t Low32(std::uint64_t n) { return static_cast<std::uint32_t>(n); }
+
+}  // namespace
+
+std::u16string RepairedDatabaseWriter::DdlTypeName(std::uint8_t type, int generation) {
+  switch (type) {
+    case Boolean: return u"YesNO";
+    case Byte: return u"Byte";
+    case Integer: return u"Integer";
+    case LongInteger: return u"Long";
+    case Currency: return u"Currency";
+    case Single: return u"float";
+    case Double: return u"double";
+    case DateTime: return u"date";
+    case Binary: return u"binary";
+    case Text: return u"text";
+    case OleObject: return u"OleObject";
+    case Memo: return u"Memo";
+    case Guid: return u"text";
+    case Attachment: return u"text";
+    case Numeric:
+      // Numeric values are kept with every digit; the older generation has no
+      // numeric columns, so there the code is a type it does not know.
+      if (generation != 3) return u"Decimal";
+      break;
+    default:
+      break;
+  }
+  // A type the reader has no text for: its values are kept as their bytes.
+  return u"OleObject";
+}
+
+FieldStorage RepairedDatabaseWriter::StorageOf(std::uint8_t type, int generation) {
+  switch (type) {
+    case Boolean:
+    case Byte:
+    case Integer:
+    case LongInteger:
+    case Currency:
+    case Single:
+    case Double:
+    case DateTime:
+    case Binary:
+    case Text:
+    case Memo:
+      return FieldStorage::Text;
+    case OleObject:
+      return FieldStorage::OleBytes;
+    case Guid:
+      return FieldStorage::Guid;
+    case Attachment:
+      return FieldStorage::None;
+    case Numeric:
+      if (generation != 3) return FieldStorage::Text;
+      break;
+    default:
+      break;
+  }
+  return FieldStorage::RawBytes;
+}
+
+std::u16string RepairedDatabaseWriter::BuildCreateTableSql(const std::u16string& tableName,
+                                                           const std::vector<WriterField>& fields) {
+  std::u16string sql = u"Create TABLE  [" + tableName + u"](";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) sql += u',';
+    sql += u"[" + fields[i].name + u"] " + fields[i].typeWord;
+  }
+  return sql + u")";
+}
+
+std::vector<WriterField> RepairedDatabaseWriter::DecideFields(const std::u16string& tableName) {
+  const int generation = m_reader.Generation();
+  std::int32_t count = m_reader.RowColumnCount();
+  if (count > static_cast<std::int32_t>(kMaxFields)) {
+    Note(u"Table " + Quoted(tableName) + u" has " + Number(count) + u" columns: only the first " +
+         Number(kMaxFields) + u" are saved.");
+    count = static_cast<std::int32_t>(kMaxFields);
+  }
+  std::vector<std::u16string> sourceNames;
+  for (std::int32_t i = 0; i < count; ++i) sourceNames.push_back(m_reader.ColumnName(i));
+  std::vector<FieldRename> renames;
+  std::vector<std::u16string> names = DecideFieldNames(sourceNames, &renames);
+  for (const FieldRename& rename : renames) {
+    Note(u"Table " + Quoted(tableName) + u": column " + Quoted(rename.sourceName) + u" is saved as field " +
+         Quoted(rename.fieldName) + u" (" + rename.reason + u").");
+  }
+
+  std::vector<WriterField> fields;
+  fields.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    WriterField field;
+    field.position = i;
+    if (generation == 3) {
+      field.columnNumber = m_reader.m_columns3[static_cast<std::size_t>(i)].descriptor.columnNumber();
+      field.type = m_reader.m_columns3[static_cast<std::size_t>(i)].descriptor.type();
+    } else {
+      field.columnNumber = m_reader.m_columns[static_cast<std::size_t>(i)].descriptor.columnNumber();
+      field.type = m_reader.m_columns[static_cast<std::size_t>(i)].descriptor.type();
+    }
+    field.sourceName = sourceNames[static_cast<std::size_t>(i)];
+    field.name = std::move(names[static_cast<std::size_t>(i)]);
+    field.typeWord = DdlTypeName(field.type, generation);
+    field.storage = StorageOf(field.type, generation);
+    if (field.storage == FieldStorage::None) {
+      Note(u"Table " + Quoted(tableName) + u": the attachments of column " + Quoted(field.sourceName) +
+           u" are not saved (they are stored apart from the table's rows).");
+    }
+    fields.push_back(std::move(field));
+  }
+  return fields;
+}
+
+std::optional<std::u16string> RepairedDatabaseWriter::CreateTable(const std::u16string& sourceName,
+                                                                  std::u16string name,
+                                                                  const std::vector<WriterField>& fields) {
+  auto execute = [&](const std::u16string& tableName) {
+    return Attempt([&] { m_database->Execute(BuildCreateTableSql(tableName, fields), dbFailOnError); });
+  };
+  std::optional<EngineError> error = execute(name);
+  if (!error) return name;
+  const std::u16string base = name;
+  for (int tries = 0; tries < kMaxTableRenames; ++tries) {
+    ++m_renameCounter;
+    std::u16string reason;
+    if (error->code == DaoErrorTableExists) {
+      name = base + Number(m_renameCounter) + u"_";
+      reason = u"a table or saved query of its name is already in the repaired database";
+    } else if (error->code == DaoErrorCreateTableSyntax || error->code == DaoErrorInvalidName) {
+      name = u"RECreatedtable" + Number(m_renameCounter);
+      reason = u"its name cannot be used: " + Because(error->description);
+    } else {
+      break;
+    }
+    error = execute(name);
+    if (!error) {
+      Note(u"Table " + Quoted(sourceName) + u" is saved as " + Quoted(name) + u" (" + reason + u").");
+      return name;
+    }
+  }
+  Note(u"Table " + Quoted(sourceName) + u" is not saved: " + Because(error->description));
+  return std::nullopt;
+}
+
+void RepairedDatabaseWriter::WriteTables(const std::vector<TableEntry>& tables, WriteResult& result) {
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    if (m_frame.StopRequested()) {
+      m_stopSeen = true;
+      Note(u"The save was stopped: " + Number(tables.size() - i) + u" of the checked tables were not saved.");
+      return;
+    }
+    WriteTable(tables[i], result);
+  }
+}
+
+bool RepairedDatabaseWriter::WriteTable(const TableEntry& entry, WriteResult& result) {
+  std::u16string name = entry.name;
+  if (name.starts_with(u"MSys")) name = u"ST_" + name;
+  if (!m_reader.LoadTableDef(entry.page)) {
+    Note(u"Table " + Quoted(entry.name) + u" is not saved: its definition cannot be read.");
+    return false;
+  }
+  std::vector<WriterField> fields = DecideFields(entry.name);
+  const std::optional<std::u16string> created = CreateTable(entry.name, name, fields);
+  if (!created) return false;
+  if (*created == name && name != entry.name) {
+    Note(u"Table " + Quoted(entry.name) + u" is saved as " + Quoted(name) +
+         u" (names beginning with \"MSys\" are the engine's own).");
+  }
+
+  const std::u16string open = u"SELECT * FROM [" + *created + u"]";
+  if (const auto error = Attempt([&] { m_recordset->Open(AFX_DAO_USE_DEFAULT_TYPE, open, 0); })) {
+    Note(u"Table " + Quoted(entry.name) + u" is saved without rows: " + Because(error->description));
+    m_names.Add({entry.page, entry.name, *created, std::move(fields), false});
+    ++result.tablesSaved;
+    return true;
+  }
+  const std::uint64_t rows = m_reader.TableRowCount(entry.page);
+  m_frame.SendProgressRange(0, Low32(rows + 1));
+  m_frame.SendProgressPos(0);
+  Log(u"Inserting Data into  Table \" " + *created + u" \" ");
+
+  m_names.Add({entry.page, entry.name, *created, std::move(fields), false});
+  InsertTableRows(m_names.Tables().back(), rows, result);
+  // Closing commits the table's last rows; when that fails, they are lost.
+  try {
+    if (const auto error = Attempt([&] { m_recordset->Close(); })) {
+      Note(u"Table " + Quoted(entry.name) + u": " + Because(error->description));
+    }
+  } catch (const RunFailure&) {
+    m_closeFailed = true;
+    throw;
+  }
+  m_frame.SendProgressPos(Low32(rows + 1));
+  ++result.tablesSaved;
+  return true;
+}

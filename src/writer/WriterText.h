@@ -1,0 +1,23 @@
+#pragma once
+// Pieces of the writer's log lines.
+
+#include <string>
+#include <string_view>
+
+// A name in double quotes, as the writer's log lines show names.
+inline std::u16string Quoted(std::u16string_view name) { return u"\"" + std::u16string(name) + u"\""; }
+
+// The decimal digits of n.
+template <class Integer>
+std::u16string Number(Integer n) {
+  const std::string digits = std::to_string(n);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+// The engine's description of a failure, ending in a full stop.
+inline std::u16string Because(std::u16string_view description) {
+  std::u16string text(description);
+  if (text.empty()) text = u"the engine refused it";
+  if (text.back() != u'.') text += u'.';
+  return text;
+}

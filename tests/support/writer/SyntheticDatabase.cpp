@@ -1,0 +1,84 @@
+#include "support/writer/SyntheticDatabase.h"
+
+#include "reader/Text.h"
+
+namespace {
+
+// The stored length and whether the column lies in the fixed area, as the
+// definition builder lays out a column of each type.
+RowColumn ShapeOf(const SyntheticColumn& column, int generation) {
+  RowColumn c;
+  c.type = column.type;
+  c.scale = column.scale;
+  switch (column.type) {
+    case 1: case 2: c.fixed = true; c.length = 1; break;
+    case 3: c.fixed = true; c.length = 2; break;
+    case 4: case 6: c.fixed = true; c.length = 4; break;
+    case 5: case 7: case 8: c.fixed = true; c.length = 8; break;
+    case 15: c.fixed = true; c.length = 16; break;
+    case 16: c.fixed = true; c.length = 17; c.precision = 28; break;
+    case 9: c.length = 255; break;
+    case 10: c.length = generation == 4 ? 510 : 255; break;
+    default: c.length = 0; break;
+  }
+  return c;
+}
+
+}  // namespace
+
+SyntheticDatabase::SyntheticDatabase(int generation) : m_image(generation) {}
+
+Bytes SyntheticDatabase::TextValue(const std::u16string& text) const {
+  if (Generation() == 4) return Utf16Bytes(text);
+  return AsciiBytes(Utf16ToUtf8(text));
+}
+
+std::int32_t SyntheticDatabase::AddTable(const std::u16string& name, const std::vector<SyntheticColumn>& columns,
+                                         const std::vector<SyntheticRow>& rows,
+                                         const std::vector<PhysicalIndexSpec>& physical,
+                                         const std::vector<LogicalIndexSpec>& logical) {
+  const int generation = Generation();
+  DefinitionBuilder def(generation);
+  def.RowCount(static_cast<std::uint32_t>(rows.size()));
+  std::vector<RowColumn> shapes;
+  for (const SyntheticColumn& column : columns) {
+    def.Column(column.name, column.type);
+    shapes.push_back(ShapeOf(column, generation));
+  }
+  for (const PhysicalIndexSpec& p : physical) def.PhysicalIndex(p);
+  for (const LogicalIndexSpec& l : logical) def.LogicalIndex(l);
+  const int page = m_image.AddTableDefinition(def.Body());
+  SyntheticTable table(generation, shapes);
+
+  // Rows fill a page from its end down, each with a 2-byte entry in the offset
+  // table after the page header.
+  const std::size_t room = static_cast<std::size_t>(m_image.PageSize()) - (generation == 4 ? 14 : 10) - 64;
+  std::vector<StoredRow> pageRows;
+  std::size_t used = 0;
+  for (const SyntheticRow& row : rows) {
+    StoredRow stored{table.Row(row.values), static_cast<std::uint16_t>(row.deleted ? 0xC000 : 0)};
+    if (!pageRows.empty() && used + stored.bytes.size() + 2 > room) {
+      m_image.AddDataPage(static_cast<std::uint32_t>(page), pageRows);
+      pageRows.clear();
+      used = 0;
+    }
+    used += stored.bytes.size() + 2;
+    pageRows.push_back(std::move(stored));
+  }
+  if (!pageRows.empty()) m_image.AddDataPage(static_cast<std::uint32_t>(page), pageRows);
+  m_tables.push_back({page, name});
+  return page;
+}
+
+std::unique_ptr<MdbParent> SyntheticDatabase::Open() {
+  const std::string path = m_dir.File("synthetic.mdb");
+  if (!m_image.WriteTo(path)) return nullptr;
+  std::unique_ptr<MdbParent> reader = NewReader(Generation());
+  reader->m_databaseKey = m_image.StoredKey();
+  if (!reader->OpenSourceFile(Utf8ToUtf16(path))) return nullptr;
+  if (!reader->ScanPages()) return nullptr;
+  reader->m_collectIndexes = 1;
+  for (const TableEntry& table : m_tables) reader->LoadTableDef(table.page);
+  reader->m_collectIndexes = 0;
+  return reader;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Small database files for the writer's tests: tables with named columns, rows
+// on data pages (deleted ones flagged as the file format flags them) and
+// indexes, written to a temporary file and opened with a reader after the page
+// census, as the scan leaves a reader.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reader/MdbParent.h"
+#include "reader/TableEntry.h"
+#include "support/image/DefinitionBuilder.h"
+#include "support/image/ImageBuilder.h"
+#include "support/image/RowBuilder.h"
+#include "support/image/TempDir.h"
+
+struct SyntheticColumn {
+  std::u16string name;
+  std::uint8_t type = 10;
+  std::uint8_t scale = 0;  // numeric columns
+};
+
+struct SyntheticRow {
+  std::vector<CellValue> values;  // one per column; no value is null (yes/no: false)
+  bool deleted = false;
+};
+
+class SyntheticDatabase {
+ public:
+  explicit SyntheticDatabase(int generation);
+
+  int Generation() const { return m_image.Generation(); }
+
+  // A table: its definition (with the indexes given) and its rows on as many data
+  // pages as they need. Its entry, under name, is added to Tables(); returns its
+  // definition page.
+  std::int32_t AddTable(const std::u16string& name, const std::vector<SyntheticColumn>& columns,
+                        const std::vector<SyntheticRow>& rows, const std::vector<PhysicalIndexSpec>& physical = {},
+                        const std::vector<LogicalIndexSpec>& logical = {});
+
+  const std::vector<TableEntry>& Tables() const { return m_tables; }
+
+  // Text as the generation stores it (single bytes in the older one).
+  Bytes TextValue(const std::u16string& text) const;
+
+  // Writes the file and opens a reader over it, after the census; index records
+  // are collected for every table, as the scan's index pass collects them.
+  std::unique_ptr<MdbParent> Open();
+
+ private:
+  ImageBuilder m_image;
+  TempDir m_dir;
+  std::vector<TableEntry> m_tables;
+};

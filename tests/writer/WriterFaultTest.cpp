@@ -1,0 +1,132 @@
+// Failures of the repaired database's file while the writer runs: a full disk
+// or an input/output error when the database is made, when a table is made, when
+// rows are committed in the middle of a table and when a table's last rows are
+// committed. Each run reports the failure with the engine's description, never
+// "completed"; the engine is ended and the tree enabled again.
+
+#include <cctype>
+
+#include "WriterTestSupport.h"
+#include "support/writer/FaultVfs.h"
+#include "support/writer/SyntheticDatabase.h"
+
+namespace writertest {
+namespace {
+
+// Where the fault begins.
+enum class When { Creation, FirstTable, FirstTablesLastRows, MidTable };
+
+struct Case {
+  const char* what;
+  When when;
+  faultvfs::Fault fault;
+  WriteOutcome outcome;
+  bool closeFailed;
+  long code;
+};
+
+class WriterFault : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override { faultvfs::Install(); }
+  void TearDown() override { faultvfs::Disarm(); }
+};
+
+const Case kCases[] = {
+    {"disk full when the database is made", When::Creation, faultvfs::Fault::DiskFull, WriteOutcome::NotCreated,
+     false, DaoErrorDiskFull},
+    {"input/output error when the first table is made", When::FirstTable, faultvfs::Fault::IoError,
+     WriteOutcome::Failed, false, DaoErrorDiskIo},
+    {"disk full when a table's last rows are committed", When::FirstTablesLastRows, faultvfs::Fault::DiskFull,
+     WriteOutcome::Failed, true, DaoErrorDiskFull},
+    {"disk full in the middle of a table", When::MidTable, faultvfs::Fault::DiskFull, WriteOutcome::Failed, false,
+     DaoErrorDiskFull},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  bool upper = true;
+  for (const char* p = info.param.what; *p; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) {
+      name.push_back(upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p);
+      upper = false;
+    } else {
+      upper = true;
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WriterFault, ::testing::ValuesIn(kCases), CaseName);
+
+TEST_P(WriterFault, IsReportedWithTheEnginesDescriptionAndEverythingIsClosed) {
+  const Case& c = GetParam();
+  SCOPED_TRACE(c.what);
+  SyntheticDatabase db(4);
+  std::vector<SyntheticRow> rows;
+  // More rows than the engine commits at once, so that a commit falls in the table.
+  for (int r = 0; r < kDaoRowsPerCommit + 500; ++r) rows.push_back({{I32Bytes(r), db.TextValue(u"some text")}});
+  db.AddTable(u"First", {{u"id", 4}, {u"note", 10}}, rows);
+  db.AddTable(u"Second", {{u"id", 4}}, {{{I32Bytes(1)}}});
+  std::unique_ptr<MdbParent> reader = db.Open();
+  ASSERT_NE(reader, nullptr);
+
+  Save save;
+  switch (c.when) {
+    case When::Creation:
+      faultvfs::Arm(c.fault);
+      break;
+    case When::FirstTable:
+      save.frame.onTreeEnabled = [&](bool enabled) {
+        if (!enabled) faultvfs::Arm(c.fault);
+      };
+      break;
+    case When::FirstTablesLastRows:
+      // After the first commit of the table's rows, the next one fails.
+      save.frame.onLogLine = [&](const std::u16string& line) {
+        if (line == u"Inserting Data into  Table \" First \" ") faultvfs::Arm(c.fault, 1 << 30);
+      };
+      save.frame.onProgressPos = [&](std::uint32_t pos) {
+        if (pos > static_cast<std::uint32_t>(kDaoRowsPerCommit) && pos != static_cast<std::uint32_t>(rows.size() + 1)) {
+          faultvfs::Arm(c.fault);
+        }
+      };
+      break;
+    case When::MidTable:
+      save.frame.onLogLine = [&](const std::u16string& line) {
+        if (line == u"Inserting Data into  Table \" First \" ") faultvfs::Arm(c.fault);
+      };
+      break;
+  }
+  const WriteResult& result = save.Run(*reader, db.Tables());
+  faultvfs::Disarm();
+
+  EXPECT_EQ(result.outcome, c.outcome);
+  EXPECT_EQ(result.closeFailed, c.closeFailed);
+  EXPECT_EQ(result.errorCode, c.code);
+  EXPECT_GT(faultvfs::Refused(), 0);
+  EXPECT_FALSE(result.errorDescription.empty());
+  const std::u16string text = SaveOutcomeText(result);
+  EXPECT_EQ(text.find(u"completed"), std::u16string::npos);
+  EXPECT_NE(text.find(result.errorDescription), std::u16string::npos);
+  // The engine is ended and the tree enabled again on every way out.
+  EXPECT_EQ(DaoEngineUsers(), 0);
+  EXPECT_TRUE(save.frame.treeEnabled);
+  if (c.when == When::Creation) {
+    EXPECT_TRUE(save.frame.treeChanges.empty());
+    EXPECT_TRUE(save.frame.messages.empty());
+    // The file made for the database is removed again.
+    EXPECT_FALSE(std::filesystem::exists(save.path));
+    return;
+  }
+  EXPECT_EQ(save.frame.treeChanges, (std::vector<bool>{false, true}));
+  // A failed commit loses the rows since the last one, and says so.
+  if (c.when != When::FirstTable) {
+    EXPECT_NE(result.errorDescription.find(u"rows added since the last commit were lost"), std::u16string::npos)
+        << Utf16ToUtf8(result.errorDescription);
+  }
+  // No table is made after the failure.
+  EXPECT_EQ(std::count(save.frame.log.begin(), save.frame.log.end(), u"Inserting Data into  Table \" Second \" "), 0);
+}
+
+}  // namespace
+}  // namespace writertest
