@@ -6,6 +6,7 @@
 #include "controller/FileOpener.h"
 #include "controller/QuerySqlBuilder.h"
 #include "controller/RecordListing.h"
+#include "controller/SaveCommand.h"
 #include "controller/ScanWorker.h"
 #include "controller/LogSaver.h"
 #include "platform/ui/Product.h"
@@ -239,9 +240,10 @@ std::u16string RecoveryFrame::GetCellText(int column, Row* cells, int page) {
 
 bool RecoveryFrame::LoadTableDefinition(int page) { return m_reader && m_reader->LoadTableDef(page); }
 
-void RecoveryFrame::OnSaveData() {
-  if (RefuseWhileRunning()) return;
-  // The folder choice and the save worker follow here.
+void RecoveryFrame::OnSaveData() { SaveCommand(*this).Run(); }
+
+void RecoveryFrame::ShowWriterMessage(const std::u16string& text, ui::MessageOwner owner) {
+  MessageBox(text, ui::MessageButtons::Ok, ui::MessageIcon::None, owner);
 }
 
 void RecoveryFrame::OnSaveLog() { LogSaver(*this).Run(); }

@@ -19,6 +19,10 @@
 #include "platform/ui/FrameWindow.h"
 #include "reader/MdbParent.h"
 #include "reader/ReaderLink.h"
+#include "reader/RelationshipRecord.h"
+#include "writer/NameMap.h"
+#include "writer/WriteResult.h"
+#include "writer/WriterFrame.h"
 
 // The frame owns its reader. The reader's type is complete only where a reader is made, so the
 // deleter is chosen there (AdoptReader) and travels with the pointer.
@@ -43,7 +47,7 @@ ReaderPtr AdoptReader(Reader* reader) {
 // time runs the long work (StartWorker). A worker that still exists, stopped or not, keeps
 // every command that starts work, discards the reader or closes the window refusing, and the
 // user-interface thread never waits for it.
-class RecoveryFrame : public ui::TreeClickSink, public ReaderFrame, public ProgressSink {
+class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
  public:
   enum class CloseResult { Refused, Declined, Closing };
 
@@ -79,6 +83,16 @@ class RecoveryFrame : public ui::TreeClickSink, public ReaderFrame, public Progr
   bool StopRequested() const override { return m_stop.load() != 0; }
   void SendProgressRange(std::uint32_t low, std::uint32_t high) override;
   void SendProgressPos(std::uint32_t pos) override;
+
+  // What the writer uses of the frame (WriterFrame): the option copies, the log list, the tree's
+  // enabling, its message boxes and the hand-over lists of a save.
+  int FormatGeneration() const override { return m_formatGenerationCopy; }
+  bool ShowDeletedRecords() const override { return m_showDeletedRecordsCopy != 0; }
+  void InsertLogLine(const std::u16string& line) override { LogLine(line); }
+  void EnableObjectTree(bool enabled) override { m_objectTree->SetEnabled(enabled); }
+  void ShowWriterMessage(const std::u16string& text, ui::MessageOwner owner) override;
+  const std::vector<RebuiltQuery>& QueriesToSave() const override { return m_queriesToSave; }
+  const std::vector<RelationshipRecord>& RelationshipsToSave() const override { return m_relationshipsToSave; }
 
   // A modal message box captioned with the product title.
   ui::MessageAnswer MessageBox(const std::u16string& text,
@@ -166,6 +180,10 @@ class RecoveryFrame : public ui::TreeClickSink, public ReaderFrame, public Progr
   std::vector<TableEntry> m_tablesToSave;
   std::vector<RebuiltQuery> m_queriesToSave;
   std::vector<TreeItemData*> m_relationshipItems;  // not owning
+  std::vector<RelationshipRecord> m_relationshipsToSave;  // the rows of the checked relationships
+  // What the last save did, and the tables and fields it made.
+  WriteResult m_saveResult;
+  NameMap m_savedNames;
   std::atomic<std::uint8_t> m_stop{0};
   std::uint8_t m_formatGenerationCopy = 0;
   int m_showDeletedRecordsCopy = 0;
