@@ -1,11 +1,12 @@
 #include "app/CHarrowgateApp.h"
 
 #include <QApplication>
+#include <QChar>
+#include <QStringView>
 #include <QSettings>
 
 #include "app/QtPrompts.h"
 #include "app/TestScript.h"
-#include "controller/FileNames.h"
 #include "platform/ui/Product.h"
 
 CHarrowgateApp::CHarrowgateApp(SingleInstanceGuard& instanceGuard, CBrantelFileSettingsDlg& fileSettingsDialog)
@@ -49,4 +50,21 @@ void CHarrowgateApp::ExitInstance() {
   m_document.reset();
 }
 
-std::u16string CHarrowgateApp::UpperCaseFileName(const std::u16string& path) { return ::UpperCaseFileName(path); }
+std::u16string CHarrowgateApp::UpperCaseFileName(const std::u16string& path) {
+  const std::size_t slash = path.rfind(u'/');
+  if (slash == std::u16string::npos) return std::u16string();
+  // Character by character (each character's simple upper case, a surrogate pair counting as
+  // one character), so that the name neither grows nor shrinks as a whole-text mapping would
+  // ("ß" stays one character).
+  QString name;
+  for (const char32_t c : QStringView(path).mid(static_cast<qsizetype>(slash + 1)).toUcs4()) {
+    const char32_t upper = QChar::toUpper(c);
+    if (QChar::requiresSurrogates(upper)) {
+      name += QChar(QChar::highSurrogate(upper));
+      name += QChar(QChar::lowSurrogate(upper));
+    } else {
+      name += QChar(static_cast<char16_t>(upper));
+    }
+  }
+  return name.toStdU16String();
+}

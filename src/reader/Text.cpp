@@ -22,6 +22,8 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+}  // namespace
+
 void AppendUtf16(std::u16string& out, std::uint32_t cp) {
   if (cp < 0x10000) {
     out.push_back(static_cast<char16_t>(cp));
@@ -31,8 +33,6 @@ void AppendUtf16(std::u16string& out, std::uint32_t cp) {
     out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
   }
 }
-
-}  // namespace
 
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;

@@ -1,6 +1,7 @@
 #pragma once
-// A file the reader writes (the per-table text export): created anew or emptied,
-// written in order, closed by its destructor.
+// A file the table text export writes: created anew or emptied, a regular file
+// only and never reached through a link, written in order, closed by its
+// destructor.
 
 #include <cstdint>
 #include <span>
@@ -13,8 +14,11 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // False, and the file closed, when the path names a link, anything but a
+  // regular file, or nothing that can be made.
   bool Open(const std::string& utf8Path);
-  void Close();
+  // False when closing reported an error (data that did not reach the disk).
+  bool Close();
   bool IsOpen() const { return m_fd >= 0; }
   // Writes every byte or reports false.
   bool Write(std::span<const std::uint8_t> bytes);

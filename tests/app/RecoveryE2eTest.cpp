@@ -60,9 +60,11 @@ class RecoveryE2e : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(RecoveryE2e, OpenScanPreviewSaveLogAndClose) {
-  const std::string fixture =
-      std::filesystem::absolute(FixturesDir() + "/jet3/nwind.mdb").lexically_normal().string();
+  // A copy of the fixture: the program holds its file under an exclusive lock, which must not
+  // lock other test processes out of the shared one.
   TempDir out;
+  const std::string fixture = out.File("nwind.mdb");
+  std::filesystem::copy_file(FixturesDir() + "/jet3/nwind.mdb", fixture);
   const std::string logFile = out.File("recovery.txt");
   environment["KESTRUNE_TEST_SCRIPT"] = home.WriteScript({
       "click Open",
@@ -111,7 +113,7 @@ TEST_P(RecoveryE2e, OpenScanPreviewSaveLogAndClose) {
   EXPECT_EQ(run.Reported("message").back(), "Do you want to close the application?");
 
   // The repaired database, with plain sqlite3.
-  const std::string database = out.Path() + "/NWIND.MDB/Rep_NWIND.MDB";
+  const std::string database = out.Path() + "/NWIND.MDB/Rep_NWIND.MDB";  // saved beside the copy
   ASSERT_TRUE(std::filesystem::exists(database)) << output;
   EXPECT_EQ(Sqlite3(database, "PRAGMA integrity_check;"), "ok\n");
   EXPECT_EQ(Sqlite3(database, "SELECT count(*) FROM \\\"Orders\\\";"), "830\n");

@@ -124,7 +124,9 @@ TEST_F(OpenRoad, AutoDetectRefusedThenAManualChoiceOpensTheFile) {
 }
 
 TEST_F(OpenRoad, ARelativePathIsKeptAbsolute) {
-  std::filesystem::current_path(FixturesDir());
+  // From the folder the copies of the fixtures are in, as from the fixtures folder.
+  const std::filesystem::path copy = FixturePath("jet3/testV1997.mdb");
+  std::filesystem::current_path(copy.parent_path().parent_path());
   RecoveryRoad road;
   ASSERT_TRUE(road.Open("jet3/testV1997.mdb"));
   EXPECT_EQ(road.app.m_sourcePath, U16(FixturePath("jet3/testV1997.mdb")));

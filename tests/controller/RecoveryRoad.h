@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "controller/RecoveryFrame.h"
 #include "reader/FixtureSupport.h"
+#include "support/image/TempDir.h"
 #include "support/ui/FakeFileSettingsDialog.h"
 #include "support/ui/FakeUi.h"
 
@@ -72,10 +74,32 @@ struct RecoveryRoad {
 };
 
 // The settings of a fixture file, by its path under the fixtures folder.
-// The absolute path of a fixture file, as the settings dialog's OK keeps it.
-inline std::string FixturePath(const FixtureFile& file) {
-  return std::filesystem::absolute(FixturesDir() + "/" + file.relative).lexically_normal().string();
-}
-inline std::string FixturePath(const std::string& relative) { return FixturePath(FixtureFile{relative, 0}); }
+// The shared fixture files are opened the way the program opens a file: under an exclusive
+// lock, for as long as the reader holds it. So that no other test process is locked out of them
+// (nor this one by another), a user's road opens a copy of its own: one per file and test
+// process, made on first use in a temporary folder that goes with the process.
+class FixtureCopies {
+ public:
+  static const std::string& Path(const std::string& relative) {
+    static FixtureCopies copies;
+    auto it = copies.m_paths.find(relative);
+    if (it == copies.m_paths.end()) {
+      const std::filesystem::path copy = std::filesystem::path(copies.m_dir.Path()) / relative;
+      std::filesystem::create_directories(copy.parent_path());
+      std::filesystem::copy_file(FixturesDir() + "/" + relative, copy);
+      it = copies.m_paths.emplace(relative, copy.lexically_normal().string()).first;
+    }
+    return it->second;
+  }
+
+ private:
+  TempDir m_dir;
+  std::map<std::string, std::string> m_paths;
+};
+
+// The absolute path of the test process's copy of a fixture file (as the settings dialog's OK
+// keeps it): the copy keeps the file's name and its folder under the fixtures folder.
+inline std::string FixturePath(const FixtureFile& file) { return FixtureCopies::Path(file.relative); }
+inline std::string FixturePath(const std::string& relative) { return FixtureCopies::Path(relative); }
 
 inline bool IsEncodedFixture(const FixtureFile& file) { return file.Name().find("-enc") != std::string::npos; }

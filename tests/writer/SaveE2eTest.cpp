@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "WriterTestSupport.h"
-#include "controller/FileNames.h"
+#include "writer/SaveFolder.h"
 #include "controller/RecoveryRoad.h"
 #include "support/image/TinyFileSystem.h"
 #include "support/ui/Latch.h"

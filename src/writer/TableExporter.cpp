@@ -1,0 +1,171 @@
+#include "writer/TableExporter.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "reader/MdbParent.h"
+#include "reader/RowCursor.h"
+#include "reader/Text.h"
+#include "writer/OutputPaths.h"
+
+namespace {
+
+constexpr char16_t kComma = u',';
+constexpr char16_t kTab = u'\t';
+// The longest file name, in bytes, with its extension.
+constexpr std::size_t kMaxFileNameBytes = 255;
+constexpr std::size_t kExtensionBytes = 4;
+
+void AppendUnits(std::vector<std::uint8_t>& out, std::u16string_view text) {
+  for (const char16_t c : text) {
+    out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+}
+
+// The number of UTF-8 bytes a code point takes.
+std::size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+}  // namespace
+
+TableExporter::TableExporter(MdbParent& reader, ProgressSink* progress) : m_reader(reader), m_progress(progress) {}
+
+std::u16string TableExporter::ExportFolder(const std::u16string& sourcePath) {
+  const std::size_t slash = sourcePath.rfind(u'/');
+  const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+  std::u16string folder = sourcePath.substr(0, nameStart);
+  for (std::size_t i = nameStart; i < sourcePath.size(); ++i) {
+    if (sourcePath[i] != u'.') folder.push_back(sourcePath[i]);
+  }
+  // A file name of dots alone leaves no name: the folder gets one.
+  if (folder.size() == nameStart) folder += u"export";
+  return folder;
+}
+
+std::u16string TableExporter::ExportFileName(const std::u16string& tableName) {
+  std::u16string name;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < tableName.size(); ++i) {
+    char32_t c = tableName[i];
+    std::size_t units = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < tableName.size() && tableName[i + 1] >= 0xDC00 &&
+        tableName[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (tableName[i + 1] - 0xDC00);
+      units = 2;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;  // an unpaired surrogate has no place in a file name
+    }
+    if (c == u'/' || c < 0x20 || c == 0x7F) c = u'_';
+    const std::size_t length = Utf8Length(c);
+    if (bytes + length > kMaxFileNameBytes - kExtensionBytes) break;
+    bytes += length;
+    if (units == 2) {
+      name.append(tableName, i, 2);
+      ++i;
+    } else {
+      name.push_back(static_cast<char16_t>(c));
+    }
+  }
+  if (name.empty() || name == u"." || name == u"..") name = u"_" + name;
+  return name;
+}
+
+std::u16string TableExporter::FieldText(const std::u16string& text, char16_t separator) {
+  if (text.find_first_of(std::u16string{separator, u'"', u'\r', u'\n'}) == std::u16string::npos) return text;
+  std::u16string quoted = u"\"";
+  for (const char16_t c : text) {
+    quoted.push_back(c);
+    if (c == u'"') quoted.push_back(u'"');
+  }
+  quoted.push_back(u'"');
+  return quoted;
+}
+
+void TableExporter::OpenOutputFile(const std::u16string& path, OutputFile* file) {
+  if (file == nullptr) return;
+  file->Open(Utf16ToUtf8(path));
+}
+
+bool TableExporter::Flush(OutputFile& file) {
+  if (!m_line.empty() && !file.Write(m_line)) m_writeFailed = true;
+  m_line.clear();
+  return !m_writeFailed;
+}
+
+bool TableExporter::WriteExportHeader(const std::u16string& separator, OutputFile* file) {
+  if (file == nullptr || !file->IsOpen()) return false;
+  const char16_t sep = separator.empty() ? kComma : separator[0];
+  const std::int32_t columns = m_reader.RowColumnCount();
+  m_line.clear();
+  for (std::int32_t i = 0; i < columns; ++i) {
+    AppendUnits(m_line, FieldText(m_reader.ColumnName(i), sep));
+    AppendUnits(m_line, separator);
+  }
+  AppendUnits(m_line, u"\r\n");
+  return Flush(*file);
+}
+
+void TableExporter::WriteCell(OutputFile& file, char16_t separator, const std::u16string& text, int endOfRow) {
+  if (!file.IsOpen()) return;
+  if (endOfRow == 1) {
+    AppendUnits(m_line, u"\r\n");
+    Flush(file);
+    return;
+  }
+  AppendUnits(m_line, FieldText(text, separator));
+  AppendUnits(m_line, std::u16string_view(&separator, 1));
+}
+
+void TableExporter::WriteCsvCell(const std::u16string& text, int endOfRow) { WriteCell(m_csvFile, kComma, text, endOfRow); }
+
+void TableExporter::WriteTsvCell(const std::u16string& text, int endOfRow) { WriteCell(m_tsvFile, kTab, text, endOfRow); }
+
+bool TableExporter::BeginTableExport(bool tsv, const std::u16string& tableName, const std::u16string& sourcePath) {
+  const std::u16string folder = ExportFolder(sourcePath);
+  // An existing folder is used as it is; a failure shows when the file is opened.
+  ::mkdir(Utf16ToUtf8(folder).c_str(), 0755);
+  OutputFile& file = tsv ? m_tsvFile : m_csvFile;
+  m_path = folder + u"/" + ExportFileName(tableName) + (tsv ? u".tsv" : u".csv");
+  m_writeFailed = false;
+  m_line.clear();
+  OpenOutputFile(m_path, &file);
+  return WriteExportHeader(tsv ? u"\t" : u",", &file);
+}
+
+bool TableExporter::ExportTable(std::int32_t tableDefPage, const std::u16string& tableName, bool tsv,
+                                const std::u16string& sourcePath) {
+  if (!m_reader.LoadTableDef(tableDefPage)) return false;
+  const std::uint32_t rowTotal =
+      m_reader.Generation() == 3 ? m_reader.m_tableDef3.rowCount() : m_reader.m_tableDef.rowCount();
+  if (m_progress) m_progress->SendProgressRange(0, rowTotal);
+  OutputFile& file = tsv ? m_tsvFile : m_csvFile;
+  if (!BeginTableExport(tsv, tableName, sourcePath)) {
+    file.Close();
+    return false;
+  }
+  const std::int32_t columns = m_reader.RowColumnCount();
+  std::uint32_t rowsRead = 0;
+  for (RowCursor rows(m_reader, tableDefPage); rows.Next() && !m_writeFailed;) {
+    ++rowsRead;
+    Row& row = rows.Cells();
+    for (std::int32_t c = 0; c < columns; ++c) {
+      const std::u16string text = m_reader.CellText(c, &row, rows.Page(), CellTextMode::Export);
+      if (tsv) {
+        WriteTsvCell(text, 0);
+      } else {
+        WriteCsvCell(text, 0);
+      }
+    }
+    if (m_progress) m_progress->SendProgressPos(rowsRead);
+    if (tsv) {
+      WriteTsvCell(u"", 1);
+    } else {
+      WriteCsvCell(u"", 1);
+    }
+  }
+  const bool closed = file.Close();
+  const bool written = closed && !m_writeFailed;
+  if (m_progress) m_progress->SendProgressPos(rowTotal);
+  return written;
+}

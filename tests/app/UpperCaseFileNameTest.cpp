@@ -1,0 +1,27 @@
+// The save's Qt-free upper-casing of a file name against the window's: every
+// character of the Basic Multilingual Plane and beyond upper-cases alike.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "app/CHarrowgateApp.h"
+#include "writer/SaveFolder.h"
+
+TEST(UpperCaseFileName, TheSavesFormAgreesWithTheWindowsForEveryCharacter) {
+  int different = 0;
+  for (char32_t c = 1; c < 0x110000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::u16string path = u"/x/";
+    if (c < 0x10000) {
+      path.push_back(static_cast<char16_t>(c));
+    } else {
+      path.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      path.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
+    if (UpperCaseFileName(path) != CHarrowgateApp::UpperCaseFileName(path) && ++different <= 10) {
+      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c);
+    }
+  }
+  EXPECT_EQ(different, 0);
+}
