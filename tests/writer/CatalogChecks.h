@@ -1,0 +1,85 @@
+#pragma once
+// Reading the indexes back from a repaired database, and the indexes the expected data gives a
+// fixture's table, for the writer's tests and the save's end-to-end tests.
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "WriterTestSupport.h"
+
+namespace writertest {
+
+inline std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct IndexShape {
+  std::vector<std::string> columns;
+  bool primary = false;
+  bool unique = false;
+  bool operator<(const IndexShape& o) const {
+    return std::tie(columns, primary, unique) < std::tie(o.columns, o.primary, o.unique);
+  }
+  bool operator==(const IndexShape& o) const {
+    return columns == o.columns && primary == o.primary && unique == o.unique;
+  }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const IndexShape& i) {
+  os << "{";
+  for (const std::string& c : i.columns) os << c << " ";
+  return os << (i.primary ? "primary " : "") << (i.unique ? "unique" : "") << "}";
+}
+
+// The indexes of a table in the repaired database: MSysIndexes in key order, each
+// checked against the SQLite index it names (its fields in the same order, its
+// uniqueness).
+inline std::vector<IndexShape> SavedIndexes(SqliteFile& db, const WrittenTable& table) {
+  std::map<std::u16string, IndexShape> byName;
+  std::map<std::u16string, std::u16string> stored;
+  for (const auto& row : db.Rows("SELECT szIndex, szStoredIndex, szColumn, fUnique, fPrimary FROM MSysIndexes"
+                                 " WHERE szObject = ?1 ORDER BY szIndex, icolumn",
+                                 {table.name})) {
+    IndexShape& shape = byName[row[0].text];
+    shape.columns.push_back(Lower(Utf16ToUtf8(row[2].text)));
+    shape.unique = row[3].integer != 0;
+    shape.primary = row[4].integer != 0;
+    stored[row[0].text] = row[1].text;
+  }
+  std::vector<IndexShape> shapes;
+  for (const auto& [name, shape] : byName) {
+    SCOPED_TRACE(Utf16ToUtf8(name));
+    const std::u16string storedName = stored[name];
+    EXPECT_EQ(db.Count("SELECT \"unique\" FROM pragma_index_list(?1) WHERE name = ?2", {table.name, storedName}),
+              shape.unique ? 1 : 0);
+    std::vector<std::string> columns;
+    for (const auto& row : db.Rows("SELECT name FROM pragma_index_info(?1) ORDER BY seqno", {storedName})) {
+      columns.push_back(Lower(Utf16ToUtf8(row[0].text)));
+    }
+    EXPECT_EQ(columns, shape.columns);
+    shapes.push_back(shape);
+  }
+  std::sort(shapes.begin(), shapes.end());
+  return shapes;
+}
+
+inline std::vector<IndexShape> ExpectedIndexes(const Json& table) {
+  std::vector<IndexShape> indexes;
+  for (const Json& i : table["indexes (column names lower-cased)"].Items()) {
+    IndexShape e;
+    for (const Json& c : i["columns"].Items()) e.columns.push_back(c.AsString());
+    e.primary = i["primary"].AsBool();
+    e.unique = i["unique"].AsBool();
+    indexes.push_back(e);
+  }
+  std::sort(indexes.begin(), indexes.end());
+  return indexes;
+}
+
+}  // namespace writertest
