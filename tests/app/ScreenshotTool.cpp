@@ -1,7 +1,8 @@
 // Draws the program's windows offscreen and saves them as PNG pictures into a folder:
 //   kestrune_screenshot FOLDER
-// main-window.png (the main window at 1280 x 800 after a scan of the fixture nwind.mdb, with the
-// rows of its table Orders in the grid),
+// scan.png, main-window.png and query-sql.png (the main window at 1280 x 800 after a scan of the
+// fixture nwind.mdb, then with the rows of its table Orders in the grid, then with the statement
+// of its saved query "Ten Most Expensive Products"),
 // settings-dialog.png (the file settings dialog as Open shows it) and about-dialog.png (the About
 // dialog). Message boxes answer themselves (KESTRUNE_TEST_PROMPTS).
 #include <QApplication>
@@ -68,17 +69,8 @@ bool Save(const QPixmap& shot, const QString& folder, const char* name) {
   return true;
 }
 
-bool MainWindowShot(const QString& folder) {
-  RecoveryAppState state;
-  CMainFrame frame(state);
-  frame.resize(1280, 800);
-  frame.show();
-  const QString fixture = QDir(QStringLiteral(KESTRUNE_FIXTURES_DIR)).absoluteFilePath(QStringLiteral("jet3/nwind.mdb"));
-  if (!ScanFixture(frame, QDir::cleanPath(fixture))) return false;
-  if (!PreviewTable(frame, u"Orders")) {
-    std::fprintf(stderr, "the table Orders listed no rows\n");
-    return false;
-  }
+// The main window as it is now, after its pending changes have been drawn.
+bool Grab(CMainFrame& frame, const QString& folder, const char* name) {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   frame.GridControl().Drain();
   QCoreApplication::processEvents();
@@ -87,7 +79,39 @@ bool MainWindowShot(const QString& folder) {
     std::fprintf(stderr, "the main window is not 1280 x 800\n");
     return false;
   }
-  return Save(shot, folder, "main-window.png");
+  return Save(shot, folder, name);
+}
+
+// A click on a saved query's label.
+bool PreviewQuery(CMainFrame& frame, const std::u16string& name) {
+  ui::ObjectTree& tree = frame.Tree();
+  const ui::ItemHandle query = FindChild(tree, FindChild(tree, ui::kNoItem, u"QUERIES"), name);
+  if (query == ui::kNoItem) return false;
+  tree.Expand(FindChild(tree, ui::kNoItem, u"QUERIES"));
+  tree.Select(query);
+  frame.Recovery().OnTreeLabelClicked(ui::kHitOnItemLabel, query);
+  return !frame.SqlText().Text().empty();
+}
+
+// The main window at each step of a recovery: after the scan, with a table's rows, with a saved
+// query's statement.
+bool MainWindowShots(const QString& folder) {
+  RecoveryAppState state;
+  CMainFrame frame(state);
+  frame.resize(1280, 800);
+  frame.show();
+  const QString fixture = QDir(QStringLiteral(KESTRUNE_FIXTURES_DIR)).absoluteFilePath(QStringLiteral("jet3/nwind.mdb"));
+  if (!ScanFixture(frame, QDir::cleanPath(fixture)) || !Grab(frame, folder, "scan.png")) return false;
+  if (!PreviewTable(frame, u"Orders")) {
+    std::fprintf(stderr, "the table Orders listed no rows\n");
+    return false;
+  }
+  if (!Grab(frame, folder, "main-window.png")) return false;
+  if (!PreviewQuery(frame, u"Ten Most Expensive Products")) {
+    std::fprintf(stderr, "the query showed no statement\n");
+    return false;
+  }
+  return Grab(frame, folder, "query-sql.png");
 }
 
 bool SettingsDialogShot(const QString& folder) {
@@ -124,6 +148,6 @@ int main(int argc, char** argv) {
   QSettings::setDefaultFormat(QSettings::IniFormat);
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
   const QString folder = QString::fromLocal8Bit(argv[1]);
-  const bool saved = MainWindowShot(folder) && SettingsDialogShot(folder) && AboutDialogShot(folder);
+  const bool saved = MainWindowShots(folder) && SettingsDialogShot(folder) && AboutDialogShot(folder);
   return saved ? 0 : 1;
 }
