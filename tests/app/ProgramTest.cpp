@@ -15,38 +15,7 @@ using Texts = std::vector<std::string>;
 
 const std::string kAskClose = "Do you want to close the application?";
 
-// The window system a run uses: Qt's offscreen platform, or an X server of the test's own.
-class ProgramTest : public ::testing::TestWithParam<std::string> {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(home.IsValid());
-    environment = home.Environment(GetParam());
-    if (GetParam() == "xcb") {
-      server = std::make_unique<VirtualXServer>();
-      if (!server->Running()) GTEST_SKIP() << "no X server can start here: " << server->Why();
-      environment["DISPLAY"] = server->Display();
-    }
-  }
-
-  // Runs the program through the steps; gives its exit code, or nothing when Qt has no plugin
-  // for the X server here (the test then skips).
-  std::optional<int> Run(const Texts& steps) {
-    environment["KESTRUNE_TEST_SCRIPT"] = home.WriteScript(steps);
-    run = std::make_unique<Program>(environment);
-    EXPECT_TRUE(run->Started());
-    const int code = run->Finish();
-    if (GetParam() == "xcb" && run->Output().find("kestrune: main window shown") == std::string::npos &&
-        run->Output().find("platform plugin") != std::string::npos) {
-      return std::nullopt;
-    }
-    return code;
-  }
-
-  ProgramHome home;
-  std::map<std::string, std::string> environment;
-  std::unique_ptr<VirtualXServer> server;
-  std::unique_ptr<Program> run;
-};
+using ProgramTest = RealProgramTest;
 
 TEST_P(ProgramTest, LogWithAnEmptyTreeIsRefusedAndTheWindowClosesOnlyOnYes) {
   const std::optional<int> code = Run({
@@ -80,8 +49,6 @@ TEST_P(ProgramTest, AStepThatCannotBeDoneEndsTheRunWithCode3) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSystems, ProgramTest, ::testing::Values("offscreen", "xcb"),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           return info.param == "xcb" ? std::string("Xvfb") : std::string("Offscreen");
-                         });
+                         RealProgramTest::WindowSystemName);
 
 }  // namespace

@@ -13,7 +13,8 @@
 //   run.Reported("message");                 // the message boxes' texts, in order
 //
 // Message boxes answer themselves, file choosers are answered by chooser steps; nothing waits
-// for a person. Fixture files are read in place (FixturesDir in tests/support/image).
+// for a person. RealProgramTest runs the program on each window system a test is instantiated
+// with ("offscreen", or "xcb" for an X server of the test's own).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,12 +24,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -265,4 +270,44 @@ class VirtualXServer {
   pid_t m_pid = -1;
   std::string m_display;
   std::string m_why;
+};
+
+// A test of the real program on a window system: Qt's offscreen platform ("offscreen"), or an X
+// server of the test's own ("xcb"; the test skips with a message where none can start).
+class RealProgramTest : public ::testing::TestWithParam<std::string> {
+ public:
+  // The name of an instantiation's window system.
+  static std::string WindowSystemName(const ::testing::TestParamInfo<std::string>& info) {
+    return info.param == "xcb" ? std::string("Xvfb") : std::string("Offscreen");
+  }
+
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home.IsValid());
+    environment = home.Environment(GetParam());
+    if (GetParam() == "xcb") {
+      server = std::make_unique<VirtualXServer>();
+      if (!server->Running()) GTEST_SKIP() << "no X server can start here: " << server->Why();
+      environment["DISPLAY"] = server->Display();
+    }
+  }
+
+  // Runs the program through the steps; gives its exit code, or nothing when Qt has no plugin
+  // for the X server here (the test then skips).
+  std::optional<int> Run(const std::vector<std::string>& steps) {
+    environment["KESTRUNE_TEST_SCRIPT"] = home.WriteScript(steps);
+    run = std::make_unique<Program>(environment);
+    EXPECT_TRUE(run->Started());
+    const int code = run->Finish();
+    if (GetParam() == "xcb" && run->Output().find("kestrune: main window shown") == std::string::npos &&
+        run->Output().find("platform plugin") != std::string::npos) {
+      return std::nullopt;
+    }
+    return code;
+  }
+
+  ProgramHome home;
+  std::map<std::string, std::string> environment;
+  std::unique_ptr<VirtualXServer> server;
+  std::unique_ptr<Program> run;
 };

@@ -40,23 +40,13 @@ std::string Utf16LeAsAscii(const std::string& bytes) {
   return text;
 }
 
-class RecoveryE2e : public ::testing::TestWithParam<std::string> {
+class RecoveryE2e : public RealProgramTest {
  protected:
   void SetUp() override {
     if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
     if (Sqlite3(":memory:", "SELECT 1;").rfind("1", 0) != 0) GTEST_SKIP() << "the sqlite3 program is not here";
-    ASSERT_TRUE(home.IsValid());
-    environment = home.Environment(GetParam());
-    if (GetParam() == "xcb") {
-      server = std::make_unique<VirtualXServer>();
-      if (!server->Running()) GTEST_SKIP() << "no X server can start here: " << server->Why();
-      environment["DISPLAY"] = server->Display();
-    }
+    RealProgramTest::SetUp();
   }
-
-  ProgramHome home;
-  std::map<std::string, std::string> environment;
-  std::unique_ptr<VirtualXServer> server;
 };
 
 TEST_P(RecoveryE2e, OpenScanPreviewSaveLogAndClose) {
@@ -66,7 +56,7 @@ TEST_P(RecoveryE2e, OpenScanPreviewSaveLogAndClose) {
   const std::string fixture = out.File("nwind.mdb");
   std::filesystem::copy_file(FixturesDir() + "/jet3/nwind.mdb", fixture);
   const std::string logFile = out.File("recovery.txt");
-  environment["KESTRUNE_TEST_SCRIPT"] = home.WriteScript({
+  const std::optional<int> code = Run({
       "click Open",
       "settings path " + fixture,
       "settings ok",
@@ -90,27 +80,21 @@ TEST_P(RecoveryE2e, OpenScanPreviewSaveLogAndClose) {
       "answer yes",
       "close",
   });
-  Program run(environment);
-  ASSERT_TRUE(run.Started());
-  const int code = run.Finish();
-  const std::string& output = run.Output();
-  if (GetParam() == "xcb" && output.find("kestrune: main window shown") == std::string::npos &&
-      output.find("platform plugin") != std::string::npos) {
-    GTEST_SKIP() << "Qt cannot reach the X server here: " << output;
-  }
-  ASSERT_EQ(code, 16) << output;
+  if (!code) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const std::string& output = run->Output();
+  ASSERT_EQ(*code, 16) << output;
 
   // What the window showed.
-  const Texts tree = run.Reported("tree");
+  const Texts tree = run->Reported("tree");
   EXPECT_NE(std::find(tree.begin(), tree.end(), "Tables > Orders [checked]"), tree.end()) << output;
   EXPECT_NE(std::find(tree.begin(), tree.end(), "QUERIES > Ten Most Expensive Products [checked]"), tree.end());
-  const Texts grid = run.Reported("grid");
+  const Texts grid = run->Reported("grid");
   EXPECT_NE(std::find(grid.begin(), grid.end(), "rows: 830"), grid.end()) << output;
-  const Texts sql = run.Reported("sql");
+  const Texts sql = run->Reported("sql");
   ASSERT_EQ(sql.size(), 2u) << output;
   EXPECT_EQ(sql[0], "shown");
   EXPECT_NE(sql[1].find("TOP 10"), std::string::npos) << sql[1];
-  EXPECT_EQ(run.Reported("message").back(), "Do you want to close the application?");
+  EXPECT_EQ(run->Reported("message").back(), "Do you want to close the application?");
 
   // The repaired database, with plain sqlite3.
   const std::string database = out.Path() + "/NWIND.MDB/Rep_NWIND.MDB";  // saved beside the copy
@@ -131,8 +115,6 @@ TEST_P(RecoveryE2e, OpenScanPreviewSaveLogAndClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSystems, RecoveryE2e, ::testing::Values("offscreen", "xcb"),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           return info.param == "xcb" ? std::string("Xvfb") : std::string("Offscreen");
-                         });
+                         RealProgramTest::WindowSystemName);
 
 }  // namespace

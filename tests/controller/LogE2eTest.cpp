@@ -9,7 +9,6 @@
 #include "reader/SourceFile.h"
 #include "support/image/TempDir.h"
 #include "support/image/TinyFileSystem.h"
-#include "support/ui/Latch.h"
 
 namespace {
 
@@ -139,13 +138,9 @@ TEST_F(LogRoad, ClosingWhileAWorkerRunsIsRefused) {
   RecoveryRoad road;
   ASSERT_TRUE(road.Open(FixturePath("bench/bench-100k.mdb"), FileSettingsDialog::kStandardMode, false, false));
   Latch latch;
-  road.ui.progress.SetOnPos([&](std::uint32_t pos) {
-    if (pos > 1000 && !road.ui.dispatcher.OnUiThread() && !latch.Reached()) {
-      latch.Wait([&] { road.ui.dispatcher.Post([] {}); });
-    }
-  });
+  road.HoldWorkerAt(latch, [](std::uint32_t pos) { return pos > 1000; });
   road.ui.tree.ClickLabel(road.Child(road.Root(u"Tables"), u"Orders"));
-  ASSERT_TRUE(road.ui.dispatcher.PumpUntil([&] { return latch.Reached(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(road.AwaitArrival(latch));
   road.ui.prompts.ClearRecords();
   EXPECT_EQ(road.frame.OnClose(), RecoveryFrame::CloseResult::Refused);
   EXPECT_EQ(road.ui.prompts.MessageTexts(),

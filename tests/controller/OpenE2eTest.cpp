@@ -7,7 +7,6 @@
 #include "RecoveryRoad.h"
 #include "reader/SourceFile.h"
 #include "support/image/TempDir.h"
-#include "support/ui/Latch.h"
 
 namespace {
 
@@ -137,17 +136,12 @@ TEST_F(OpenRoad, StopDuringTheCensusEndsTheScanWithTheStoppedLine) {
   RecoveryRoad road;
   Latch latch;
   // The worker is held in the middle of the census of the benchmark file.
-  road.ui.progress.SetOnPos([&](std::uint32_t pos) {
-    if (pos == 500 && !road.ui.dispatcher.OnUiThread() && !latch.Reached()) {
-      latch.Wait([&] { road.ui.dispatcher.Post([] {}); });
-    }
-  });
+  road.HoldWorkerAt(latch, [](std::uint32_t pos) { return pos == 500; });
   DialogChoice choice;
   choice.path = U16(FixturePath("bench/bench-100k.mdb"));
   road.dialog.QueueRun({choice});
   road.frame.OnCommand(ui::ID_OPEN_FILE);
-  ASSERT_TRUE(road.ui.dispatcher.PumpUntil([&] { return latch.Reached(); }, std::chrono::seconds(60)))
-      << "dialog: " << (road.dialog.Messages().empty() ? "" : U8(road.dialog.Messages().back()));
+  ASSERT_TRUE(road.AwaitArrival(latch)) << "dialog: " << (road.dialog.Messages().empty() ? "" : U8(road.dialog.Messages().back()));
   EXPECT_TRUE(road.ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
 
   // Stop, answered Yes: the running flag goes at once, the worker is still there.

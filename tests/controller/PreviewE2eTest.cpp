@@ -12,7 +12,6 @@
 #include "reader/FileFormat.h"
 #include "reader/RowCursor.h"
 #include "support/image/TempDir.h"
-#include "support/ui/Latch.h"
 
 namespace {
 
@@ -150,13 +149,9 @@ TEST_F(Preview, StopDuringAListingKeepsTheRowsListedSoFar) {
   ASSERT_NE(orders, ui::kNoItem);
   Latch latch;
   // The listing is held as it starts a data page, some way into the table.
-  road.ui.progress.SetOnPos([&](std::uint32_t pos) {
-    if (pos > 5000 && pos < 99000 && !road.ui.dispatcher.OnUiThread() && !latch.Reached()) {
-      latch.Wait([&] { road.ui.dispatcher.Post([] {}); });
-    }
-  });
+  road.HoldWorkerAt(latch, [](std::uint32_t pos) { return pos > 5000 && pos < 99000; });
   road.ui.tree.ClickLabel(orders);
-  ASSERT_TRUE(road.ui.dispatcher.PumpUntil([&] { return latch.Reached(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(road.AwaitArrival(latch));
   road.ui.prompts.QueueAnswer(ui::MessageAnswer::Yes);
   road.frame.OnCommand(ui::ID_STOP_PROCESS);
   EXPECT_EQ(road.frame.IsProcessRunning(), 0);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "support/image/TempDir.h"
 #include "support/ui/FakeFileSettingsDialog.h"
 #include "support/ui/FakeUi.h"
+#include "support/ui/Latch.h"
 
 inline std::u16string U16(const std::string& text) { return Utf8ToUtf16(text); }
 inline std::string U8(const std::u16string& text) { return Utf16ToUtf8(text); }
@@ -42,6 +45,21 @@ struct RecoveryRoad {
 
   bool AwaitWorkerEnd() {
     return ui.dispatcher.PumpUntil([&] { return !frame.WorkerExists(); });
+  }
+
+  // Holds the worker at the latch the first time it sets a progress position that `at` accepts
+  // (positions set on the user-interface thread do not count); the arrival is posted to the
+  // user-interface thread, so that AwaitArrival sees it.
+  void HoldWorkerAt(Latch& latch, std::function<bool(std::uint32_t)> at) {
+    ui.progress.SetOnPos([this, &latch, at = std::move(at)](std::uint32_t pos) {
+      if (at(pos) && !ui.dispatcher.OnUiThread() && !latch.Reached()) {
+        latch.Wait([this] { ui.dispatcher.Post([] {}); });
+      }
+    });
+  }
+  // Runs the user-interface thread until the worker has arrived at the latch.
+  bool AwaitArrival(const Latch& latch) {
+    return ui.dispatcher.PumpUntil([&] { return latch.Reached(); }, std::chrono::seconds(60));
   }
 
   std::vector<std::u16string> LogLines() const { return ui.log.Lines(); }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -80,6 +81,37 @@ inline std::vector<IndexShape> ExpectedIndexes(const Json& table) {
   }
   std::sort(indexes.begin(), indexes.end());
   return indexes;
+}
+
+// The relationships of a repaired database, one line per column pair: name, table, column,
+// referenced table and column, grbit, ccolumn, icolumn.
+inline std::set<std::string> SavedRelationshipLines(SqliteFile& db) {
+  std::set<std::string> lines;
+  for (const auto& row : db.Rows("SELECT szRelationship, szObject, szColumn, szReferencedObject, szReferencedColumn,"
+                                 " grbit, ccolumn, icolumn FROM MSysRelationships")) {
+    std::string line;
+    for (int k = 0; k < 5; ++k) line += Utf16ToUtf8(row[static_cast<std::size_t>(k)].text) + "|";
+    for (int k = 5; k < 8; ++k) line += std::to_string(row[static_cast<std::size_t>(k)].integer) + "|";
+    lines.insert(line);
+  }
+  return lines;
+}
+
+// The same lines from a fixture's expected relationships table.
+inline std::set<std::string> ExpectedRelationshipLines(const Json& expected) {
+  std::set<std::string> lines;
+  for (const Json& table : expected["tables"].Items()) {
+    if (table["name"].AsString() != "MSysRelationships") continue;
+    for (const Json& row : table["data"].Items()) {
+      std::string line;
+      for (const char* k : {"szRelationship", "szObject", "szColumn", "szReferencedObject", "szReferencedColumn"}) {
+        line += row[k].AsString() + "|";
+      }
+      for (const char* k : {"grbit", "ccolumn", "icolumn"}) line += std::to_string(row[k].AsInt()) + "|";
+      lines.insert(line);
+    }
+  }
+  return lines;
 }
 
 }  // namespace writertest

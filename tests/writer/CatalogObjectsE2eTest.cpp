@@ -57,25 +57,10 @@ TEST_F(CatalogObjectsRoad, NwindsRelationshipsKeepTheirAttributesAndSides) {
   RecoveryRoad road;
   ScanAndSave(road, "jet3/nwind.mdb");
   SqliteFile db(U8(road.frame.m_saveResult.databasePath));
-  std::set<std::string> saved;
-  for (const auto& row : db.Rows("SELECT szRelationship, szObject, szColumn, szReferencedObject, szReferencedColumn,"
-                                 " grbit, ccolumn, icolumn FROM MSysRelationships")) {
-    std::string line;
-    for (int k = 0; k < 5; ++k) line += Utf16ToUtf8(row[static_cast<std::size_t>(k)].text) + "|";
-    for (int k = 5; k < 8; ++k) line += std::to_string(row[static_cast<std::size_t>(k)].integer) + "|";
-    saved.insert(line);
-  }
   const auto expected = Json::ParseFile(FixturesDir() + "/expected/nwind.mdb.json");
   ASSERT_TRUE(expected);
-  std::set<std::string> want;
-  for (const Json& row : (*ExpectedTableOf(*expected, "MSysRelationships"))["data"].Items()) {
-    std::string line;
-    for (const char* k : {"szRelationship", "szObject", "szColumn", "szReferencedObject", "szReferencedColumn"}) {
-      line += row[k].AsString() + "|";
-    }
-    for (const char* k : {"grbit", "ccolumn", "icolumn"}) line += std::to_string(row[k].AsInt()) + "|";
-    want.insert(line);
-  }
+  const std::set<std::string> want = ExpectedRelationshipLines(*expected);
+  const std::set<std::string> saved = SavedRelationshipLines(db);
   EXPECT_EQ(want.size(), 7u);
   EXPECT_EQ(saved, want);
 }

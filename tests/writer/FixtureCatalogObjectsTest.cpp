@@ -110,26 +110,8 @@ TEST(FixtureCatalogObjects, NwindsRelationshipsAreRecordedWithTheirAttributesAnd
   }
   ASSERT_EQ(s.save.Run(*s.f.reader, tables).outcome, WriteOutcome::Completed);
   SqliteFile db(s.save.path);
-  std::set<std::string> saved;
-  for (const auto& row : db.Rows("SELECT szRelationship, szObject, szColumn, szReferencedObject, szReferencedColumn,"
-                                 " grbit, ccolumn, icolumn FROM MSysRelationships")) {
-    std::string line;
-    for (int k = 0; k < 5; ++k) line += Utf16ToUtf8(row[static_cast<std::size_t>(k)].text) + "|";
-    for (int k = 5; k < 8; ++k) line += std::to_string(row[static_cast<std::size_t>(k)].integer) + "|";
-    saved.insert(line);
-  }
-  std::set<std::string> expected;
-  for (const Json& table : (*s.f.expected)["tables"].Items()) {
-    if (table["name"].AsString() != "MSysRelationships") continue;
-    for (const Json& row : table["data"].Items()) {
-      std::string line;
-      for (const char* k : {"szRelationship", "szObject", "szColumn", "szReferencedObject", "szReferencedColumn"}) {
-        line += row[k].AsString() + "|";
-      }
-      for (const char* k : {"grbit", "ccolumn", "icolumn"}) line += std::to_string(row[k].AsInt()) + "|";
-      expected.insert(line);
-    }
-  }
+  const std::set<std::string> saved = SavedRelationshipLines(db);
+  const std::set<std::string> expected = ExpectedRelationshipLines(*s.f.expected);
   EXPECT_EQ(saved.size(), 7u);
   EXPECT_EQ(saved, expected);
   // The referenced tables kept their own primary keys: no relationship added one.

@@ -10,7 +10,6 @@
 #include "writer/SaveFolder.h"
 #include "controller/RecoveryRoad.h"
 #include "support/image/TinyFileSystem.h"
-#include "support/ui/Latch.h"
 #include "support/writer/FaultVfs.h"
 
 namespace writertest {
@@ -185,13 +184,9 @@ TEST_F(SaveRoad, AfterAStoppedListingSaveWritesTheCheckedTables) {
   const ui::ItemHandle orders = road.Child(road.Root(u"Tables"), u"Orders");
   ASSERT_NE(orders, ui::kNoItem);
   Latch latch;
-  road.ui.progress.SetOnPos([&](std::uint32_t pos) {
-    if (pos > 1000 && !road.ui.dispatcher.OnUiThread() && !latch.Reached()) {
-      latch.Wait([&] { road.ui.dispatcher.Post([] {}); });
-    }
-  });
+  road.HoldWorkerAt(latch, [](std::uint32_t pos) { return pos > 1000; });
   road.ui.tree.ClickLabel(orders);
-  ASSERT_TRUE(road.ui.dispatcher.PumpUntil([&] { return latch.Reached(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(road.AwaitArrival(latch));
   road.ui.prompts.QueueAnswer(ui::MessageAnswer::Yes);
   road.frame.OnCommand(ui::ID_STOP_PROCESS);
   latch.Open();
