@@ -166,9 +166,6 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
   ReaderPtr m_reader;
   TableDefPageList m_scannedTableDefPages;  // the census of the current file
   int m_currentTablePage = 0;
-  int m_tableCounter = 0;
-  std::vector<std::u16string> m_tableNames;
-  std::vector<int> m_tablePages;  // in step with m_tableNames and m_tableEntries
   std::map<int, int> m_indexTablePages;
   int m_queriesTablePage = 0;
   std::vector<QueryRow> m_queryRows;                      // every MSysQueries row of the scan

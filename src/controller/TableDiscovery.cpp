@@ -47,19 +47,18 @@ void TableDiscovery::SetProgressPos(std::uint64_t pos) {
 }
 
 void TableDiscovery::AddTable(std::int32_t page, std::u16string name) {
-  std::unordered_map<std::u16string, std::int32_t> listed;
-  for (std::size_t k = 0; k < m_frame.m_tableNames.size(); ++k) {
-    listed.emplace(m_frame.m_tableNames[k], m_frame.m_tablePages[k]);
+  // The names listed so far, by name; made again only when the list changed behind it.
+  if (m_listed.size() != m_frame.m_tableEntries.size()) {
+    m_listed.clear();
+    for (const TableEntry& entry : m_frame.m_tableEntries) m_listed.emplace(entry.name, entry.page);
   }
-  for (auto it = listed.find(name); it != listed.end(); it = listed.find(name)) {
+  for (auto it = m_listed.find(name); it != m_listed.end(); it = m_listed.find(name)) {
     // The same table met again (same name, same page) is listed once.
     if (it->second == page) return;
     name += u"_Copy";
   }
-  m_frame.m_tablePages.push_back(page);
-  m_frame.m_tableNames.push_back(name);
+  m_listed.emplace(name, page);
   m_frame.m_tableEntries.push_back(TableEntry{page, std::move(name)});
-  m_frame.m_tableCounter = static_cast<int>(m_frame.m_tablePages.size()) - 1;
 }
 
 void TableDiscovery::TakeCatalogRow(Row& cells, std::int32_t rowPage, std::int32_t nameColumn,
@@ -80,9 +79,7 @@ void TableDiscovery::TakeCatalogRow(Row& cells, std::int32_t rowPage, std::int32
 
 void TableDiscovery::SearchCatalogTable() {
   m_frame.m_tableEntries.clear();
-  m_frame.m_tableNames.clear();
-  m_frame.m_tablePages.clear();
-  m_frame.m_tableCounter = -1;
+  m_listed.clear();
   m_frame.m_scannedTableDefPages.reset();
   m_frame.LogLine(kScanningDefinitionPagesLine);
   m_frame.m_scannedTableDefPages = m_reader.ScanPages();
@@ -126,7 +123,7 @@ void TableDiscovery::SearchCatalogTable() {
     }
     break;
   }
-  if (!m_frame.m_tableNames.empty()) SetProgressPos(rowCount);
+  if (!m_frame.m_tableEntries.empty()) SetProgressPos(rowCount);
 }
 
 void TableDiscovery::ListTablesFromCatalog() {
@@ -198,9 +195,8 @@ void TableDiscovery::BuildTableTree() {
 }
 
 void TableDiscovery::ListTablesFromDefinitionPages() {
-  m_frame.m_tableNames.clear();
   m_frame.m_tableEntries.clear();
-  m_frame.m_tablePages.clear();
+  m_listed.clear();
   m_frame.m_scannedTableDefPages.reset();
   m_frame.LogLine(kScanningDefinitionPagesLine);
   m_frame.m_scannedTableDefPages = m_reader.ScanPages();
@@ -226,8 +222,6 @@ void TableDiscovery::ListTablesFromDefinitionPages() {
     record->id = page;
     record->name = text;
     m_frame.AttachItemRecord(item, std::move(record));
-    m_frame.m_tablePages.push_back(page);
-    m_frame.m_tableNames.push_back(text);
     m_frame.m_tableEntries.push_back(TableEntry{page, text});
   }
   SetProgressPos(n);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "reader/RowCell.h"
 
@@ -40,4 +41,6 @@ class TableDiscovery {
 
   RecoveryFrame& m_frame;
   MdbParent& m_reader;
+  // The page each name of m_tableEntries is listed with, for the duplicate-name rule.
+  std::unordered_map<std::u16string, std::int32_t> m_listed;
 };

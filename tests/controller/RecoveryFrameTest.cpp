@@ -61,7 +61,7 @@ TEST_F(RecoveryFrameTest, StartsIdleWithItsRecordsEmpty) {
   EXPECT_FALSE(frame.IsBusy());
   EXPECT_FALSE(ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
   EXPECT_EQ(frame.m_reader, nullptr);
-  EXPECT_TRUE(frame.m_tablePages.empty());
+  EXPECT_TRUE(frame.m_tableEntries.empty());
   TreeItemData record;
   EXPECT_EQ(static_cast<int>(record.kind), 0);
   EXPECT_EQ(record.id, 0);
