@@ -70,9 +70,14 @@ std::int32_t SyntheticDatabase::AddTable(const std::u16string& name, const std::
   return page;
 }
 
-std::unique_ptr<MdbParent> SyntheticDatabase::Open() {
+std::string SyntheticDatabase::Write() {
   const std::string path = m_dir.File("synthetic.mdb");
-  if (!m_image.WriteTo(path)) return nullptr;
+  return m_image.WriteTo(path) ? path : std::string();
+}
+
+std::unique_ptr<MdbParent> SyntheticDatabase::Open() {
+  const std::string path = Write();
+  if (path.empty()) return nullptr;
   std::unique_ptr<MdbParent> reader = NewReader(Generation());
   reader->m_databaseKey = m_image.StoredKey();
   if (!reader->OpenSourceFile(Utf8ToUtf16(path))) return nullptr;

@@ -42,6 +42,12 @@ class SyntheticDatabase {
 
   const std::vector<TableEntry>& Tables() const { return m_tables; }
 
+  // A page of zeros at the end, so that the next definition lands where a test needs it.
+  int AddBlankPage() { return m_image.AddBlankPage(); }
+
+  // Writes the file into the object's folder; its path, empty on failure.
+  std::string Write();
+
   // Text as the generation stores it (single bytes in the older one).
   Bytes TextValue(const std::u16string& text) const;
 
