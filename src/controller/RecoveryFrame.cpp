@@ -309,6 +309,14 @@ TreeItemData* RecoveryFrame::AttachItemRecord(ui::ItemHandle item,
   return raw;
 }
 
+ui::ItemHandle RecoveryFrame::InsertGroupRoot(const std::u16string& text) {
+  const ui::ItemHandle root = m_objectTree->InsertFirst(ui::kNoItem, text);
+  auto record = std::make_unique<TreeItemData>();
+  record->kind = TreeItemKind::GroupRoot;
+  AttachItemRecord(root, std::move(record));
+  return root;
+}
+
 TreeItemData* RecoveryFrame::ItemRecord(ui::ItemHandle item) const {
   return static_cast<TreeItemData*>(m_objectTree->ItemData(item));
 }

@@ -128,6 +128,8 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
   // Tree item records: the frame keeps them; the item holds a pointer as its item data.
   TreeItemData* AttachItemRecord(ui::ItemHandle item, std::unique_ptr<TreeItemData> record);
   TreeItemData* ItemRecord(ui::ItemHandle item) const;
+  // Inserts the root "QUERIES" or "RELATIONSHIPS" as the first top-level item, with its record.
+  ui::ItemHandle InsertGroupRoot(const std::u16string& text);
   // Detaches the records of the roots and their direct children and frees every record.
   void ReleaseTreeItemData();
   // Destroys the reader, if any.

@@ -59,11 +59,7 @@ void RelationshipListing::ListRelationships() {
     }
 
     if (m_frame.m_relationshipsRoot == ui::kNoItem) {
-      const ui::ItemHandle root = tree.InsertFirst(ui::kNoItem, u"RELATIONSHIPS");
-      m_frame.m_relationshipsRoot = root;
-      auto record = std::make_unique<TreeItemData>();
-      record->kind = TreeItemKind::GroupRoot;
-      m_frame.AttachItemRecord(root, std::move(record));
+      m_frame.m_relationshipsRoot = m_frame.InsertGroupRoot(u"RELATIONSHIPS");
     }
     const ui::ItemHandle item = tree.InsertFirst(m_frame.m_relationshipsRoot, RelationshipItemText(relationship));
     auto record = std::make_unique<TreeItemData>();

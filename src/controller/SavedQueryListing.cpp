@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "controller/CatalogColumns.h"
 #include "controller/QueryRow.h"
 #include "controller/RecoveryFrame.h"
 #include "reader/MdbParent.h"
@@ -20,18 +21,7 @@ void SavedQueryListing::ListQueries() {
   if (!m_frame.m_reader) return;
   MdbParent& reader = *m_frame.m_reader;
   m_frame.m_currentTablePage = kCatalogPage;
-  std::int32_t nameColumn = reader.NameColumnIndex(kCatalogPage);
-  std::int32_t idColumn = reader.IdColumnIndex(kCatalogPage);
-  std::int32_t typeColumn = reader.TypeColumnIndex(kCatalogPage);
-  std::int32_t flagsColumn = reader.FlagsColumnIndex(kCatalogPage);
-  if (nameColumn < 0 || idColumn < 0) {
-    // The catalog's own definition cannot be read: the layout every catalog has.
-    reader.UseBuiltInCatalogColumns();
-    nameColumn = 2;
-    idColumn = 0;
-    typeColumn = 3;
-    flagsColumn = reader.RowColumnCount() > 7 ? 7 : -1;
-  }
+  const CatalogColumns columns = LookUpCatalogColumns(reader);
 
   int nameless = 0;
   std::uint64_t counter = 0;
@@ -40,19 +30,13 @@ void SavedQueryListing::ListQueries() {
     if (cursor.Deleted()) continue;
     m_frame.m_progress->SetPos(static_cast<std::uint32_t>(++counter));
     Row& cells = cursor.Cells();
-    std::u16string name(TrimWide(m_frame.GetCellText(nameColumn, &cells, cursor.Page())));
-    const std::int32_t type = ReadCellNumber(m_frame.GetCellText(typeColumn, &cells, cursor.Page()));
-    const std::int32_t id = ReadCellNumber(m_frame.GetCellText(idColumn, &cells, cursor.Page()));
-    const std::int32_t flags = ReadCellNumber(m_frame.GetCellText(flagsColumn, &cells, cursor.Page()));
+    std::u16string name(TrimWide(m_frame.GetCellText(columns.name, &cells, cursor.Page())));
+    const std::int32_t type = ReadCellNumber(m_frame.GetCellText(columns.type, &cells, cursor.Page()));
+    const std::int32_t id = ReadCellNumber(m_frame.GetCellText(columns.id, &cells, cursor.Page()));
+    const std::int32_t flags = ReadCellNumber(m_frame.GetCellText(columns.flags, &cells, cursor.Page()));
     if (type != kSavedQueryType || flags == kHiddenQueryFlags) continue;
 
-    if (m_frame.m_queriesRoot == ui::kNoItem) {
-      const ui::ItemHandle root = tree.InsertFirst(ui::kNoItem, u"QUERIES");
-      m_frame.m_queriesRoot = root;
-      auto record = std::make_unique<TreeItemData>();
-      record->kind = TreeItemKind::GroupRoot;
-      m_frame.AttachItemRecord(root, std::move(record));
-    }
+    if (m_frame.m_queriesRoot == ui::kNoItem) m_frame.m_queriesRoot = m_frame.InsertGroupRoot(u"QUERIES");
     if (name.empty()) {
       const std::string n = std::to_string(++nameless);
       name = u"Query_" + std::u16string(n.begin(), n.end());

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "controller/CatalogColumns.h"
 #include "controller/QueryRow.h"
 #include "controller/RecoveryFrame.h"
 #include "reader/DefinitionPages.h"
@@ -133,22 +134,14 @@ void TableDiscovery::ListTablesFromCatalog() {
   m_frame.m_progress->SetRange(0, rowCount);
   m_frame.LogLine(kSearchingTablesLine);
 
-  std::int32_t nameColumn = m_reader.NameColumnIndex(kCatalogPage);
-  std::int32_t idColumn = m_reader.IdColumnIndex(kCatalogPage);
-  if (nameColumn < 0 || idColumn < 0) {
-    // The catalog's own definition cannot be read: its rows are decoded with the layout the
-    // engine gives every catalog.
-    m_reader.UseBuiltInCatalogColumns();
-    nameColumn = 2;
-    idColumn = 0;
-  }
+  const CatalogColumns columns = LookUpCatalogColumns(m_reader);
   m_frame.m_currentTablePage = kCatalogPage;
   std::uint64_t counter = 0;
   for (RowCursor cursor(m_reader, kCatalogPage); !m_frame.StopRequested() && cursor.Next();) {
     // A deleted catalog row names an object that is gone (or an old version of one).
     if (cursor.Deleted()) continue;
     SetProgressPos(++counter);
-    TakeCatalogRow(cursor.Cells(), cursor.Page(), nameColumn, idColumn, Listing::Catalog);
+    TakeCatalogRow(cursor.Cells(), cursor.Page(), columns.name, columns.id, Listing::Catalog);
   }
   CollectIndexes();
   BuildTableTree();

@@ -1,0 +1,24 @@
+#include "controller/CatalogColumns.h"
+
+#include "reader/MdbParent.h"
+
+namespace {
+
+constexpr std::int32_t kCatalogPage = 2;
+
+}  // namespace
+
+CatalogColumns LookUpCatalogColumns(MdbParent& reader) {
+  CatalogColumns columns;
+  columns.name = reader.NameColumnIndex(kCatalogPage);
+  columns.id = reader.IdColumnIndex(kCatalogPage);
+  columns.type = reader.TypeColumnIndex(kCatalogPage);
+  columns.flags = reader.FlagsColumnIndex(kCatalogPage);
+  if (columns.name >= 0 && columns.id >= 0) return columns;
+  reader.UseBuiltInCatalogColumns();
+  columns.name = 2;
+  columns.id = 0;
+  columns.type = 3;
+  columns.flags = reader.RowColumnCount() > 7 ? 7 : -1;
+  return columns;
+}
