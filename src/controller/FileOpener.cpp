@@ -52,7 +52,7 @@ void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
     return;
   }
   ReaderPtr reader = version->generation == 3 ? AdoptReader(new Mdb3_Info()) : AdoptReader(new Mdb_Info());
-  reader->m_databaseKey = version->databaseKey;
+  reader->SetDatabaseKey(version->databaseKey);
   reader->OpenSource(std::move(probe));
 
   // Accepted: the previous file goes, the new one comes, with every choice at once.

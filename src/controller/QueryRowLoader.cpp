@@ -25,31 +25,6 @@ constexpr std::array<const char16_t*, kFieldCount> kFieldNames = {u"Attribute", 
 constexpr std::array<int, kFieldCount> kNewerPlaces = {0, 1, 2, 3, 4, 5, 6, 7};
 constexpr std::array<int, kFieldCount> kOlderPlaces = {1, 5, 6, -1, 3, 4, 0, 2};
 
-// The engine's layout of MSysQueries in newer files, for a definition that cannot be read.
-struct BuiltInQueryColumn {
-  const char16_t* name;
-  std::uint16_t nameLength;
-  ColumnFields fields;
-};
-constexpr BuiltInQueryColumn kNewerLayout[kFieldCount] = {
-    {u"Attribute", 18, {.type = 2, .columnNumber = 1, .variableIndex = 0, .flags = 0x13, .fixedOffset = 4, .length = 1}},
-    {u"Expression", 20, {.type = 12, .columnNumber = 5, .variableIndex = 3, .flags = 0x12, .fixedOffset = 1024, .length = 0}},
-    {u"Flag", 8, {.type = 3, .columnNumber = 6, .variableIndex = 4, .flags = 0x13, .fixedOffset = 5, .length = 2}},
-    {u"LvExtra", 14, {.type = 4, .columnNumber = 7, .variableIndex = 4, .flags = 0x13, .fixedOffset = 7, .length = 4}},
-    {u"Name1", 10, {.type = 10, .columnNumber = 3, .variableIndex = 1, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
-    {u"Name2", 10, {.type = 10, .columnNumber = 4, .variableIndex = 2, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
-    {u"ObjectId", 16, {.type = 4, .columnNumber = 0, .variableIndex = 0, .flags = 0x13, .fixedOffset = 0, .length = 4}},
-    {u"Order", 10, {.type = 9, .columnNumber = 2, .variableIndex = 0, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
-};
-
-void UseBuiltInQueryColumns(MdbParent& reader) {
-  reader.m_columns.clear();
-  for (const BuiltInQueryColumn& column : kNewerLayout) {
-    reader.m_columns.push_back({ColumnDescriptor::From(column.fields), {column.nameLength, column.name}});
-  }
-  reader.m_tableDef.setColumnCount(kFieldCount);
-}
-
 }  // namespace
 
 void QueryRowLoader::LoadQueryRows() {
@@ -62,7 +37,7 @@ void QueryRowLoader::LoadQueryRows() {
   MdbParent& reader = *f.m_reader;
   f.m_currentTablePage = f.m_queriesTablePage < 1 ? kQueriesTablePage : f.m_queriesTablePage;
   f.LoadTableDefinition(f.m_currentTablePage);
-  if (generation == 4 && reader.m_columns.size() != kFieldCount) UseBuiltInQueryColumns(reader);
+  if (reader.ColumnCount() != kFieldCount) reader.UseBuiltInQueryColumns();
 
   const int n = reader.RowColumnCount();
   std::array<int, kFieldCount> place = generation == 4 ? kNewerPlaces : kOlderPlaces;

@@ -92,7 +92,7 @@ void RecordListing::Run() {
   RecoveryFrame& f = m_frame;
   f.m_currentTablePage = f.m_selectedTablePage;
   const bool onTheFile = f.m_reader && f.m_currentTablePage >= 0 &&
-                         static_cast<std::uint64_t>(f.m_currentTablePage) <= f.m_reader->m_pageCount;
+                         static_cast<std::uint64_t>(f.m_currentTablePage) <= f.m_reader->PageCount();
   if (onTheFile && f.LoadTableDefinition(f.m_currentTablePage)) {
     InsertGridColumns();
     ListTableRows();

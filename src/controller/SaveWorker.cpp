@@ -49,8 +49,8 @@ void SaveWorker::CollectCheckedObjects() {
 void SaveWorker::Run() {
   RecoveryFrame& f = m_frame;
   CollectCheckedObjects();
-  f.m_reader->m_progressWnd = &f;
-  f.m_reader->m_frame = &f;
+  f.m_reader->SetProgressSink(&f);
+  f.m_reader->SetFrame(&f);
   const std::vector<TableEntry> tables = f.m_tablesToSave;
   RepairedDatabaseWriter writer(*f.m_reader, f);
   const WriteResult result =

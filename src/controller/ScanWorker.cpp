@@ -33,12 +33,12 @@ void ScanWorker::Run() {
   const RecoverySettings settings = f.m_app;
   MdbParent* reader = f.m_reader.get();
   // The settings dialog hands the new reader the file it opened; a reader without one opens it.
-  if (reader == nullptr || (!reader->m_sourceFile && !reader->OpenSourceFile(settings.m_sourcePath))) {
+  if (reader == nullptr || (!reader->HasSource() && !reader->OpenSourceFile(settings.m_sourcePath))) {
     ReportOpenFailure();
     return;
   }
-  reader->m_progressWnd = &f;
-  reader->m_frame = &f;
+  reader->SetProgressSink(&f);
+  reader->SetFrame(&f);
 
   f.ReleaseTreeItemData();
   f.m_objectTree->DeleteAll();

@@ -32,11 +32,11 @@ std::u16string Decimal(long long n) {
 
 // The column count of the current definition's column list.
 std::size_t ColumnListSize(const MdbParent& reader) {
-  return reader.Generation() == 3 ? reader.m_columns3.size() : reader.m_columns.size();
+  return static_cast<std::size_t>(reader.ColumnCount());
 }
 
 std::uint32_t CurrentRowCount(const MdbParent& reader) {
-  return reader.Generation() == 3 ? reader.m_tableDef3.rowCount() : reader.m_tableDef.rowCount();
+  return reader.DefinitionRowCount();
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ void TableDiscovery::TakeCatalogRow(Row& cells, std::int32_t rowPage, std::int32
   if (system && name == kQueriesTableName && (page > 0 || m_frame.m_queriesTablePage <= 0)) {
     m_frame.m_queriesTablePage = page;
   }
-  if (page < 2 || static_cast<std::uint64_t>(page) > m_reader.m_pageCount || name.empty()) return;
+  if (page < 2 || static_cast<std::uint64_t>(page) > m_reader.PageCount() || name.empty()) return;
   if (system && m_frame.m_app.m_showSystemTables == 0) return;
   AddTable(page, std::move(name));
 }

@@ -104,6 +104,30 @@ class MdbParent {
   // "!", "[", "]" or "`" (the body of CleanObjectName).
   static std::u16string CleanName(std::u16string_view name);
 
+  // --- The loaded table, in the same terms for both generations.
+  // The number of columns in the current column list.
+  std::int32_t ColumnCount() const;
+  // The stored fields of column i of the current list; all zero outside it.
+  ColumnFields ColumnAt(std::int32_t i) const;
+  // The row count the current definition stores.
+  std::uint32_t DefinitionRowCount() const;
+  // The indexes of the table defined at tableDefPage, read from its definition,
+  // which becomes the current one; empty when it cannot be read or has none.
+  std::vector<IndexInfo> ReadIndexes(std::int32_t tableDefPage);
+  // Replaces the current column list with the engine's own layout of the saved
+  // queries' system table, for a definition that cannot be read: 1 where this
+  // generation has such a layout (the newer one), 0 where it has none.
+  std::int32_t UseBuiltInQueryColumns();
+
+  // --- The file and the links the reader reports through.
+  bool HasSource() const { return m_sourceFile != nullptr; }
+  // The number of whole pages in the file; the upper bound of every page number.
+  std::uint64_t PageCount() const { return m_pageCount; }
+  void SetDatabaseKey(std::uint32_t key) { m_databaseKey = key; }
+  ReaderFrame* Frame() const { return m_frame; }
+  void SetFrame(ReaderFrame* frame) { m_frame = frame; }
+  void SetProgressSink(ProgressSink* sink) { m_progressWnd = sink; }
+
   // --- Facts of the generation.
   std::int32_t PageSize() const { return m_pageSize; }
   int Generation() const { return m_generation; }

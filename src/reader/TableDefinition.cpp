@@ -68,6 +68,19 @@ constexpr BuiltInColumn kCatalogLayout[] = {
     {u"Flags", 5, {.type = 4, .columnNumber = 7, .variableIndex = 2, .flags = 0x13, .fixedOffset = 26, .length = 4}},
 };
 
+// The saved queries' system table as the engine lays it out in newer files, in
+// the order of the engine's column list.
+constexpr BuiltInColumn kQueriesLayout[] = {
+    {u"Attribute", 18, {.type = 2, .columnNumber = 1, .variableIndex = 0, .flags = 0x13, .fixedOffset = 4, .length = 1}},
+    {u"Expression", 20, {.type = 12, .columnNumber = 5, .variableIndex = 3, .flags = 0x12, .fixedOffset = 1024, .length = 0}},
+    {u"Flag", 8, {.type = 3, .columnNumber = 6, .variableIndex = 4, .flags = 0x13, .fixedOffset = 5, .length = 2}},
+    {u"LvExtra", 14, {.type = 4, .columnNumber = 7, .variableIndex = 4, .flags = 0x13, .fixedOffset = 7, .length = 4}},
+    {u"Name1", 10, {.type = 10, .columnNumber = 3, .variableIndex = 1, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
+    {u"Name2", 10, {.type = 10, .columnNumber = 4, .variableIndex = 2, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
+    {u"ObjectId", 16, {.type = 4, .columnNumber = 0, .variableIndex = 0, .flags = 0x13, .fixedOffset = 0, .length = 4}},
+    {u"Order", 10, {.type = 9, .columnNumber = 2, .variableIndex = 0, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
+};
+
 bool IsBlank(char16_t c) { return c == u' ' || (c >= 0x09 && c <= 0x0D); }
 
 std::u16string TrimBlanks(const std::u16string& s) {
@@ -326,6 +339,21 @@ void UseBuiltInColumns(MdbParent& r) {
   }
 }
 
+template <class Column>
+ColumnFields FieldsAt(const std::vector<Column>& columns, std::int32_t i) {
+  if (i < 0 || static_cast<std::size_t>(i) >= columns.size()) return {};
+  const auto& d = columns[static_cast<std::size_t>(i)].descriptor;
+  return {.type = d.type(),
+          .columnNumber = d.columnNumber(),
+          .variableIndex = d.variableIndex(),
+          .sortIndex = d.sortIndex(),
+          .precision = d.precision(),
+          .scale = d.scale(),
+          .flags = d.flags(),
+          .fixedOffset = d.fixedOffset(),
+          .length = d.length()};
+}
+
 // Loads the definition at page and gives the position of the first column named
 // exactly name, or -1.
 std::int32_t FindColumn(MdbParent& r, std::int32_t page, const std::u16string& name) {
@@ -361,6 +389,41 @@ std::int32_t MdbParent::UseBuiltInCatalogColumns() {
   } else {
     UseBuiltInColumns<NewerFormat>(*this);
   }
+  return 1;
+}
+
+std::int32_t MdbParent::ColumnCount() const {
+  return static_cast<std::int32_t>(Generation() == 3 ? m_columns3.size() : m_columns.size());
+}
+
+ColumnFields MdbParent::ColumnAt(std::int32_t i) const {
+  return Generation() == 3 ? FieldsAt(m_columns3, i) : FieldsAt(m_columns, i);
+}
+
+std::uint32_t MdbParent::DefinitionRowCount() const {
+  return Generation() == 3 ? m_tableDef3.rowCount() : m_tableDef.rowCount();
+}
+
+std::vector<IndexInfo> MdbParent::ReadIndexes(std::int32_t tableDefPage) {
+  const std::uint8_t collect = m_collectIndexes;
+  std::vector<IndexInfo> kept;
+  kept.swap(m_indexInfos);
+  m_collectIndexes = 1;
+  LoadTableDef(tableDefPage);
+  m_collectIndexes = collect;
+  std::vector<IndexInfo> indexes;
+  indexes.swap(m_indexInfos);
+  m_indexInfos.swap(kept);
+  return indexes;
+}
+
+std::int32_t MdbParent::UseBuiltInQueryColumns() {
+  if (Generation() == 3) return 0;
+  m_columns.clear();
+  for (const BuiltInColumn& column : kQueriesLayout) {
+    m_columns.push_back({ColumnDescriptor::From(column.fields), {column.nameLength, column.name}});
+  }
+  m_tableDef.setColumnCount(static_cast<std::uint16_t>(m_columns.size()));
   return 1;
 }
 

@@ -20,12 +20,12 @@ namespace {
 class ReaderStateGuard {
  public:
   ReaderStateGuard(MdbParent& reader, ReaderFrame& frame)
-      : m_reader(reader), m_frame(reader.m_frame), m_collect(reader.m_collectIndexes) {
-    reader.m_frame = &frame;
+      : m_reader(reader), m_frame(reader.Frame()), m_collect(reader.m_collectIndexes) {
+    reader.SetFrame(&frame);
     reader.m_collectIndexes = 0;
   }
   ~ReaderStateGuard() {
-    m_reader.m_frame = m_frame;
+    m_reader.SetFrame(m_frame);
     m_reader.m_collectIndexes = m_collect;
   }
   ReaderStateGuard(const ReaderStateGuard&) = delete;

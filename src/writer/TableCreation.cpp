@@ -107,13 +107,9 @@ std::vector<WriterField> RepairedDatabaseWriter::DecideFields(const std::u16stri
   for (std::int32_t i = 0; i < count; ++i) {
     WriterField field;
     field.position = i;
-    if (generation == 3) {
-      field.columnNumber = m_reader.m_columns3[static_cast<std::size_t>(i)].descriptor.columnNumber();
-      field.type = m_reader.m_columns3[static_cast<std::size_t>(i)].descriptor.type();
-    } else {
-      field.columnNumber = m_reader.m_columns[static_cast<std::size_t>(i)].descriptor.columnNumber();
-      field.type = m_reader.m_columns[static_cast<std::size_t>(i)].descriptor.type();
-    }
+    const ColumnFields column = m_reader.ColumnAt(i);
+    field.columnNumber = column.columnNumber;
+    field.type = column.type;
     field.sourceName = sourceNames[static_cast<std::size_t>(i)];
     field.name = std::move(names[static_cast<std::size_t>(i)]);
     field.typeWord = DdlTypeName(field.type, generation);

@@ -136,8 +136,7 @@ bool TableExporter::BeginTableExport(bool tsv, const std::u16string& tableName, 
 bool TableExporter::ExportTable(std::int32_t tableDefPage, const std::u16string& tableName, bool tsv,
                                 const std::u16string& sourcePath) {
   if (!m_reader.LoadTableDef(tableDefPage)) return false;
-  const std::uint32_t rowTotal =
-      m_reader.Generation() == 3 ? m_reader.m_tableDef3.rowCount() : m_reader.m_tableDef.rowCount();
+  const std::uint32_t rowTotal = m_reader.DefinitionRowCount();
   if (m_progress) m_progress->SendProgressRange(0, rowTotal);
   OutputFile& file = tsv ? m_tsvFile : m_csvFile;
   if (!BeginTableExport(tsv, tableName, sourcePath)) {
