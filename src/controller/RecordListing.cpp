@@ -4,6 +4,7 @@
 #include <string>
 
 #include "controller/RecoveryFrame.h"
+#include "reader/DamageSink.h"
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
 
@@ -12,6 +13,7 @@ namespace {
 constexpr int kMaxGridColumns = 256;
 constexpr int kColumnWidth = 200;
 constexpr char16_t kDeletedMark[] = u"Deleted Record";
+constexpr char16_t kStoppedCaption[] = u"(stopped)";
 
 std::u16string Decimal(long long n) {
   const std::string digits = std::to_string(n);
@@ -93,14 +95,29 @@ void RecordListing::Run() {
   f.m_currentTablePage = f.m_selectedTablePage;
   const bool onTheFile = f.m_reader && f.m_currentTablePage >= 0 &&
                          static_cast<std::uint64_t>(f.m_currentTablePage) <= f.m_reader->PageCount();
+  // What the reader could not read of this table, gathered while it is listed.
+  DamageTally damage;
+  std::vector<std::u16string> damageLines;
   if (onTheFile && f.LoadTableDefinition(f.m_currentTablePage)) {
+    f.m_reader->SetDamageSink(&damage);
     InsertGridColumns();
     ListTableRows();
+    f.m_reader->SetDamageSink(nullptr);
+    MdbParent& reader = *f.m_reader;
+    damageLines = DamageLines(damage, f.m_selectedItemName, [&reader](std::int32_t c) { return reader.ColumnName(c); });
   }
+  const bool stopped = f.StopRequested();
   f.SetProcessRunning(0);
   f.m_progress->Show(false);
   if (!onTheFile) return;
   const int count = f.m_recordGrid->RowCount();
-  if (count > 0) f.ShowStatusText(f.m_selectedItemName + u" [" + Decimal(count) + u"]");
-  f.LogLine(f.m_selectedItemName + u"[" + Decimal(count) + u"] records found.");
+  const std::u16string found = Decimal(count);
+  if (stopped) {
+    f.ShowStatusText(f.m_selectedItemName + u" [" + found + u"] " + kStoppedCaption);
+    f.LogLine(f.m_selectedItemName + u"[" + found + u"] records found before the listing was stopped.");
+  } else {
+    if (count > 0) f.ShowStatusText(f.m_selectedItemName + u" [" + found + u"]");
+    f.LogLine(f.m_selectedItemName + u"[" + found + u"] records found.");
+  }
+  for (const std::u16string& line : damageLines) f.LogLine(line);
 }

@@ -6,6 +6,7 @@
 #include "controller/RelationshipListing.h"
 #include "controller/SavedQueryListing.h"
 #include "controller/TableDiscovery.h"
+#include "reader/DamageSink.h"
 #include "reader/MdbParent.h"
 
 namespace {
@@ -13,6 +14,18 @@ namespace {
 constexpr char16_t kCompletedLine[] = u"Scanning process completed for the selected file.";
 constexpr char16_t kStoppedLine[] = u"Scanning process was stopped before it completed.";
 constexpr char16_t kOpenFailedLine[] = u"The selected file could not be opened for recovery.";
+constexpr char16_t kNoTableEndLine[] = u"Scanning process ended: no table was found in the selected file.";
+
+std::u16string Counted(std::size_t n, const char16_t* one, const char16_t* many) {
+  return GroupedNumber(static_cast<std::int64_t>(n)) + u" " + (n == 1 ? one : many);
+}
+
+std::size_t ChildCount(const ui::ObjectTree& tree, ui::ItemHandle parent) {
+  if (parent == ui::kNoItem) return 0;
+  std::size_t n = 0;
+  for (ui::ItemHandle item = tree.FirstChild(parent); item != ui::kNoItem; item = tree.NextSibling(item)) ++n;
+  return n;
+}
 
 }  // namespace
 
@@ -39,6 +52,7 @@ void ScanWorker::Run() {
   }
   reader->SetProgressSink(&f);
   reader->SetFrame(&f);
+  reader->SetDeletedRowsWanted(settings.m_showDeletedRecords == 1);
 
   f.ReleaseTreeItemData();
   f.m_objectTree->DeleteAll();
@@ -62,6 +76,11 @@ void ScanWorker::Run() {
     tables.SearchCatalogTable();
     tables.ListTablesFromCatalog();
   }
+  if (reader->ReadUpToLimit()) {
+    f.LogLine(u"The file is larger than the largest file its format can address (" +
+              GroupedNumber(static_cast<std::int64_t>(reader->AddressableLength())) +
+              u" bytes): it is read up to there.");
+  }
   f.LogLine(u"Listing Queries...");
   SavedQueryListing(f).ListQueries();
   QueryRowLoader(f).LoadQueryRows();
@@ -72,9 +91,24 @@ void ScanWorker::Run() {
   f.SendProgressRange(0, 100);
   f.SendProgressPos(100);
   const bool stopped = f.StopRequested();
+  const std::size_t tablesFound = f.m_tableEntries.size();
+  f.LogLine(u"Found " + Counted(tablesFound, u"table", u"tables") + u", " +
+            Counted(ChildCount(*f.m_objectTree, f.m_queriesRoot), u"saved query", u"saved queries") + u" and " +
+            Counted(f.m_relationshipItems.size(), u"relationship", u"relationships") + u".");
+  const std::size_t definitions = tables.DefinitionCount();
+  if (tablesFound == 0) {
+    f.LogLine(definitions == 0 || settings.m_recoveryMode == 2
+                  ? std::u16string(u"No table definition was found in the file.")
+                  : u"No table was found through the file's catalog; Advanced Mode lists every table definition "
+                    u"in the file (" + GroupedNumber(static_cast<std::int64_t>(definitions)) + u" found).");
+  } else if (const std::size_t unnamed = tables.UnnamedDefinitionCount(); unnamed > 0) {
+    f.LogLine(Counted(unnamed, u"table definition", u"table definitions") + u" in the file " +
+              (unnamed == 1 ? u"is" : u"are") + u" named by no catalog row; Advanced Mode lists " +
+              (unnamed == 1 ? u"it." : u"them."));
+  }
   f.SetProcessRunning(0);
   f.m_progress->Show(false);
-  const char16_t* end = stopped ? kStoppedLine : kCompletedLine;
+  const char16_t* end = stopped ? kStoppedLine : tablesFound == 0 ? kNoTableEndLine : kCompletedLine;
   f.LogLine(end);
   f.m_objectTree->Expand(f.m_tablesRoot);
   f.MessageBox(end);

@@ -67,8 +67,10 @@ void TableDiscovery::TakeCatalogRow(Row& cells, std::int32_t rowPage, std::int32
   std::u16string name = m_frame.GetCellText(nameColumn, &cells, rowPage);
   if (listing == Listing::Search) name = std::u16string(TrimWide(name));
   std::int32_t page = ReadCellNumber(m_frame.GetCellText(idColumn, &cells, rowPage));
+  m_catalogRead = true;
+  m_namedPages.insert(page);
   // The Id of a table names its definition page; anything else is no table.
-  if (!m_reader.ReadPage(page) || m_reader.Page()[0] != TableDefinitionPage) page = -1;
+  if (!m_reader.IsTableDefinitionPage(page)) page = -1;
   const bool system = IsSystemName(name);
   if (system && name == kQueriesTableName && (page > 0 || m_frame.m_queriesTablePage <= 0)) {
     m_frame.m_queriesTablePage = page;
@@ -218,4 +220,21 @@ void TableDiscovery::ListTablesFromDefinitionPages() {
     m_frame.m_tableEntries.push_back(TableEntry{page, text});
   }
   SetProgressPos(n);
+}
+
+std::size_t TableDiscovery::DefinitionCount() {
+  if (!m_frame.m_scannedTableDefPages) return 0;
+  const std::vector<std::int32_t>& census = *m_frame.m_scannedTableDefPages;
+  return census.size() - ContinuationPages(m_reader, census).size();
+}
+
+std::size_t TableDiscovery::UnnamedDefinitionCount() {
+  if (!m_frame.m_scannedTableDefPages || !m_catalogRead) return 0;
+  const std::vector<std::int32_t>& census = *m_frame.m_scannedTableDefPages;
+  const auto continuations = ContinuationPages(m_reader, census);
+  std::size_t unnamed = 0;
+  for (const std::int32_t page : census) {
+    if (continuations.count(page) == 0 && m_namedPages.count(page) == 0) ++unnamed;
+  }
+  return unnamed;
 }

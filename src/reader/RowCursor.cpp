@@ -22,6 +22,8 @@ bool RowCursor::NextPage() {
   m_ordinal = ordinal;
   m_page = m_reader.m_currentPage;
   m_slotCount = m_reader.m_pageRowCount;
+  m_pageChecked = false;
+  m_deletedOnly = m_reader.DeletedRowsWanted() && m_reader.DeletedRowsOnly(m_table, m_page);
   return true;
 }
 
@@ -29,9 +31,14 @@ bool RowCursor::NextRow() {
   m_row.reset();
   m_deleted = false;
   if (m_page < 0) return false;
+  if (!m_pageChecked) CheckPage();
   while (m_slot + 1 < m_slotCount) {
     ++m_slot;
+    m_reader.m_walkTablePage = m_table;
     m_reader.m_currentPage = m_page;
+    // A page the table's usage map leaves out gives its deleted rows alone: its
+    // other rows are stale copies of rows that live elsewhere, or never were.
+    if (m_deletedOnly && !SlotMarkedDeleted()) continue;
     m_row = m_reader.ReadRow(m_slot);
     if (m_row && !m_row->empty()) {
       m_deleted = m_row->front().rowDeleted != 0;
@@ -48,6 +55,31 @@ bool RowCursor::Next() {
     if (NextRow()) return true;
   }
   return false;
+}
+
+void RowCursor::CheckPage() {
+  m_pageChecked = true;
+  if (!m_reader.LoadPage(m_page)) {
+    m_reader.m_walkTablePage = m_table;
+    m_reader.ReportPageDamage(m_page);
+    m_slotCount = 0;
+    return;
+  }
+  // A row count whose row-offset table runs past the page end is damaged: the
+  // slots whose entries lie in the page are still read.
+  const std::int64_t room = (m_reader.PageSize() - m_reader.RowCountOffset() - 2) / 2;
+  if (m_slotCount > room) {
+    m_reader.m_walkTablePage = m_table;
+    m_reader.ReportPageDamage(m_page);
+    m_slotCount = static_cast<std::int32_t>(room);
+  }
+}
+
+bool RowCursor::SlotMarkedDeleted() {
+  if (!m_reader.LoadPage(m_page)) return false;
+  const std::int64_t at = m_reader.RowCountOffset() + 2 + 2 * static_cast<std::int64_t>(m_slot);
+  if (!InRange(m_reader.Page(), at, 2)) return false;
+  return IsDeletedRow(u16le(m_reader.Page(), at), m_reader.Generation() == 3);
 }
 
 void RowCursor::Restore() {

@@ -171,7 +171,10 @@ TEST_F(Preview, StopDuringAListingKeepsTheRowsListedSoFar) {
   const int listed = road.ui.grid.RowCount();
   EXPECT_GT(listed, 5000);
   EXPECT_LT(listed, 99065);
-  EXPECT_EQ(road.LogLines().back(), u"Orders[" + U16(std::to_string(listed)) + u"] records found.");
+  // The log line and the caption say that the listing was stopped, with the count so far.
+  EXPECT_EQ(road.LogLines().back(),
+            u"Orders[" + U16(std::to_string(listed)) + u"] records found before the listing was stopped.");
+  EXPECT_EQ(road.ui.caption.Text(), u"Orders [" + U16(std::to_string(listed)) + u"] (stopped)");
   EXPECT_FALSE(road.frame.IsBusy());
 }
 

@@ -42,6 +42,8 @@ class SaveRoad : public ::testing::Test {
     auto reader = OpenFixture(fixture, generation);
     ASSERT_NE(reader, nullptr);
     ASSERT_NE(reader->ScanPages(), nullptr);
+    // The save walks the pages that hold the deleted rows too, when they are wanted.
+    reader->SetDeletedRowsWanted(road.app.m_showDeletedRecords != 0);
     for (const WrittenTable& table : road.frame.m_savedNames.Tables()) {
       ExpectTableHoldsTheReadersRows(*reader, file, table, road.app.m_showDeletedRecords != 0);
     }
