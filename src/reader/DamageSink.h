@@ -20,7 +20,8 @@ enum class DamageKind : std::uint8_t {
   // A row slot of a deleted row that cannot be decoded.
   DeletedRowUnreadable,
   // A value the row or its long-value chain holds only in part: bytes read of
-  // the bytes promised.
+  // the bytes promised. Values of deleted rows are not reported: their space is
+  // free for other rows, so what is left of them is all there is.
   ValueCut,
   // A value the row says is there, of which nothing could be read.
   ValueLost,

@@ -154,7 +154,9 @@ RowPtr MdbParent::ReadRow(std::int32_t index) {
   }
   if (cells && !cells->empty()) {
     if (extent.deleted) cells->front().rowDeleted = 1;
-    if (!extent.deleted || DeletedRowsWanted()) {
+    // What is missing of a deleted row's values is no damage: the space of a
+    // deleted row is free for others.
+    if (!extent.deleted) {
       for (const DamageEvent& loss : m_rowLosses) {
         ReportRowDamage(loss.kind, loss.column, loss.bytesRead, loss.bytesPromised);
       }

@@ -308,7 +308,9 @@ TEST_F(ScanEveryFixture, AdvancedModeListsEveryDefinitionThatStartsATable) {
       if (continuations.count(*it) == 0) want.push_back(U16("Table " + std::to_string(*it)));
       // Leftover copies of continuation pages (test2V2000, testV2000) are not listed: every
       // listed page starts a definition that reads.
-      if (continuations.count(*it) == 0) EXPECT_TRUE(reader.LoadTableDef(*it)) << "page " << *it;
+      if (continuations.count(*it) == 0) {
+        EXPECT_TRUE(reader.LoadTableDef(*it)) << "page " << *it;
+      }
     }
     EXPECT_EQ(road.RootChildren(u"Tables"), want);
     // Every table the catalog names is among them.

@@ -119,7 +119,15 @@ TEST(FixtureTextHash, EveryCellTextOfEveryFileIsAsRecorded) {
     // testUnicodeCompV2003.mdb has such rows (five of MSysAccessStorage), and its hash was
     // recorded again when they came back; every other file's is as it was.
     reader->SetDeletedRowsWanted(true);
+    // A sound file reports no damage: every row, deleted ones included, and every value read.
+    DamageTally damage;
+    reader->SetDamageSink(&damage);
     const std::uint64_t hash = FileTextHash(*reader, *tables);
+    reader->SetDamageSink(nullptr);
+    for (const auto& [key, count] : damage.Totals()) {
+      ADD_FAILURE() << "damage of kind " << static_cast<int>(key.first) << " in column " << key.second << ": "
+                    << count.events << " times";
+    }
     char line[160];
     std::snprintf(line, sizeof line, "{\"%s\", %d, 0x%016" PRIX64 "ull},", recorded.file, recorded.generation, hash);
     EXPECT_EQ(hash, recorded.hash) << "the cell texts changed; this file now gives\n    " << line;

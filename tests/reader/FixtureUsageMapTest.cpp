@@ -262,7 +262,9 @@ TEST(FixtureUsageMap, DeletedRowsOfPagesTheMapLeavesOutComeBackWhenWanted) {
       }
       // Every deleted row of the owner field's pages is there.
       for (const auto& [place, text] : owned) {
-        if (text.rfind("deleted", 0) == 0) EXPECT_EQ(after.count(place), 1u) << "page " << place.first;
+        if (text.rfind("deleted", 0) == 0) {
+          EXPECT_EQ(after.count(place), 1u) << "page " << place.first;
+        }
       }
     }
   }
