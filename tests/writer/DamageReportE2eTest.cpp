@@ -276,6 +276,20 @@ TEST_F(DamageReport, AFileWithoutATableSaysSo) {
   }
 }
 
+// A file longer than the largest file the format can address (a sound database followed by a
+// sparse run of zeros to 2 GiB and beyond): it is read up to the limit, the log says so, and its
+// tables are there.
+TEST_F(DamageReport, AFileBeyondTheAddressableLengthIsReadUpToThere) {
+  const std::string path = DamagedCopy("jet4/testV2000.mdb", [](std::string&) {});
+  std::filesystem::resize_file(path, (std::uint64_t{1} << 31) + 3 * 4096);
+  RecoveryRoad road;
+  ASSERT_TRUE(road.Open(path));
+  EXPECT_TRUE(Has(road.LogLines(), u"The file is larger than the largest file its format can address "
+                                   u"(2,147,483,648 bytes): it is read up to there."));
+  EXPECT_NE(road.Child(road.Root(u"Tables"), u"Table1"), ui::kNoItem);
+  EXPECT_EQ(road.LogLines().back(), kCompleted);
+}
+
 // The deleted rows of testUnicodeCompV2003.mdb's MSysAccessStorage lie on a page its usage map
 // no longer names: with "Show Deleted Records" they are listed and saved, marked deleted.
 TEST_F(DamageReport, DeletedRowsOfAPageTheMapLeavesOutComeBack) {
