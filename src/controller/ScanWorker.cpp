@@ -96,11 +96,13 @@ void ScanWorker::Run() {
             Counted(ChildCount(*f.m_objectTree, f.m_queriesRoot), u"saved query", u"saved queries") + u" and " +
             Counted(f.m_relationshipItems.size(), u"relationship", u"relationships") + u".");
   const std::size_t definitions = tables.DefinitionCount();
-  if (tablesFound == 0) {
-    f.LogLine(definitions == 0 || settings.m_recoveryMode == 2
-                  ? std::u16string(u"No table definition was found in the file.")
-                  : u"No table was found through the file's catalog; Advanced Mode lists every table definition "
-                    u"in the file (" + GroupedNumber(static_cast<std::int64_t>(definitions)) + u" found).");
+  if (tablesFound == 0 && (definitions == 0 || settings.m_recoveryMode == 2)) {
+    f.LogLine(u"No table definition was found in the file.");
+  } else if (tablesFound == 0) {
+    const std::u16string found = GroupedNumber(static_cast<std::int64_t>(definitions));
+    f.LogLine(
+        u"No table was found through the file's catalog; Advanced Mode lists every table definition in the file (" +
+        found + u" found).");
   } else if (const std::size_t unnamed = tables.UnnamedDefinitionCount(); unnamed > 0) {
     f.LogLine(Counted(unnamed, u"table definition", u"table definitions") + u" in the file " +
               (unnamed == 1 ? u"is" : u"are") + u" named by no catalog row; Advanced Mode lists " +

@@ -32,10 +32,10 @@ enum class DamageKind : std::uint8_t {
 
 struct DamageEvent {
   DamageKind kind = DamageKind::RowUnreadable;
-  std::int32_t tablePage = 0;  // the table's definition page
-  std::int32_t page = 0;       // the data page the row lies on
-  std::int32_t slot = -1;      // the row slot on that page; -1 for a whole page
-  std::int32_t column = -1;    // the column (position in the column list); -1 for a row or page
+  std::int32_t tablePage = 0;      // the table's definition page
+  std::int32_t page = 0;           // the data page the row lies on
+  std::int32_t slot = -1;          // the row slot on that page; -1 for a whole page
+  std::int32_t column = -1;        // the column (position in the column list); -1 for a row or page
   std::int64_t bytesRead = 0;      // values: the bytes read
   std::int64_t bytesPromised = 0;  // values: the length the row promised
 };

@@ -118,8 +118,9 @@ TEST_F(DamageReport, ALongValuePageZeroedCutsTheValueAndIsReported) {
   RecoveryRoad road;
   ASSERT_TRUE(road.Open(path));
   EXPECT_EQ(road.LogLines().back(), kCompleted);
-  const std::u16string line = u"Table \"MSP_PROJECTS\", column \"RESERVED_BINARY_DATA\": 1 value cut short (8,144 of "
-                              u"22,970 bytes)";
+  const std::u16string line =
+      u"Table \"MSP_PROJECTS\", column \"RESERVED_BINARY_DATA\": 1 value cut short (8,144 of "
+      u"22,970 bytes)";
   EXPECT_EQ(List(road, u"MSP_PROJECTS"),
             (std::vector<std::u16string>{u"Please wait while MSP_PROJECTS Table is scanning....",
                                          u"MSP_PROJECTS[1] records found.", line}));
@@ -197,10 +198,13 @@ TEST_F(DamageReport, ATableOfAZeroedCatalogRowIsPointedToAdvancedMode) {
   const std::string path = DamagedCopy(relative, [&](std::string& bytes) {
     const std::size_t page = static_cast<std::size_t>(row.page) * 4096;
     const std::size_t entry = page + 14 + 2 * static_cast<std::size_t>(row.slot);
-    const std::size_t start = static_cast<std::uint8_t>(bytes[entry]) | (static_cast<std::uint8_t>(bytes[entry + 1]) & 0x0F) << 8;
+    const std::size_t start =
+        static_cast<std::uint8_t>(bytes[entry]) | (static_cast<std::uint8_t>(bytes[entry + 1]) & 0x0F) << 8;
     std::size_t end = 4096;
-    if (row.slot > 0) end = (static_cast<std::uint8_t>(bytes[entry - 2]) | (static_cast<std::uint8_t>(bytes[entry - 1]) & 0x0F) << 8);
-    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(page + start), bytes.begin() + static_cast<std::ptrdiff_t>(page + end), '\0');
+    if (row.slot > 0)
+      end = (static_cast<std::uint8_t>(bytes[entry - 2]) | (static_cast<std::uint8_t>(bytes[entry - 1]) & 0x0F) << 8);
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(page + start),
+              bytes.begin() + static_cast<std::ptrdiff_t>(page + end), '\0');
   });
   {
     RecoveryRoad road;
@@ -260,7 +264,8 @@ TEST_F(DamageReport, AFileWithoutATableSaysSo) {
     std::string path;
     int version;
   };
-  for (const Case& c : {Case{cut, FileSettingsDialog::kAutoDetect}, Case{empty, FileSettingsDialog::kAccess2000To2010}}) {
+  for (const Case& c :
+       {Case{cut, FileSettingsDialog::kAutoDetect}, Case{empty, FileSettingsDialog::kAccess2000To2010}}) {
     SCOPED_TRACE(c.path);
     DialogChoice choice;
     choice.path = U16(c.path);
@@ -284,8 +289,9 @@ TEST_F(DamageReport, AFileBeyondTheAddressableLengthIsReadUpToThere) {
   std::filesystem::resize_file(path, (std::uint64_t{1} << 31) + 3 * 4096);
   RecoveryRoad road;
   ASSERT_TRUE(road.Open(path));
-  EXPECT_TRUE(Has(road.LogLines(), u"The file is larger than the largest file its format can address "
-                                   u"(2,147,483,648 bytes): it is read up to there."));
+  EXPECT_TRUE(Has(road.LogLines(),
+                  u"The file is larger than the largest file its format can address "
+                  u"(2,147,483,648 bytes): it is read up to there."));
   EXPECT_NE(road.Child(road.Root(u"Tables"), u"Table1"), ui::kNoItem);
   EXPECT_EQ(road.LogLines().back(), kCompleted);
 }
