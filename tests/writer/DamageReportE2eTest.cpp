@@ -96,43 +96,92 @@ std::int32_t CatalogPageOf(const std::string& relative, int generation, const st
 TEST_F(DamageReport, ALongValuePageZeroedCutsTheValueAndIsReported) {
   const std::string binData = ReadWholeFile(FixturesDir() + "/test2BinData.dat");
   ASSERT_EQ(binData.size(), 22970u);
-  const std::string relative = "jet4/test2V2000.mdb";
-  const std::int32_t table = CatalogPageOf(relative, 4, "MSP_PROJECTS");
-  ASSERT_GT(table, 0);
-  // The chain's pages, from the reference in the row.
-  auto reader = OpenFixture(FixturesDir() + "/" + relative, 4);
-  ASSERT_TRUE(reader && reader->ScanPages() && reader->LoadTableDef(table));
-  const std::int32_t column = reader->ColumnIndexByName(table, u"RESERVED_BINARY_DATA");
-  ASSERT_TRUE(reader->SelectDataPage(table, 1));
-  RowPtr row = reader->ReadRow(0);
-  ASSERT_NE(row, nullptr);
-  const auto ref = ParseLongValueRef((*row)[static_cast<std::size_t>(column)].Bytes(kLongValueRefSize));
-  ASSERT_TRUE(ref);
-  const std::int32_t second = reader->NextLongValuePage(static_cast<std::int32_t>(ref->page));
-  const std::int32_t third = reader->NextLongValuePage(second);
-  ASSERT_GT(third, 0);
+  struct Case {
+    FixtureFile file;
+    std::size_t pageSize;
+    std::size_t read;  // the bytes of the chain's first two records
+    const char16_t* line;
+  };
+  const Case cases[] = {
+      {{"jet4/test2V2000.mdb", 4},
+       4096,
+       8144,
+       u"Table \"MSP_PROJECTS\", column \"RESERVED_BINARY_DATA\": 1 value cut short (8,144 of 22,970 bytes)"},
+      {{"jet3/test2V1997.mdb", 3},
+       2048,
+       4064,
+       u"Table \"MSP_PROJECTS\", column \"RESERVED_BINARY_DATA\": 1 value cut short (4,064 of 22,970 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.relative);
+    const std::int32_t table = CatalogPageOf(c.file.relative, c.file.generation, "MSP_PROJECTS");
+    ASSERT_GT(table, 0);
+    // The chain's pages, from the reference in the row.
+    auto reader = OpenFixture(FixturesDir() + "/" + c.file.relative, c.file.generation);
+    ASSERT_TRUE(reader && reader->ScanPages() && reader->LoadTableDef(table));
+    const std::int32_t column = reader->ColumnIndexByName(table, u"RESERVED_BINARY_DATA");
+    ASSERT_TRUE(reader->SelectDataPage(table, 1));
+    RowPtr row = reader->ReadRow(0);
+    ASSERT_NE(row, nullptr);
+    const auto ref = ParseLongValueRef((*row)[static_cast<std::size_t>(column)].Bytes(kLongValueRefSize));
+    ASSERT_TRUE(ref);
+    const std::int32_t second = reader->NextLongValuePage(static_cast<std::int32_t>(ref->page));
+    const std::int32_t third = reader->NextLongValuePage(second);
+    ASSERT_GT(third, 0);
 
+    const std::string path = DamagedCopy(c.file.relative, [&](std::string& bytes) {
+      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(third * c.pageSize), c.pageSize, '\0');
+    });
+    RecoveryRoad road;
+    ASSERT_TRUE(road.Open(path));
+    EXPECT_EQ(road.LogLines().back(), kCompleted);
+    EXPECT_EQ(List(road, u"MSP_PROJECTS"),
+              (std::vector<std::u16string>{u"Please wait while MSP_PROJECTS Table is scanning....",
+                                           u"MSP_PROJECTS[1] records found.", c.line}));
+    EXPECT_EQ(road.ui.grid.RowCount(), 1);
+
+    const std::vector<std::u16string> saved = Save(road, "cut" + std::to_string(c.file.generation));
+    EXPECT_TRUE(Has(saved, c.line));
+    SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+    const auto rows = db.Rows("SELECT RESERVED_BINARY_DATA FROM MSP_PROJECTS");
+    ASSERT_EQ(rows.size(), 1u);
+    // The part that could be read, as it was.
+    EXPECT_TRUE(rows[0][0].blob ==
+                std::vector<std::uint8_t>(binData.begin(), binData.begin() + static_cast<std::ptrdiff_t>(c.read)));
+  }
+}
+
+// A memo whose long-value page has its header flipped: nothing of it can be read, and every memo
+// on that page (six of the nine) is reported lost; the save stores them as NULL.
+TEST_F(DamageReport, AMemoPageWithFlippedBytesLosesItsValuesAndIsReported) {
+  const std::string relative = "jet3/nwind.mdb";
+  const std::int32_t table = CatalogPageOf(relative, 3, "Employees");
+  ASSERT_GT(table, 0);
+  auto reader = OpenFixture(FixturesDir() + "/" + relative, 3);
+  ASSERT_TRUE(reader && reader->ScanPages() && reader->LoadTableDef(table));
+  const std::int32_t column = reader->ColumnIndexByName(table, u"Notes");
+  ASSERT_GE(column, 0);
+  std::int32_t lvalPage = 0;
+  for (RowCursor cursor(*reader, table); lvalPage == 0 && cursor.Next();) {
+    const auto ref = ParseLongValueRef(cursor.Cells()[static_cast<std::size_t>(column)].Bytes(kLongValueRefSize));
+    if (ref && ref->kind != LongValueRef::Kind::Inline && ref->page != 0)
+      lvalPage = static_cast<std::int32_t>(ref->page);
+  }
+  ASSERT_GT(lvalPage, 0);
   const std::string path = DamagedCopy(relative, [&](std::string& bytes) {
-    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(third) * 4096, 4096, '\0');
+    for (std::size_t i = 4; i < 8; ++i) bytes[static_cast<std::size_t>(lvalPage) * 2048 + i] ^= 0x5A;
   });
   RecoveryRoad road;
   ASSERT_TRUE(road.Open(path));
-  EXPECT_EQ(road.LogLines().back(), kCompleted);
-  const std::u16string line =
-      u"Table \"MSP_PROJECTS\", column \"RESERVED_BINARY_DATA\": 1 value cut short (8,144 of "
-      u"22,970 bytes)";
-  EXPECT_EQ(List(road, u"MSP_PROJECTS"),
-            (std::vector<std::u16string>{u"Please wait while MSP_PROJECTS Table is scanning....",
-                                         u"MSP_PROJECTS[1] records found.", line}));
-  EXPECT_EQ(road.ui.grid.RowCount(), 1);
-
-  const std::vector<std::u16string> saved = Save(road, "cut");
-  EXPECT_TRUE(Has(saved, line));
+  const std::vector<std::u16string> lines = List(road, u"Employees");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], u"Employees[9] records found.");
+  EXPECT_EQ(lines[2], u"Table \"Employees\", column \"Notes\": 6 values could not be read (0 of 1,852 bytes)");
+  const std::vector<std::u16string> saved = Save(road, "memo");
+  EXPECT_TRUE(Has(saved, lines[2]));
   SqliteFile db(U8(road.frame.m_saveResult.databasePath));
-  const auto rows = db.Rows("SELECT RESERVED_BINARY_DATA FROM MSP_PROJECTS");
-  ASSERT_EQ(rows.size(), 1u);
-  // The part that could be read, as it was.
-  EXPECT_TRUE(rows[0][0].blob == std::vector<std::uint8_t>(binData.begin(), binData.begin() + 8144));
+  EXPECT_EQ(db.Rows("SELECT * FROM Employees WHERE Notes IS NULL").size(), 6u);
+  EXPECT_EQ(db.Rows("SELECT * FROM Employees").size(), 9u);
 }
 
 // A row whose row-offset entry points into the row-offset table cannot be read: the other rows
