@@ -23,6 +23,7 @@ bool RowCursor::NextPage() {
   m_page = m_reader.m_currentPage;
   m_slotCount = m_reader.m_pageRowCount;
   m_pageChecked = false;
+  m_overfull = false;
   m_deletedOnly = m_reader.DeletedRowsWanted() && m_reader.DeletedRowsOnly(m_table, m_page);
   return true;
 }
@@ -39,7 +40,17 @@ bool RowCursor::NextRow() {
     // A page the table's usage map leaves out gives its deleted rows alone: its
     // other rows are stale copies of rows that live elsewhere, or never were.
     if (m_deletedOnly && !SlotMarkedDeleted()) continue;
-    m_row = m_reader.ReadRow(m_slot);
+    if (m_overfull) {
+      // The page is reported whole: what its slots give is read, but a slot the
+      // damaged row count made up is no row that could not be read.
+      DamageTally ignored;
+      DamageSink& sink = m_reader.Damage();
+      m_reader.SetDamageSink(&ignored);
+      m_row = m_reader.ReadRow(m_slot);
+      m_reader.SetDamageSink(&sink);
+    } else {
+      m_row = m_reader.ReadRow(m_slot);
+    }
     if (m_row && !m_row->empty()) {
       m_deleted = m_row->front().rowDeleted != 0;
       return true;
@@ -72,6 +83,7 @@ void RowCursor::CheckPage() {
     m_reader.m_walkTablePage = m_table;
     m_reader.ReportPageDamage(m_page);
     m_slotCount = static_cast<std::int32_t>(room);
+    m_overfull = true;
   }
 }
 

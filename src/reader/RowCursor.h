@@ -69,6 +69,8 @@ class RowCursor {
   // deleted rows alone.
   bool m_pageChecked = false;
   bool m_deletedOnly = false;
+  // Whether the page's row count runs past its end.
+  bool m_overfull = false;
 
   // Reports a page that cannot be read or whose row count runs past its end,
   // and keeps the slots to those the page has room for.

@@ -213,6 +213,30 @@ TEST_F(DamageReport, ABrokenRowOffsetEntryIsReportedAndTheOtherRowsStay) {
   EXPECT_EQ(db.Rows("SELECT * FROM Table1").size(), 1u);
 }
 
+// A data page whose row count runs past the page end: the page is reported, once, and the rows
+// its row-offset table still names are listed and saved.
+TEST_F(DamageReport, ARowCountPastThePageEndIsReportedAsAPage) {
+  const std::string relative = "jet4/testV2000.mdb";
+  const std::int32_t table = CatalogPageOf(relative, 4, "Table1");
+  ASSERT_GT(table, 0);
+  const Place place = FindRow(relative, 4, table, u"A", u"abcdefg");
+  ASSERT_GE(place.page, 0);
+  const std::string path = DamagedCopy(relative, [&](std::string& bytes) {
+    const std::size_t at = static_cast<std::size_t>(place.page) * 4096 + 12;
+    bytes[at] = static_cast<char>(0xFF);
+    bytes[at + 1] = 0x7F;
+  });
+  RecoveryRoad road;
+  ASSERT_TRUE(road.Open(path));
+  const std::u16string line = u"Table \"Table1\": 1 data page could not be used";
+  EXPECT_EQ(List(road, u"Table1"), (std::vector<std::u16string>{u"Please wait while Table1 Table is scanning....",
+                                                                u"Table1[2] records found.", line}));
+  EXPECT_EQ(road.ui.grid.RowCount(), 2);
+  EXPECT_TRUE(Has(Save(road, "page"), line));
+  SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+  EXPECT_EQ(db.Rows("SELECT * FROM Table1").size(), 2u);
+}
+
 // A definition whose type byte was flipped (0xFD for 0x02) still holds a table: the census
 // recognises it by its header, its usage map and the data pages that name it, and Standard
 // Mode lists it under its catalog name with all its rows.
