@@ -369,6 +369,38 @@ TEST_F(DamageReport, AFileBeyondTheAddressableLengthIsReadUpToThere) {
   EXPECT_EQ(road.LogLines().back(), kCompleted);
 }
 
+// The catalog's rows lost (its only data page zeroed): Standard Mode finds no table and says that
+// Advanced Mode lists the file's table definitions, which it then does.
+TEST_F(DamageReport, AFileWhoseCatalogRowsAreLostPointsToAdvancedMode) {
+  const std::string relative = "jet4/testV2000.mdb";
+  auto reader = OpenFixture(FixturesDir() + "/" + relative, 4);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(reader->ScanPages(), nullptr);
+  ASSERT_TRUE(reader->SelectDataPage(2, 1));
+  const std::int32_t catalogPage = reader->m_currentPage;
+  ASSERT_FALSE(reader->SelectDataPage(2, 2));  // the catalog's one data page
+  const std::string path = DamagedCopy(relative, [&](std::string& bytes) {
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(catalogPage) * 4096, 4096, '\0');
+  });
+  {
+    RecoveryRoad standard;
+    ASSERT_TRUE(standard.Open(path));
+    const std::vector<std::u16string> lines = standard.LogLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], u"Found 0 tables, 0 saved queries and 0 relationships.");
+    EXPECT_EQ(lines[lines.size() - 2],
+              u"No table was found through the file's catalog; Advanced Mode lists every "
+              u"table definition in the file (9 found).");
+    EXPECT_EQ(lines.back(), kNoTable);
+  }
+  // The reader of the first scan held the file; this one is the only one now.
+  RecoveryRoad advanced;
+  ASSERT_TRUE(advanced.Open(path, FileSettingsDialog::kAdvancedMode));
+  EXPECT_EQ(advanced.RootChildren(u"Tables").size(), 9u);
+  ASSERT_FALSE(advanced.LogLines().empty());
+  EXPECT_EQ(advanced.LogLines().back(), kCompleted);
+}
+
 // The deleted rows of testUnicodeCompV2003.mdb's MSysAccessStorage lie on a page its usage map
 // no longer names: with "Show Deleted Records" they are listed and saved, marked deleted.
 TEST_F(DamageReport, DeletedRowsOfAPageTheMapLeavesOutComeBack) {
