@@ -1,6 +1,8 @@
-#include "controller/QueryRow.h"
+#include "catalog/CellValues.h"
 
 #include <limits>
+
+#include "reader/MdbParent.h"
 
 bool IsWideSpace(char16_t c) {
   switch (c) {
@@ -19,6 +21,13 @@ std::u16string_view TrimWide(std::u16string_view text) {
   while (begin < end && IsWideSpace(text[begin])) ++begin;
   while (end > begin && IsWideSpace(text[end - 1])) --end;
   return text.substr(begin, end - begin);
+}
+
+bool LooksEmpty(std::u16string_view text) { return text.empty() || text == u" " || text == u"False"; }
+
+std::u16string CellDisplayText(MdbParent& reader, std::int32_t column, Row* cells, std::int32_t page) {
+  if (column < 0 || cells == nullptr) return {};
+  return reader.CellText(column, cells, page, CellTextMode::Display);
 }
 
 std::int32_t ReadCellNumber(std::u16string_view text) {

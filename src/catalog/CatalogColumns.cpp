@@ -1,12 +1,9 @@
-#include "controller/CatalogColumns.h"
+#include "catalog/CatalogColumns.h"
 
+#include "catalog/SystemTables.h"
 #include "reader/MdbParent.h"
 
-namespace {
-
-constexpr std::int32_t kCatalogPage = 2;
-
-}  // namespace
+using systables::kCatalogPage;
 
 CatalogColumns LookUpCatalogColumns(MdbParent& reader) {
   CatalogColumns columns;
