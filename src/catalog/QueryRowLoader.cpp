@@ -14,7 +14,7 @@ namespace {
 enum Field : std::size_t { kAttribute, kExpression, kFlag, kLvExtra, kName1, kName2, kObjectId, kOrder, kFieldCount };
 static_assert(kFieldCount == QueryTableLayout::kFieldCount);
 
-constexpr std::array<const char16_t*, kFieldCount> kFieldNames = {u"Attribute", u"Expression", u"Flag", u"LvExtra",
+constexpr std::array<const char16_t*, kFieldCount> kFieldNames = {u"Attribute", u"Expression", u"Flag",     u"LvExtra",
                                                                   u"Name1",     u"Name2",      u"ObjectId", u"Order"};
 
 }  // namespace
@@ -58,7 +58,8 @@ std::map<std::int32_t, std::vector<QueryRow>> LoadQueryRows(MdbParent& reader, C
       return c >= 0 && c < n ? texts[static_cast<std::size_t>(c)] : std::u16string();
     };
     std::array<std::int32_t, kFieldCount> numbers{};
-    for (const Field field : {kAttribute, kFlag, kLvExtra, kObjectId, kOrder}) numbers[field] = ReadCellNumber(text(field));
+    for (const Field field : {kAttribute, kFlag, kLvExtra, kObjectId, kOrder})
+      numbers[field] = ReadCellNumber(text(field));
     if (numbers[layout.skipMarkField] == systables::kSkippedRowMark) continue;
     QueryRow row;
     row.Attribute = numbers[kAttribute];

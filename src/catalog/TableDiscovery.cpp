@@ -53,8 +53,8 @@ void TableDiscovery::AddTable(std::int32_t page, std::u16string name) {
   m_catalog.tables.push_back(TableEntry{page, std::move(name)});
 }
 
-void TableDiscovery::TakeCatalogRow(Row& cells, std::int32_t rowPage, std::int32_t nameColumn,
-                                    std::int32_t idColumn, Listing listing) {
+void TableDiscovery::TakeCatalogRow(Row& cells, std::int32_t rowPage, std::int32_t nameColumn, std::int32_t idColumn,
+                                    Listing listing) {
   std::u16string name = CellDisplayText(m_reader, nameColumn, &cells, rowPage);
   if (listing == Listing::Search) name = std::u16string(TrimWide(name));
   std::int32_t page = ReadCellNumber(CellDisplayText(m_reader, idColumn, &cells, rowPage));

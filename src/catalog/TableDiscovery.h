@@ -30,8 +30,7 @@ class TableDiscovery {
  private:
   enum class Listing { Search, Catalog };
   // Takes one catalog row (Name and Id cells) into the list, or rejects it.
-  void TakeCatalogRow(Row& cells, std::int32_t page, std::int32_t nameColumn, std::int32_t idColumn,
-                      Listing listing);
+  void TakeCatalogRow(Row& cells, std::int32_t page, std::int32_t nameColumn, std::int32_t idColumn, Listing listing);
   // Adds a table under its name; a name taken at the same page drops the new entry, a name
   // taken at another page gets "_Copy" until it is free.
   void AddTable(std::int32_t page, std::u16string name);

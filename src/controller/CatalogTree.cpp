@@ -3,8 +3,8 @@
 #include <utility>
 
 std::u16string RelationshipItemText(const RelationshipRecord& r) {
-  return u"RELATION : " + r.name + u" ||" + u"TABLES : " + r.table + u"->" + r.referencedTable + u" ||" +
-         u"FIELDS : " + r.column + u"->" + r.referencedColumn + u" \n";
+  return u"RELATION : " + r.name + u" ||" + u"TABLES : " + r.table + u"->" + r.referencedTable + u" ||" + u"FIELDS : " +
+         r.column + u"->" + r.referencedColumn + u" \n";
 }
 
 ui::ItemHandle CatalogTree::Reset() {
@@ -25,14 +25,20 @@ void CatalogTree::Draw(const Catalog& catalog) {
   for (const RelationshipRecord& relationship : catalog.relationships) InsertRelationship(relationship);
 }
 
-ui::ItemHandle CatalogTree::InsertTable(const TableEntry& entry, const std::vector<IndexInfo>& indexes) {
-  const ui::ItemHandle item = m_tree.InsertFirst(m_tablesRoot, entry.name);
+ui::ItemHandle CatalogTree::InsertNamedItem(ui::ItemHandle parent, TreeItemKind kind, std::int64_t id,
+                                            const std::u16string& name) {
+  const ui::ItemHandle item = m_tree.InsertFirst(parent, name);
   m_tree.SetChecked(item, true);
   auto record = std::make_unique<TreeItemData>();
-  record->kind = TreeItemKind::Table;
-  record->id = entry.page;
-  record->name = entry.name;
+  record->kind = kind;
+  record->id = id;
+  record->name = name;
   AttachItemRecord(item, std::move(record));
+  return item;
+}
+
+ui::ItemHandle CatalogTree::InsertTable(const TableEntry& entry, const std::vector<IndexInfo>& indexes) {
+  const ui::ItemHandle item = InsertNamedItem(m_tablesRoot, TreeItemKind::Table, entry.page, entry.name);
 
   ui::ItemHandle indexesItem = ui::kNoItem;
   for (const IndexInfo& index : indexes) {
@@ -48,14 +54,7 @@ ui::ItemHandle CatalogTree::InsertTable(const TableEntry& entry, const std::vect
 
 ui::ItemHandle CatalogTree::InsertQuery(const ListedQuery& query) {
   if (m_queriesRoot == ui::kNoItem) m_queriesRoot = InsertGroupRoot(u"QUERIES");
-  const ui::ItemHandle item = m_tree.InsertFirst(m_queriesRoot, query.name);
-  m_tree.SetChecked(item, true);
-  auto record = std::make_unique<TreeItemData>();
-  record->kind = TreeItemKind::Query;
-  record->id = query.id;
-  record->name = query.name;
-  AttachItemRecord(item, std::move(record));
-  return item;
+  return InsertNamedItem(m_queriesRoot, TreeItemKind::Query, query.id, query.name);
 }
 
 ui::ItemHandle CatalogTree::InsertRelationship(const RelationshipRecord& relationship) {
@@ -87,8 +86,7 @@ SaveRequest CatalogTree::CheckedObjects(const Catalog& catalog) {
   }
   request.indexes = catalog.AllIndexes();
   if (m_queriesRoot != ui::kNoItem) {
-    for (ui::ItemHandle item = m_tree.FirstChild(m_queriesRoot); item != ui::kNoItem;
-         item = m_tree.NextSibling(item)) {
+    for (ui::ItemHandle item = m_tree.FirstChild(m_queriesRoot); item != ui::kNoItem; item = m_tree.NextSibling(item)) {
       const TreeItemData* record = ItemRecord(item);
       if (record == nullptr || record->kind != TreeItemKind::Query || !m_tree.IsChecked(item)) continue;
       std::optional<std::u16string> sql = catalog.QuerySql(static_cast<std::int32_t>(record->id));

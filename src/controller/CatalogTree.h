@@ -60,6 +60,9 @@ class CatalogTree {
   const std::vector<TreeItemData*>& RelationshipItems() const { return m_relationshipItems; }
 
  private:
+  // A checked item under parent with its record {kind, id, name}.
+  ui::ItemHandle InsertNamedItem(ui::ItemHandle parent, TreeItemKind kind, std::int64_t id, const std::u16string& name);
+
   ui::ObjectTree& m_tree;
   ui::ItemHandle m_tablesRoot = ui::kNoItem;
   ui::ItemHandle m_queriesRoot = ui::kNoItem;

@@ -250,9 +250,14 @@ TEST_P(CatalogRules, SavedQueriesAreListedWithTheirLiveRowsByObjectId) {
 }
 
 // The relationships' table, at the page the engine gives it.
-const std::vector<SyntheticColumn> kRelationshipColumns = {
-    {u"ccolumn", 4},  {u"grbit", 4},          {u"icolumn", 4},           {u"szColumn", 10},
-    {u"szObject", 10}, {u"szReferencedColumn", 10}, {u"szReferencedObject", 10}, {u"szRelationship", 10}};
+const std::vector<SyntheticColumn> kRelationshipColumns = {{u"ccolumn", 4},
+                                                           {u"grbit", 4},
+                                                           {u"icolumn", 4},
+                                                           {u"szColumn", 10},
+                                                           {u"szObject", 10},
+                                                           {u"szReferencedColumn", 10},
+                                                           {u"szReferencedObject", 10},
+                                                           {u"szRelationship", 10}};
 
 TEST_P(CatalogRules, RelationshipsAreTheLiveRowsWithAllFiveNames) {
   SyntheticDatabase db(GetParam());
