@@ -1,8 +1,8 @@
 // The tree drawn from a catalog value and the save request made from its checked items: each
 // level shows in the reverse of the catalog's order, a table's indexes under "INDEXES" (a
-// foreign-key entry makes the node but no line), the QUERIES and RELATIONSHIPS roots only where there is something
-// to list; an unchecked item stays out of the request, a query without rows has no statement
-// to save, and the request carries every index the scan read.
+// foreign-key entry makes the node but no line), the QUERIES and RELATIONSHIPS roots only
+// where there is something to list; an unchecked item stays out of the request, a query
+// without rows has no statement to save, and the request carries every index the scan read.
 #include <gtest/gtest.h>
 
 #include "controller/CatalogTree.h"
