@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +26,8 @@
 // the running refusal, the Stop command and the one worker thread. Its state is private: the
 // open file (reader, census, catalog), the tree drawn from the catalog, the controls, the
 // selection of the last click and the outcome of the last save; the commands reach them
-// through the operations below, which say who sets what. The window it reaches
-// through ui::FrameWindow is the Qt main window in the program and in-memory fakes in tests.
+// through the operations below, which say who sets what. The window it reaches through
+// ui::FrameWindow is the Qt main window in the program and in-memory fakes in tests.
 //
 // Threads: commands and message handlers run on the user-interface thread; one worker at a
 // time runs the long work (StartWorker). A worker that still exists, stopped or not, keeps
@@ -105,8 +104,8 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
   CloseResult OnClose();
 
   // Starts work on the worker thread. The caller has set the running flag (and cleared the
-  // stop request); false, and nothing started, while a worker exists. When the worker has ended the
-  // running flag and the saving flag are 0.
+  // stop request); false, and nothing started, while a worker exists. When the worker has
+  // ended the running flag and the saving flag are 0.
   bool StartWorker(std::function<void()> body);
   bool WorkerExists() const { return m_worker.Exists(); }
 
