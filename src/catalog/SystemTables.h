@@ -20,6 +20,12 @@ constexpr char16_t kSystemPrefix[] = u"MSys";
 constexpr std::int32_t kSavedQueryType = 5;
 // A saved query whose Flags are 3 is one the engine keeps hidden.
 constexpr std::int32_t kHiddenQueryFlags = 3;
+// Where the engine's own layout of the catalog puts its columns (UseBuiltInCatalogColumns), for
+// a catalog whose definition cannot be read; Flags only where that layout has 8 columns or more.
+constexpr std::int32_t kBuiltInCatalogIdColumn = 0;
+constexpr std::int32_t kBuiltInCatalogNameColumn = 2;
+constexpr std::int32_t kBuiltInCatalogTypeColumn = 3;
+constexpr std::int32_t kBuiltInCatalogFlagsColumn = 7;
 // A copy of the catalog has 3, 5 or 17 columns (the engine's layouts of the table).
 constexpr std::array<std::size_t, 3> kCatalogColumnCounts = {3, 5, 17};
 
