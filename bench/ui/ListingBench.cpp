@@ -11,11 +11,14 @@
 #include <string>
 
 #include "app/CMainFrame.h"
+#include "base/Utf.h"
 #include "controller/QueryRow.h"
 #include "controller/RecordListing.h"
 #include "reader/Mdb_Info.h"
 #include "reader/RowCursor.h"
-#include "reader/Text.h"
+
+using base::Utf16ToUtf8;
+using base::Utf8ToUtf16;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/NumberText.h"
 #include "controller/RecoveryFrame.h"
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
@@ -12,11 +13,6 @@ namespace {
 constexpr int kMaxGridColumns = 256;
 constexpr int kColumnWidth = 200;
 constexpr char16_t kDeletedMark[] = u"Deleted Record";
-
-std::u16string Decimal(long long n) {
-  const std::string digits = std::to_string(n);
-  return std::u16string(digits.begin(), digits.end());
-}
 
 }  // namespace
 
@@ -81,7 +77,7 @@ void RecordListing::ListTableRows() {
       if (deleted && m_markColumn >= 0) grid.SetCell(row, m_markColumn, kDeletedMark);
       ++rowCount;
       if (!m_frame.m_selectedItemName.empty()) {
-        m_frame.ShowStatusText(m_frame.m_selectedItemName + u" [" + Decimal(rowCount) + u"]");
+        m_frame.ShowStatusText(m_frame.m_selectedItemName + u" [" + base::NumberText(rowCount) + u"]");
       }
     }
   }
@@ -101,6 +97,6 @@ void RecordListing::Run() {
   f.m_progress->Show(false);
   if (!onTheFile) return;
   const int count = f.m_recordGrid->RowCount();
-  if (count > 0) f.ShowStatusText(f.m_selectedItemName + u" [" + Decimal(count) + u"]");
-  f.LogLine(f.m_selectedItemName + u"[" + Decimal(count) + u"] records found.");
+  if (count > 0) f.ShowStatusText(f.m_selectedItemName + u" [" + base::NumberText(count) + u"]");
+  f.LogLine(f.m_selectedItemName + u"[" + base::NumberText(count) + u"] records found.");
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "base/NumberText.h"
 #include "controller/CatalogColumns.h"
 #include "controller/QueryRow.h"
 #include "controller/RecoveryFrame.h"
@@ -38,8 +39,7 @@ void SavedQueryListing::ListQueries() {
 
     if (m_frame.m_queriesRoot == ui::kNoItem) m_frame.m_queriesRoot = m_frame.InsertGroupRoot(u"QUERIES");
     if (name.empty()) {
-      const std::string n = std::to_string(++nameless);
-      name = u"Query_" + std::u16string(n.begin(), n.end());
+      name = u"Query_" + base::NumberText(++nameless);
     }
     const ui::ItemHandle item = tree.InsertFirst(m_frame.m_queriesRoot, name);
     tree.SetChecked(item, true);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/NumberText.h"
 #include "controller/CatalogColumns.h"
 #include "controller/QueryRow.h"
 #include "controller/RecoveryFrame.h"
@@ -24,11 +25,6 @@ constexpr char16_t kCatalogName[] = u"MSysObjects";
 constexpr char16_t kQueriesTableName[] = u"MSysQueries";
 
 bool IsSystemName(const std::u16string& name) { return name.compare(0, 4, u"MSys") == 0; }
-
-std::u16string Decimal(long long n) {
-  const std::string digits = std::to_string(n);
-  return std::u16string(digits.begin(), digits.end());
-}
 
 // The column count of the current definition's column list.
 std::size_t ColumnListSize(const MdbParent& reader) {
@@ -165,7 +161,7 @@ void TableDiscovery::BuildTableTree() {
   ui::ObjectTree& tree = *m_frame.m_objectTree;
   for (std::size_t m = 0; m < m_frame.m_tableEntries.size(); ++m) {
     TableEntry& entry = m_frame.m_tableEntries[m];
-    if (TrimWide(entry.name).empty()) entry.name = u"RecoveredTable_" + Decimal(static_cast<long long>(m));
+    if (TrimWide(entry.name).empty()) entry.name = u"RecoveredTable_" + base::NumberText(static_cast<long long>(m));
     const ui::ItemHandle item = tree.InsertFirst(m_frame.m_tablesRoot, entry.name);
     tree.SetChecked(item, true);
     auto record = std::make_unique<TreeItemData>();
@@ -207,7 +203,7 @@ void TableDiscovery::ListTablesFromDefinitionPages() {
     SetProgressPos(i);
     const std::int32_t page = census[i];
     if (continuations.count(page) != 0) continue;
-    const std::u16string text = u"Table " + Decimal(page);
+    const std::u16string text = u"Table " + base::NumberText(page);
     const ui::ItemHandle item = tree.InsertFirst(m_frame.m_tablesRoot, text);
     tree.SetChecked(item, true);
     auto record = std::make_unique<TreeItemData>();

@@ -4,15 +4,7 @@
 
 #include "platform/dao/Dao.h"
 #include "reader/MdbParent.h"
-
-namespace {
-
-std::u16string Number(std::size_t n) {
-  const std::string digits = std::to_string(n);
-  return std::u16string(digits.begin(), digits.end());
-}
-
-}  // namespace
+#include "writer/WriterText.h"
 
 std::u16string CleanedName(std::u16string_view name) { return MdbParent::CleanName(name); }
 

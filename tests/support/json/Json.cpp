@@ -4,7 +4,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "reader/Text.h"
+#include "base/Utf.h"
+
+using base::Utf16ToUtf8;
+using base::Utf8ToUtf16;
 
 class JsonParser {
  public:
