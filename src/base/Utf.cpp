@@ -31,6 +31,21 @@ CodePoint CodePointAt(std::u16string_view text, std::size_t i) {
   return {c, 1};
 }
 
+std::u16string MapCodePoints(std::u16string_view text, char32_t (*map)(char32_t)) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const CodePoint c = CodePointAt(text, i);
+    if (c.units == 1 && IsSurrogate(c.value)) {
+      out.push_back(text[i]);
+    } else {
+      AppendUtf16(out, map(c.value));
+    }
+    i += c.units;
+  }
+  return out;
+}
+
 std::size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 void AppendUtf16(std::u16string& out, char32_t cp) {

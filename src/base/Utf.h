@@ -35,4 +35,8 @@ struct CodePoint {
 };
 CodePoint CodePointAt(std::u16string_view text, std::size_t i);
 
+// text with every code point replaced by map's answer for it (a code point below 0x110000), as
+// case folding and upper-casing do; an unpaired surrogate is kept as it stands.
+std::u16string MapCodePoints(std::u16string_view text, char32_t (*map)(char32_t));
+
 }  // namespace base

@@ -40,19 +40,7 @@ constexpr int kMaxNumbers = 100000;
 }  // namespace
 
 std::u16string UpperCaseFileName(const std::u16string& path) {
-  const std::u16string name = FileNamePart(path);
-  std::u16string upper;
-  upper.reserve(name.size());
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const base::CodePoint c = base::CodePointAt(name, i);
-    if (c.units == 1 && base::IsSurrogate(c.value)) {
-      upper.push_back(name[i]);
-    } else {
-      base::AppendUtf16(upper, UpperCodePoint(c.value));
-    }
-    i += c.units - 1;
-  }
-  return upper;
+  return base::MapCodePoints(FileNamePart(path), UpperCodePoint);
 }
 
 DatabaseFolder MakeDatabaseFolder(const std::u16string& chosenFolder, const std::u16string& sourcePath) {

@@ -76,17 +76,8 @@ TEST(FileWriter, CreateOrEmptyWritesOnlyIntoARegularFileReachedWithoutALink) {
   EXPECT_FALSE(file.CreateOrEmpty("", 0644));
 }
 
-// Takes at most three bytes a call, as a pipe or a slow device may.
-class TrickleFiles : public base::FileLayer {
- public:
-  long Write(int fd, const void* data, std::size_t size) override {
-    ++calls;
-    return base::FileLayer::Write(fd, data, size < 3 ? size : 3);
-  }
-  int calls = 0;
-};
-
-// Takes nothing and reports nothing, as a full device may; reports an error at close.
+// Takes nothing and reports nothing, as a full device may; reports an error at close. (Short
+// writes are shown through the log's file, tests/controller/LogSaverTest.cpp.)
 class FullFiles : public base::FileLayer {
  public:
   long Write(int, const void*, std::size_t) override { return 0; }
@@ -96,36 +87,26 @@ class FullFiles : public base::FileLayer {
   }
 };
 
-TEST(FileWriter, ShortWritesStillWriteEveryByteAndADeviceThatTakesNothingIsFull) {
-  TempDir dir;
-  TrickleFiles trickle;
-  base::FileWriter file(trickle);
-  ASSERT_TRUE(file.CreateNew(dir.File("t"), 0666));
-  EXPECT_TRUE(file.Write(Bytes("every byte arrives")));
-  EXPECT_TRUE(file.Close());
-  EXPECT_EQ(ReadWholeFile(dir.File("t")), "every byte arrives");
-  EXPECT_EQ(trickle.calls, 6);
-
-  FullFiles full;
-  base::FileWriter stuck(full);
-  ASSERT_TRUE(stuck.CreateNew(dir.File("f"), 0666));
-  EXPECT_FALSE(stuck.Write(Bytes("x")));
-  EXPECT_EQ(stuck.Error(), ENOSPC);
-  EXPECT_TRUE(stuck.IsOpen());
-  EXPECT_FALSE(stuck.Close());
-  EXPECT_EQ(stuck.Error(), ENOSPC);  // the first failure is the one kept
-  EXPECT_FALSE(stuck.IsOpen());
-  EXPECT_FALSE(stuck.Write(Bytes("x")));
-}
-
-TEST(FileWriter, AnErrorAtCloseIsReported) {
+TEST(FileWriter, AFailedWriteLeavesTheFileOpenAndTheFirstErrorIsTheOneKept) {
   TempDir dir;
   FullFiles full;
   base::FileWriter file(full);
-  ASSERT_TRUE(file.CreateNew(dir.File("c"), 0666));
+  ASSERT_TRUE(file.CreateNew(dir.File("f"), 0666));
+  EXPECT_TRUE(file.Write({}));
+  EXPECT_FALSE(file.Write(Bytes("x")));
+  EXPECT_EQ(file.Error(), ENOSPC);
+  EXPECT_TRUE(file.IsOpen());
+  EXPECT_FALSE(file.Close());
+  EXPECT_EQ(file.Error(), ENOSPC);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_FALSE(file.Write(Bytes("x")));
+  EXPECT_TRUE(file.Close());  // nothing open any more
+
+  // An error at close alone is reported too; opening again starts with no error.
+  ASSERT_TRUE(file.CreateNew(dir.File("g"), 0666));
+  EXPECT_EQ(file.Error(), 0);
   EXPECT_FALSE(file.Close());
   EXPECT_EQ(file.Error(), EIO);
-  EXPECT_TRUE(file.Close());  // nothing open any more
 }
 
 }  // namespace

@@ -78,4 +78,13 @@ TEST(Utf, CodePointAtJoinsAPairAndLeavesALoneSurrogateAsItIs) {
   EXPECT_EQ(base::Utf8Length(U'\U00010000'), 4u);
 }
 
+TEST(Utf, MapCodePointsMapsWholeCharactersAndKeepsAnUnpairedSurrogate) {
+  // a becomes a character beyond the first plane, and that character becomes b.
+  const auto swap = [](char32_t c) -> char32_t { return c == U'a' ? U'\U0001F600' : c == U'\U0001F600' ? U'b' : c; };
+  const std::u16string lone{char16_t(0xDC00), u'x', char16_t(0xD800)};
+  EXPECT_EQ(base::MapCodePoints(u"a\U0001F600c", swap), u"\U0001F600bc");
+  EXPECT_EQ(base::MapCodePoints(lone, swap), lone);
+  EXPECT_EQ(base::MapCodePoints(u"", swap), u"");
+}
+
 }  // namespace

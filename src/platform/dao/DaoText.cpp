@@ -33,20 +33,7 @@ char32_t FoldCodePoint(char32_t c) {
   return static_cast<char32_t>(static_cast<std::int32_t>(c) + it->delta);
 }
 
-std::u16string FoldName(std::u16string_view name) {
-  std::u16string out;
-  out.reserve(name.size());
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const base::CodePoint c = base::CodePointAt(name, i);
-    if (c.units == 1 && base::IsSurrogate(c.value)) {
-      out.push_back(name[i]);
-    } else {
-      base::AppendUtf16(out, FoldCodePoint(c.value));
-    }
-    i += c.units - 1;
-  }
-  return out;
-}
+std::u16string FoldName(std::u16string_view name) { return base::MapCodePoints(name, FoldCodePoint); }
 
 std::u16string FoldAscii(std::u16string_view name) {
   std::u16string out(name);
