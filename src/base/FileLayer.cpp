@@ -59,9 +59,7 @@ int FileLayer::Close(int fd) {
   return ::close(fd) == 0 ? 0 : (errno == EINTR ? 0 : Failed());
 }
 
-int FileLayer::SetMode(int fd, unsigned mode) {
-  return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : Failed();
-}
+int FileLayer::SetMode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : Failed(); }
 
 int FileLayer::Rename(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : Failed();

@@ -9,8 +9,12 @@
 namespace {
 
 TEST(Utf, ValidTextMakesTheRoundTripUnchanged) {
-  const std::u16string samples[] = {u"", u"plain", u"Gr\u00fc\u00dfe \u65e5\u672c", u"\U0001F600 ok",
-                                    u"\U00010000\U0010FFFF", u"\u007F\u0080\u07FF\u0800\uFFFF"};
+  const std::u16string samples[] = {u"",
+                                    u"plain",
+                                    u"Gr\u00fc\u00dfe \u65e5\u672c",
+                                    u"\U0001F600 ok",
+                                    u"\U00010000\U0010FFFF",
+                                    u"\u007F\u0080\u07FF\u0800\uFFFF"};
   for (const auto& s : samples) EXPECT_EQ(base::Utf8ToUtf16(base::Utf16ToUtf8(s)), s);
   // A character beyond the first plane takes four bytes, from one surrogate pair.
   EXPECT_EQ(base::Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
@@ -23,9 +27,9 @@ TEST(Utf, AnUnpairedSurrogateBecomesTheReplacementCharacter) {
     std::string utf8;
   };
   const Case cases[] = {
-      {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},                     // high alone
-      {std::u16string(1, char16_t(0xDFFF)), "\xEF\xBF\xBD"},                     // low alone
-      {u"a" + std::u16string(1, char16_t(0xDBFF)), "a\xEF\xBF\xBD"},             // high at the end
+      {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},                             // high alone
+      {std::u16string(1, char16_t(0xDFFF)), "\xEF\xBF\xBD"},                             // low alone
+      {u"a" + std::u16string(1, char16_t(0xDBFF)), "a\xEF\xBF\xBD"},                     // high at the end
       {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // a pair reversed
       {std::u16string{char16_t(0xD800), u'x', char16_t(0xDC00)}, "\xEF\xBF\xBDx\xEF\xBF\xBD"},
   };
@@ -46,14 +50,14 @@ TEST(Utf, EachByteThatStartsNoValidSequenceBecomesOneReplacementCharacter) {
     std::u16string text;
   };
   const Case cases[] = {
-      {"a byte no sequence starts with", "\xFF" "a", u"\uFFFD" "a"},
+      {"a byte no sequence starts with", "\xFF\x61", u"\uFFFDa"},
       {"a continuation byte alone", "\x80", u"\uFFFD"},
       {"an overlong two-byte form", "\xC0\x80", u"\uFFFD\uFFFD"},
       {"an overlong three-byte form", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
       {"a surrogate written as UTF-8", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"a sequence cut short at the end", "a\xE2\x82", u"a\uFFFD\uFFFD"},
-      {"a sequence cut short by another character", "\xE2\x82" "b", u"\uFFFD\uFFFD" "b"},
+      {"a sequence cut short by another character", "\xE2\x82\x62", u"\uFFFD\uFFFDb"},
   };
   for (const Case& c : cases) EXPECT_EQ(base::Utf8ToUtf16(c.utf8), c.text) << c.what;
 }
