@@ -15,24 +15,20 @@ bool FileWriter::Fail(int result) {
   return false;
 }
 
-bool FileWriter::Opened(int result) {
+bool FileWriter::Open(const std::string& path, unsigned mode, Creation create) {
+  Close();
+  m_error = 0;
+  if (path.empty()) return Fail(-ENOENT);
+  const int result = (m_files.*create)(path, mode);
   if (result < 0) return Fail(result);
   m_fd = result;
   return true;
 }
 
-bool FileWriter::CreateNew(const std::string& path, unsigned mode) {
-  Close();
-  m_error = 0;
-  if (path.empty()) return Fail(-ENOENT);
-  return Opened(m_files.CreateNew(path, mode));
-}
+bool FileWriter::CreateNew(const std::string& path, unsigned mode) { return Open(path, mode, &FileLayer::CreateNew); }
 
 bool FileWriter::CreateOrEmpty(const std::string& path, unsigned mode) {
-  Close();
-  m_error = 0;
-  if (path.empty()) return Fail(-ENOENT);
-  return Opened(m_files.CreateOrEmpty(path, mode));
+  return Open(path, mode, &FileLayer::CreateOrEmpty);
 }
 
 bool FileWriter::Write(std::span<const std::uint8_t> bytes) {

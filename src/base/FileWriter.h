@@ -43,7 +43,8 @@ class FileWriter {
   int Error() const { return m_error; }
 
  private:
-  bool Opened(int result);
+  using Creation = int (FileLayer::*)(const std::string&, unsigned);
+  bool Open(const std::string& path, unsigned mode, Creation create);
   bool Fail(int result);
 
   FileLayer& m_files;
