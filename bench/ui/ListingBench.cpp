@@ -11,10 +11,13 @@
 #include <string>
 
 #include "app/CMainFrame.h"
+#include "base/Utf.h"
 #include "catalog/QueryRow.h"
 #include "reader/Mdb_Info.h"
 #include "reader/RowCursor.h"
-#include "reader/Text.h"
+
+using base::Utf16ToUtf8;
+using base::Utf8ToUtf16;
 
 namespace {
 

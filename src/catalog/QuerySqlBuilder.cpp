@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "base/NumberText.h"
+
 namespace {
 
 using RowList = std::vector<const QueryRow*>;
@@ -234,8 +236,7 @@ std::u16string ParametersClause(const RowList& rows) {
     list += u' ';
     list += ParameterType(row->Flag);
     if (row->Flag == kTextParameter && row->LvExtra > 0) {
-      const std::string size = std::to_string(row->LvExtra);
-      list += u" (" + std::u16string(size.begin(), size.end()) + u")";
+      list += u" (" + base::NumberText(row->LvExtra) + u")";
     }
   }
   return list.empty() ? list : u" PARAMETERS " + list + u";";

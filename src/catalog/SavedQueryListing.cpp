@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/NumberText.h"
 #include "catalog/CatalogColumns.h"
 #include "catalog/CellValues.h"
 #include "catalog/SystemTables.h"
@@ -24,8 +25,7 @@ std::vector<ListedQuery> ListSavedQueries(MdbParent& reader, CatalogLink& link) 
     const std::int32_t flags = ReadCellNumber(CellDisplayText(reader, columns.flags, &cells, page));
     if (type != systables::kSavedQueryType || flags == systables::kHiddenQueryFlags) continue;
     if (name.empty()) {
-      const std::string n = std::to_string(++nameless);
-      name = u"Query_" + std::u16string(n.begin(), n.end());
+      name = u"Query_" + base::NumberText(++nameless);
     }
     queries.push_back(ListedQuery{id, std::move(name)});
   }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/NumberText.h"
 #include "catalog/CatalogColumns.h"
 #include "catalog/CellValues.h"
 #include "catalog/SystemTables.h"
@@ -18,11 +19,6 @@ constexpr char16_t kSearchingTablesLine[] = u"Searching for Tables...";
 constexpr char16_t kListingTablesLine[] = u"Listing tables...";
 
 bool IsSystemName(const std::u16string& name) { return name.compare(0, 4, systables::kSystemPrefix) == 0; }
-
-std::u16string Decimal(long long n) {
-  const std::string digits = std::to_string(n);
-  return std::u16string(digits.begin(), digits.end());
-}
 
 bool IsCatalogColumnCount(std::size_t n) {
   const auto& counts = systables::kCatalogColumnCounts;
@@ -147,7 +143,7 @@ void TableDiscovery::CollectIndexes() {
 void TableDiscovery::NameBlankTables() {
   for (std::size_t m = 0; m < m_catalog.tables.size(); ++m) {
     TableEntry& entry = m_catalog.tables[m];
-    if (TrimWide(entry.name).empty()) entry.name = u"RecoveredTable_" + Decimal(static_cast<long long>(m));
+    if (TrimWide(entry.name).empty()) entry.name = u"RecoveredTable_" + base::NumberText(static_cast<long long>(m));
   }
 }
 
@@ -165,7 +161,7 @@ void TableDiscovery::ListTablesFromDefinitionPages() {
     m_link.SetProgressPos(static_cast<std::uint32_t>(i));
     const std::int32_t page = census[i];
     if (continuations.count(page) != 0) continue;
-    m_catalog.tables.push_back(TableEntry{page, u"Table " + Decimal(page)});
+    m_catalog.tables.push_back(TableEntry{page, u"Table " + base::NumberText(page)});
   }
   m_link.SetProgressPos(n);
 }

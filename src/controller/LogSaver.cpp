@@ -1,8 +1,8 @@
 #include "controller/LogSaver.h"
 
+#include "base/ReplacingFile.h"
+#include "base/Utf.h"
 #include "controller/RecoveryFrame.h"
-#include "controller/ReplacingFile.h"
-#include "reader/Text.h"
 
 #include <cstdint>
 #include <string_view>
@@ -27,7 +27,7 @@ void AppendLine(std::vector<std::uint8_t>& bytes, std::u16string_view text) {
 
 }  // namespace
 
-LogSaver::LogSaver(RecoveryFrame& frame, FileLayer& files) : m_frame(frame), m_files(files) {}
+LogSaver::LogSaver(RecoveryFrame& frame, base::FileLayer& files) : m_frame(frame), m_files(files) {}
 
 void LogSaver::Run() {
   if (m_frame.RefuseWhileRunning()) return;
@@ -54,8 +54,8 @@ void LogSaver::Run() {
 }
 
 bool LogSaver::WriteLogFile(const std::u16string& path) {
-  ReplacingFile file(m_files);
-  if (path.empty() || !file.Open(Utf16ToUtf8(path))) return false;
+  base::ReplacingFile file(m_files);
+  if (path.empty() || !file.Open(base::Utf16ToUtf8(path))) return false;
 
   std::vector<std::uint8_t> pending;
   AppendLine(pending, kHeader);

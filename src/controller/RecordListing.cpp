@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/NumberText.h"
 #include "catalog/CellValues.h"
 #include "controller/RecoveryFrame.h"
 #include "reader/MdbParent.h"
@@ -13,11 +14,6 @@ namespace {
 constexpr int kMaxGridColumns = 256;
 constexpr int kColumnWidth = 200;
 constexpr char16_t kDeletedMark[] = u"Deleted Record";
-
-std::u16string Decimal(long long n) {
-  const std::string digits = std::to_string(n);
-  return std::u16string(digits.begin(), digits.end());
-}
 
 }  // namespace
 
@@ -79,7 +75,7 @@ void RecordListing::ListTableRows(std::int32_t table) {
       if (deleted && m_markColumn >= 0) grid.SetCell(row, m_markColumn, kDeletedMark);
       ++rowCount;
       if (!m_frame.SelectedItemName().empty()) {
-        m_frame.ShowStatusText(m_frame.SelectedItemName() + u" [" + Decimal(rowCount) + u"]");
+        m_frame.ShowStatusText(m_frame.SelectedItemName() + u" [" + base::NumberText(rowCount) + u"]");
       }
     }
   }
@@ -97,6 +93,6 @@ void RecordListing::Run(std::int32_t table) {
   f.Progress().Show(false);
   if (!onTheFile) return;
   const int count = f.Grid().RowCount();
-  if (count > 0) f.ShowStatusText(f.SelectedItemName() + u" [" + Decimal(count) + u"]");
-  f.LogLine(f.SelectedItemName() + u"[" + Decimal(count) + u"] records found.");
+  if (count > 0) f.ShowStatusText(f.SelectedItemName() + u" [" + base::NumberText(count) + u"]");
+  f.LogLine(f.SelectedItemName() + u"[" + base::NumberText(count) + u"] records found.");
 }

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/Utf.h"
 #include "controller/RecoveryFrame.h"
 #include "controller/SaveWorker.h"
-#include "reader/Text.h"
 #include "writer/SaveFolder.h"
 
 namespace {
@@ -33,7 +33,7 @@ void SaveCommand::Run() {
   }
   if (made.folder.empty()) {
     f.MessageBox(u"The folder for the repaired database could not be made in " + chosen + u": " +
-                 Utf8ToUtf16(std::strerror(made.error)) + u".");
+                 base::Utf8ToUtf16(std::strerror(made.error)) + u".");
     return;
   }
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "base/Utf.h"
 #include "platform/dao/Dao.h"
 #include "reader/MdbParent.h"
-#include "reader/Text.h"
 #include "writer/EngineCall.h"
 #include "writer/OutputPaths.h"
 #include "writer/WriterText.h"
@@ -72,7 +72,7 @@ std::optional<EngineError> Create(CDaoDatabase& database, const std::u16string& 
   } catch (const CDaoException& e) {
     return ErrorOf(e);
   } catch (const std::exception& e) {
-    return EngineError{0, Utf8ToUtf16(e.what())};
+    return EngineError{0, base::Utf8ToUtf16(e.what())};
   }
 }
 
@@ -136,7 +136,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
     } catch (const std::exception& e) {
       result.outcome = WriteOutcome::Failed;
       result.errorCode = 0;
-      result.errorDescription = Utf8ToUtf16(e.what());
+      result.errorDescription = base::Utf8ToUtf16(e.what());
     }
     FinishOutputDatabase(result);
   }
@@ -185,7 +185,7 @@ void RepairedDatabaseWriter::FinishOutputDatabase(WriteResult& result) {
     } catch (const CDaoException& e) {
       error = ErrorOf(e);
     } catch (const std::exception& e) {
-      error = EngineError{0, Utf8ToUtf16(e.what())};
+      error = EngineError{0, base::Utf8ToUtf16(e.what())};
     }
     if (!error || result.outcome == WriteOutcome::Failed) return;
     result.outcome = WriteOutcome::Failed;

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "catalog/CatalogScan.h"
-#include "reader/Text.h"
+#include "base/Utf.h"
 #include "support/writer/SyntheticDatabase.h"
 
 namespace {
 
-std::u16string U16(const std::string& s) { return Utf8ToUtf16(s); }
+std::u16string U16(const std::string& s) { return base::Utf8ToUtf16(s); }
 
 // Records what the catalog reports; asks for a stop from the start when told to.
 class RecordingLink : public CatalogLink {

@@ -1,6 +1,9 @@
 #include "support/writer/SyntheticDatabase.h"
 
-#include "reader/Text.h"
+#include "base/Utf.h"
+
+using base::Utf16ToUtf8;
+using base::Utf8ToUtf16;
 
 namespace {
 

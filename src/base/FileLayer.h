@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+namespace base {
+
 // The file-system calls behind the files the recovery writes, one virtual function each, so
 // that a test can make any of them fail (a full disk on the third write, an error reported at
 // close) without a real device. Paths are UTF-8. Each call gives what the system call gives on
@@ -14,6 +16,10 @@ class FileLayer {
   // Creates path as a new file open for writing: never an existing file, never through a
   // symbolic link. The permission bits are mode less the process's umask.
   virtual int CreateNew(const std::string& path, unsigned mode);
+  // Creates path, or empties the file already there, open for writing: a regular file only (not
+  // a pipe, a device or a folder, and never blocking on a pipe that has no reader), never
+  // through a symbolic link. A new file's permission bits are mode less the umask.
+  virtual int CreateOrEmpty(const std::string& path, unsigned mode);
   // Writes up to size bytes; may write fewer.
   virtual long Write(int fd, const void* data, std::size_t size);
   // Flushes the file's data to the device.
@@ -35,3 +41,5 @@ class FileLayer {
 
 // The system's own calls.
 FileLayer& SystemFileLayer();
+
+}  // namespace base

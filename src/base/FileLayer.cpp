@@ -1,4 +1,4 @@
-#include "controller/FileLayer.h"
+#include "base/FileLayer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+namespace base {
 namespace {
 
 int Failed() { return errno > 0 ? -errno : -EIO; }
@@ -23,6 +24,24 @@ int FileLayer::CreateNew(const std::string& path, unsigned mode) {
                 static_cast<mode_t>(mode));
   } while (fd < 0 && errno == EINTR);
   return fd >= 0 ? fd : Failed();
+}
+
+int FileLayer::CreateOrEmpty(const std::string& path, unsigned mode) {
+  // Not through a link; not blocking on a pipe that has no reader.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK,
+                static_cast<mode_t>(mode));
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failed();
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return -EINVAL;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
 }
 
 long FileLayer::Write(int fd, const void* data, std::size_t size) {
@@ -40,9 +59,7 @@ int FileLayer::Close(int fd) {
   return ::close(fd) == 0 ? 0 : (errno == EINTR ? 0 : Failed());
 }
 
-int FileLayer::SetMode(int fd, unsigned mode) {
-  return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : Failed();
-}
+int FileLayer::SetMode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : Failed(); }
 
 int FileLayer::Rename(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : Failed();
@@ -74,3 +91,5 @@ FileLayer& SystemFileLayer() {
   static FileLayer layer;
   return layer;
 }
+
+}  // namespace base

@@ -1,10 +1,11 @@
-#include "controller/ReplacingFile.h"
+#include "base/ReplacingFile.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <random>
 
+namespace base {
 namespace {
 
 // Tries this many names before giving up on a folder full of our own leftovers.
@@ -30,7 +31,7 @@ std::string TemporaryName(std::mt19937_64& random) {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(FileLayer& files) : m_files(files) {}
+ReplacingFile::ReplacingFile(FileLayer& files) : m_files(files), m_file(files) {}
 
 ReplacingFile::~ReplacingFile() { Discard(); }
 
@@ -55,44 +56,28 @@ bool ReplacingFile::Open(const std::string& target) {
   std::random_device seed;
   std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
   const std::string folder = FolderOf(m_target);
-  int result = -EEXIST;
+  bool created = false;
   std::string temporary;
-  for (int attempt = 0; attempt < kTemporaryNameTries && result == -EEXIST; ++attempt) {
+  for (int attempt = 0; attempt < kTemporaryNameTries && !created; ++attempt) {
     temporary = (folder == "/" ? std::string() : folder) + "/" + TemporaryName(random);
-    result = m_files.CreateNew(temporary, 0666);
+    created = m_file.CreateNew(temporary, 0666);
+    if (!created && m_file.Error() != EEXIST) break;
   }
-  if (result < 0) return Fail(result);
-  m_fd = result;
+  if (!created) return FileFailed();
   m_temporary = temporary;
-  if (exists) {
-    const int changed = m_files.SetMode(m_fd, mode & 0777);
-    if (changed < 0) return Fail(changed);
-  }
+  if (exists && !m_file.SetMode(mode & 0777)) return FileFailed();
   return true;
 }
 
 bool ReplacingFile::Write(std::span<const std::uint8_t> bytes) {
-  if (m_fd < 0) return Fail(-EBADF);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const long n = m_files.Write(m_fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) return Fail(static_cast<int>(n));
-    // A device that takes nothing and reports no error is full.
-    if (n == 0) return Fail(-ENOSPC);
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  if (!m_file.IsOpen()) return Fail(-EBADF);
+  return m_file.Write(bytes) || FileFailed();
 }
 
 bool ReplacingFile::Commit() {
-  if (m_fd < 0) return Fail(-EBADF);
+  if (!m_file.IsOpen()) return Fail(-EBADF);
   // Flush before close: a full disk or an I/O error on delayed writes shows at the latest here.
-  const int synced = m_files.Sync(m_fd);
-  if (synced < 0) return Fail(synced);
-  const int fd = m_fd;
-  m_fd = -1;
-  const int closed = m_files.Close(fd);
-  if (closed < 0) return Fail(closed);
+  if (!m_file.Sync() || !m_file.Close()) return FileFailed();
   const int renamed = m_files.Rename(m_temporary, m_target);
   if (renamed < 0) return Fail(renamed);
   m_temporary.clear();
@@ -103,12 +88,11 @@ bool ReplacingFile::Commit() {
 }
 
 void ReplacingFile::Discard() {
-  if (m_fd >= 0) {
-    m_files.Close(m_fd);
-    m_fd = -1;
-  }
+  m_file.Close();
   if (!m_temporary.empty()) {
     m_files.Remove(m_temporary);
     m_temporary.clear();
   }
 }
+
+}  // namespace base

@@ -4,7 +4,10 @@
 #include <span>
 #include <string>
 
-#include "controller/FileLayer.h"
+#include "base/FileLayer.h"
+#include "base/FileWriter.h"
+
+namespace base {
 
 // A file that takes the place of its target only once it is whole. The bytes go to a new
 // temporary file in the target's folder; Commit flushes it to the device, closes it and renames
@@ -41,10 +44,14 @@ class ReplacingFile {
 
  private:
   bool Fail(int result);
+  // Fails with the error the file reported.
+  bool FileFailed() { return Fail(-m_file.Error()); }
 
   FileLayer& m_files;
+  FileWriter m_file;
   std::string m_target;
   std::string m_temporary;
-  int m_fd = -1;
   int m_error = 0;
 };
+
+}  // namespace base
