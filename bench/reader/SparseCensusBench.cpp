@@ -23,9 +23,9 @@
 #include <memory>
 #include <string>
 
+#include "base/Utf.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
-#include "reader/Text.h"
 
 int main(int argc, char** argv) {
   const std::uint64_t gib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 512;
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     reader = std::make_unique<Mdb_Info>();
   }
   int status = 0;
-  if (!reader->OpenSourceFile(Utf8ToUtf16(path))) {
+  if (!reader->OpenSourceFile(base::Utf8ToUtf16(path))) {
     status = 1;
   } else {
     const auto start = std::chrono::steady_clock::now();

@@ -1,12 +1,10 @@
 #include "controller/ScanWorker.h"
 
-#include "controller/QueryRowLoader.h"
+#include "base/NumberText.h"
+#include "catalog/CatalogLink.h"
+#include "catalog/CatalogScan.h"
 #include "controller/RecordListing.h"
 #include "controller/RecoveryFrame.h"
-#include "controller/RelationshipListing.h"
-#include "controller/SavedQueryListing.h"
-#include "controller/TableDiscovery.h"
-#include "reader/DamageSink.h"
 #include "reader/MdbParent.h"
 
 namespace {
@@ -17,7 +15,7 @@ constexpr char16_t kOpenFailedLine[] = u"The selected file could not be opened f
 constexpr char16_t kNoTableEndLine[] = u"Scanning process ended: no table was found in the selected file.";
 
 std::u16string Counted(std::size_t n, const char16_t* one, const char16_t* many) {
-  return GroupedNumber(static_cast<std::int64_t>(n)) + u" " + (n == 1 ? one : many);
+  return base::GroupedNumberText(n) + u" " + (n == 1 ? one : many);
 }
 
 std::size_t ChildCount(const ui::ObjectTree& tree, ui::ItemHandle parent) {
@@ -27,24 +25,34 @@ std::size_t ChildCount(const ui::ObjectTree& tree, ui::ItemHandle parent) {
   return n;
 }
 
+// The catalog reports through the frame: its stop request, the progress control and the log.
+class FrameCatalogLink : public CatalogLink {
+ public:
+  explicit FrameCatalogLink(RecoveryFrame& frame) : m_frame(frame) {}
+  bool StopRequested() const override { return m_frame.StopRequested(); }
+  void SetProgressPos(std::uint32_t pos) override { m_frame.Progress().SetPos(pos); }
+  void SetProgressRange(std::uint32_t low, std::uint32_t high) override { m_frame.Progress().SetRange(low, high); }
+  void LogLine(const std::u16string& line) override { m_frame.LogLine(line); }
+
+ private:
+  RecoveryFrame& m_frame;
+};
+
 }  // namespace
 
 void ScanWorker::ReportOpenFailure() {
-  m_frame.ReleaseTreeItemData();
-  m_frame.m_objectTree->DeleteAll();
-  m_frame.m_tablesRoot = ui::kNoItem;
-  m_frame.m_tableEntries.clear();
-  m_frame.m_scannedTableDefPages.reset();
+  m_frame.Objects().Clear();
+  m_frame.ForgetScan();
   m_frame.SetProcessRunning(0);
-  m_frame.m_progress->Show(false);
+  m_frame.Progress().Show(false);
   m_frame.LogLine(kOpenFailedLine);
   m_frame.MessageBox(kOpenFailedLine);
 }
 
 void ScanWorker::Run() {
   RecoveryFrame& f = m_frame;
-  const RecoverySettings settings = f.m_app;
-  MdbParent* reader = f.m_reader.get();
+  const RecoverySettings settings = f.App();
+  MdbParent* reader = f.Reader();
   // The settings dialog hands the new reader the file it opened; a reader without one opens it.
   if (reader == nullptr || (!reader->HasSource() && !reader->OpenSourceFile(settings.m_sourcePath))) {
     ReportOpenFailure();
@@ -54,13 +62,9 @@ void ScanWorker::Run() {
   reader->SetFrame(&f);
   reader->SetDeletedRowsWanted(settings.m_showDeletedRecords == 1);
 
-  f.ReleaseTreeItemData();
-  f.m_objectTree->DeleteAll();
-  f.m_tablesRoot = f.m_objectTree->InsertFirst(ui::kNoItem, u"Tables");
+  const ui::ItemHandle tablesRoot = f.Objects().Reset();
   RecordListing(f).ResetRecordGrid();
-  f.m_scannedTableDefPages.reset();
-  f.m_tableEntries.clear();
-  f.m_queriesTablePage = 0;
+  f.ForgetScan();
 
   f.LogLine(settings.m_recoveryMode == 1 ? u"Standard Mode selected to scan the corrupt file."
                                          : u"Advanced Mode selected to scan the corrupt file.");
@@ -69,49 +73,44 @@ void ScanWorker::Run() {
   if (settings.m_showSystemTables == 1) f.LogLine(u"User has selected \"Show system Tables\" option.");
   if (settings.m_showDeletedRecords == 1) f.LogLine(u"User has selected \"Deleted records\" option.");
 
-  TableDiscovery tables(f);
-  if (settings.m_recoveryMode == 2) {
-    tables.ListTablesFromDefinitionPages();
-  } else {
-    tables.SearchCatalogTable();
-    tables.ListTablesFromCatalog();
-  }
+  FrameCatalogLink link(f);
+  CatalogOptions options;
+  options.advancedMode = settings.m_recoveryMode == 2;
+  options.showSystemTables = settings.m_showSystemTables != 0;
+  CatalogScan scan = ReadCatalog(*reader, link, options);
+  f.Objects().Draw(scan.catalog);
+  const std::size_t definitions = scan.definitions;
+  const std::size_t unnamed = scan.unnamedDefinitions;
+  f.TakeScan(std::move(scan.census), std::move(scan.catalog));
   if (reader->ReadUpToLimit()) {
     f.LogLine(u"The file is larger than the largest file its format can address (" +
-              GroupedNumber(static_cast<std::int64_t>(reader->AddressableLength())) +
-              u" bytes): it is read up to there.");
+              base::GroupedNumberText(reader->AddressableLength()) + u" bytes): it is read up to there.");
   }
-  f.LogLine(u"Listing Queries...");
-  SavedQueryListing(f).ListQueries();
-  QueryRowLoader(f).LoadQueryRows();
-  f.LogLine(u"Listing relationships...");
-  RelationshipListing(f).ListRelationships();
 
   f.ShowStatusText(settings.m_sourcePath);
   f.SendProgressRange(0, 100);
   f.SendProgressPos(100);
   const bool stopped = f.StopRequested();
-  const std::size_t tablesFound = f.m_tableEntries.size();
+  // What the scan found, and where a table it could not name may still be found.
+  const std::size_t tablesFound = f.TableEntries().size();
   f.LogLine(u"Found " + Counted(tablesFound, u"table", u"tables") + u", " +
-            Counted(ChildCount(*f.m_objectTree, f.m_queriesRoot), u"saved query", u"saved queries") + u" and " +
-            Counted(f.m_relationshipItems.size(), u"relationship", u"relationships") + u".");
-  const std::size_t definitions = tables.DefinitionCount();
-  if (tablesFound == 0 && (definitions == 0 || settings.m_recoveryMode == 2)) {
+            Counted(ChildCount(f.Tree(), f.QueriesRoot()), u"saved query", u"saved queries") + u" and " +
+            Counted(f.RelationshipItems().size(), u"relationship", u"relationships") + u".");
+  if (tablesFound == 0 && (definitions == 0 || options.advancedMode)) {
     f.LogLine(u"No table definition was found in the file.");
   } else if (tablesFound == 0) {
-    const std::u16string found = GroupedNumber(static_cast<std::int64_t>(definitions));
     f.LogLine(
         u"No table was found through the file's catalog; Advanced Mode lists every table definition in the file (" +
-        found + u" found).");
-  } else if (const std::size_t unnamed = tables.UnnamedDefinitionCount(); unnamed > 0) {
+        base::GroupedNumberText(definitions) + u" found).");
+  } else if (unnamed > 0) {
     f.LogLine(Counted(unnamed, u"table definition", u"table definitions") + u" in the file " +
               (unnamed == 1 ? u"is" : u"are") + u" named by no catalog row; Advanced Mode lists " +
               (unnamed == 1 ? u"it." : u"them."));
   }
   f.SetProcessRunning(0);
-  f.m_progress->Show(false);
+  f.Progress().Show(false);
   const char16_t* end = stopped ? kStoppedLine : tablesFound == 0 ? kNoTableEndLine : kCompletedLine;
   f.LogLine(end);
-  f.m_objectTree->Expand(f.m_tablesRoot);
+  f.Tree().Expand(tablesRoot);
   f.MessageBox(end);
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/NumberText.h"
+
 void DamageTally::ReportDamage(const DamageEvent& event) {
   Count& count = m_counts[{event.kind, event.column}];
   ++count.events;
@@ -19,27 +21,18 @@ std::int64_t DamageTally::Total(DamageKind kind) const {
 
 void DamageTally::Clear() { m_counts.clear(); }
 
-std::u16string GroupedNumber(std::int64_t n) {
-  const std::string digits = std::to_string(n < 0 ? -n : n);
-  std::u16string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i != 0 && (digits.size() - i) % 3 == 0) text.push_back(u',');
-    text.push_back(static_cast<char16_t>(digits[i]));
-  }
-  return n < 0 ? u"-" + text : text;
-}
-
 namespace {
 
 std::u16string Quoted(const std::u16string& text) { return u"\"" + text + u"\""; }
 
 std::u16string Counted(std::int64_t n, const char16_t* one, const char16_t* many) {
-  return GroupedNumber(n) + u" " + (n == 1 ? one : many);
+  return base::GroupedNumberText(n) + u" " + (n == 1 ? one : many);
 }
 
 std::u16string Bytes(const DamageTally::Count& count) {
   if (count.bytesPromised <= 0) return {};
-  return u" (" + GroupedNumber(count.bytesRead) + u" of " + GroupedNumber(count.bytesPromised) + u" bytes)";
+  return u" (" + base::GroupedNumberText(count.bytesRead) + u" of " + base::GroupedNumberText(count.bytesPromised) +
+         u" bytes)";
 }
 
 }  // namespace

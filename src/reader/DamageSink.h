@@ -79,6 +79,3 @@ class DamageTally : public DamageSink {
 // No line when the tally is empty. columnName gives the name of a column position.
 std::vector<std::u16string> DamageLines(const DamageTally& tally, const std::u16string& table,
                                         const std::function<std::u16string(std::int32_t)>& columnName);
-
-// n in decimal with a comma between groups of three digits ("22,970").
-std::u16string GroupedNumber(std::int64_t n);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/Utf.h"
 #include "reader/DataPageCheck.h"
 #include "reader/DefinitionPages.h"
 #include "reader/Rc4.h"
 #include "reader/RowCursor.h"
 #include "reader/SourceFile.h"
-#include "reader/Text.h"
 #include "reader/UsageMap.h"
 
 MdbParent::MdbParent(int generation, std::int32_t pageSize)
@@ -21,7 +21,7 @@ MdbParent::~MdbParent() = default;
 
 bool MdbParent::OpenSourceFile(const std::u16string& path) {
   auto file = std::make_unique<SourceFile>();
-  if (!file->Open(Utf16ToUtf8(path))) return false;
+  if (!file->Open(base::Utf16ToUtf8(path))) return false;
   return OpenSource(std::move(file));
 }
 

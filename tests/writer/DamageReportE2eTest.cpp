@@ -142,7 +142,7 @@ TEST_F(DamageReport, ALongValuePageZeroedCutsTheValueAndIsReported) {
 
     const std::vector<std::u16string> saved = Save(road, "cut" + std::to_string(c.file.generation));
     EXPECT_TRUE(Has(saved, c.line));
-    SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+    SqliteFile db(U8(road.frame.SaveResult().databasePath));
     const auto rows = db.Rows("SELECT RESERVED_BINARY_DATA FROM MSP_PROJECTS");
     ASSERT_EQ(rows.size(), 1u);
     // The part that could be read, as it was.
@@ -179,7 +179,7 @@ TEST_F(DamageReport, AMemoPageWithFlippedBytesLosesItsValuesAndIsReported) {
   EXPECT_EQ(lines[2], u"Table \"Employees\", column \"Notes\": 6 values could not be read (0 of 1,852 bytes)");
   const std::vector<std::u16string> saved = Save(road, "memo");
   EXPECT_TRUE(Has(saved, lines[2]));
-  SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+  SqliteFile db(U8(road.frame.SaveResult().databasePath));
   EXPECT_EQ(db.Rows("SELECT * FROM Employees WHERE Notes IS NULL").size(), 6u);
   EXPECT_EQ(db.Rows("SELECT * FROM Employees").size(), 9u);
 }
@@ -209,7 +209,7 @@ TEST_F(DamageReport, ABrokenRowOffsetEntryIsReportedAndTheOtherRowsStay) {
 
   const std::vector<std::u16string> saved = Save(road, "row");
   EXPECT_TRUE(Has(saved, u"Table \"Table1\": 1 row could not be read"));
-  SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+  SqliteFile db(U8(road.frame.SaveResult().databasePath));
   EXPECT_EQ(db.Rows("SELECT * FROM Table1").size(), 1u);
 }
 
@@ -233,7 +233,7 @@ TEST_F(DamageReport, ARowCountPastThePageEndIsReportedAsAPage) {
                                                                 u"Table1[2] records found.", line}));
   EXPECT_EQ(road.ui.grid.RowCount(), 2);
   EXPECT_TRUE(Has(Save(road, "page"), line));
-  SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+  SqliteFile db(U8(road.frame.SaveResult().databasePath));
   EXPECT_EQ(db.Rows("SELECT * FROM Table1").size(), 2u);
 }
 
@@ -255,7 +255,7 @@ TEST_F(DamageReport, ADefinitionWithAFlippedTypeByteIsStillListed) {
     EXPECT_EQ(List(road, u"Table1").back(), u"Table1[2] records found.");
     EXPECT_EQ(road.ui.grid.RowCount(), 2);
     Save(road, "flipped" + std::to_string(file.generation));
-    SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+    SqliteFile db(U8(road.frame.SaveResult().databasePath));
     EXPECT_EQ(db.Rows("SELECT * FROM Table1").size(), 2u);
   }
 }
