@@ -3,8 +3,22 @@
 #include "controller/QuerySqlBuilder.h"
 #include "controller/RecoveryFrame.h"
 #include "writer/RepairedDatabaseWriter.h"
+#include "writer/SaveFolder.h"
 
-void SaveWorker::CollectCheckedObjects() {
+bool SaveWorker::AnythingChecked(RecoveryFrame& f) {
+  ui::ObjectTree& tree = *f.m_objectTree;
+  for (const ui::ItemHandle root : {f.m_tablesRoot, f.m_queriesRoot, f.m_relationshipsRoot}) {
+    if (root == ui::kNoItem) continue;
+    for (ui::ItemHandle item = tree.FirstChild(root); item != ui::kNoItem; item = tree.NextSibling(item)) {
+      const TreeItemData* record = f.ItemRecord(item);
+      if (record != nullptr && record->kind != TreeItemKind::GroupRoot && tree.IsChecked(item)) return true;
+    }
+  }
+  return false;
+}
+
+int SaveWorker::CollectCheckedObjects() {
+  int leftOut = 0;
   RecoveryFrame& f = m_frame;
   ui::ObjectTree& tree = *f.m_objectTree;
   f.m_queriesToSave.clear();
@@ -28,7 +42,15 @@ void SaveWorker::CollectCheckedObjects() {
       const TreeItemData* record = f.ItemRecord(item);
       if (record == nullptr || record->kind != TreeItemKind::Query || !tree.IsChecked(item)) continue;
       const auto rows = f.m_queryRowsById.find(static_cast<int>(record->id));
-      if (rows == f.m_queryRowsById.end()) continue;
+      if (rows == f.m_queryRowsById.end()) {
+        // Its definition lies in the catalog's query rows, which could not be
+        // read for it (damaged pages, or a table of that name that is not the
+        // catalog's).
+        ++leftOut;
+        f.LogLine(u"Saved query \"" + tree.ItemText(item) +
+                  u"\" is not saved: its rows in MSysQueries could not be read, so its statement cannot be rebuilt.");
+        continue;
+      }
       f.m_queryRows = rows->second;
       f.m_queriesToSave.push_back(
           RebuiltQuery{tree.ItemText(item), QuerySqlBuilder().BuildQuerySql(f.m_queryRows, rows->first)});
@@ -44,17 +66,21 @@ void SaveWorker::CollectCheckedObjects() {
       f.m_relationshipsToSave.push_back(record->relationship);
     }
   }
+  return leftOut;
 }
 
 void SaveWorker::Run() {
   RecoveryFrame& f = m_frame;
-  CollectCheckedObjects();
+  const int queriesLeftOut = CollectCheckedObjects();
   f.m_reader->SetProgressSink(&f);
   f.m_reader->SetFrame(&f);
   const std::vector<TableEntry> tables = f.m_tablesToSave;
   RepairedDatabaseWriter writer(*f.m_reader, f);
-  const WriteResult result =
+  WriteResult result =
       writer.WriteRepairedDatabase(f.m_outputDatabasePath, tables, static_cast<int>(tables.size()) - 1);
+  result.notesLogged += queriesLeftOut;
+  // A database that was never made leaves no empty folder behind.
+  if (result.outcome == WriteOutcome::NotCreated) RemoveEmptyDatabaseFolder(f.m_outputDatabasePath);
   f.m_saveResult = result;
   f.m_savedNames = writer.Names();
   f.m_relationshipItems.clear();

@@ -10,8 +10,14 @@ class SaveWorker {
   explicit SaveWorker(RecoveryFrame& frame) : m_frame(frame) {}
   void Run();
 
+  // Whether the tree holds a checked table, saved query or relationship item
+  // (read on the user-interface thread before a save starts).
+  static bool AnythingChecked(RecoveryFrame& frame);
+
  private:
-  void CollectCheckedObjects();
+  // Collects the checked objects; returns how many checked saved queries are
+  // left out (each logged with its reason).
+  int CollectCheckedObjects();
 
   RecoveryFrame& m_frame;
 };

@@ -83,14 +83,18 @@ class RepairedDatabaseWriter {
   // or nothing when it was not created.
   std::optional<std::u16string> CreateTable(const std::u16string& sourceName, std::u16string name,
                                             const std::vector<WriterField>& fields);
+  // Logs, for each Currency and Decimal field of the table, how many of its
+  // values the recordset kept as their exact text.
+  void NoteExactTextValues(const WrittenTable& table);
   void InsertTableRows(const WrittenTable& table, std::uint64_t rows, WriteResult& result);
-  void WriteIndexes(const std::vector<TableEntry>& checked);
-  void WriteIndex(const IndexInfo& index, WrittenTable& table, const std::u16string& name);
-  void WriteSavedQueries();
-  void WriteSavedQuery(const RebuiltQuery& query);
-  void WriteRelationships();
-  // One relationship: its records, one per column pair.
-  void WriteRelationship(std::vector<const RelationshipRecord*> pairs);
+  // Each of these returns how many objects it wrote.
+  std::int32_t WriteIndexes(const std::vector<TableEntry>& checked);
+  bool WriteIndex(const IndexInfo& index, WrittenTable& table, const std::u16string& name);
+  std::int32_t WriteSavedQueries();
+  bool WriteSavedQuery(const RebuiltQuery& query);
+  std::int32_t WriteRelationships();
+  // One relationship: its records, one per column pair, under name.
+  bool WriteRelationship(std::vector<const RelationshipRecord*> pairs, const std::u16string& name);
   void FinishOutputDatabase(WriteResult& result);
 
   void Log(const std::u16string& line);

@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
@@ -35,6 +39,14 @@ char32_t UpperCodePoint(char32_t c) {
 
 // Numbers tried in front of a taken name before the search gives up.
 constexpr int kMaxNumbers = 100000;
+// Room kept in a folder name for the number in front of it.
+constexpr std::size_t kNumberBytes = 6;
+// Room kept in the database's file name for the "R" of a rename and for the
+// ending of its temporary name (".100.incomplete").
+constexpr std::size_t kDatabaseNameReserve = 1 + 15;
+constexpr char16_t kDatabaseExtension[] = u".sqlite";
+
+std::size_t Utf8Bytes(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 }  // namespace
 
@@ -56,9 +68,37 @@ std::u16string UpperCaseFileName(const std::u16string& path) {
   return upper;
 }
 
+std::u16string CutToBytes(const std::u16string& name, std::size_t maxBytes) {
+  std::size_t bytes = 0;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const char16_t c = name[i];
+    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+                      name[i + 1] <= 0xDFFF;
+    const std::size_t size = pair ? 4 : Utf8Bytes(c);
+    if (bytes + size > maxBytes) break;
+    bytes += size;
+    i += pair ? 2 : 1;
+  }
+  return name.substr(0, i);
+}
+
+std::u16string RepairedDatabaseName(const std::u16string& upperName) {
+  const std::size_t dot = upperName.rfind(u'.');
+  std::u16string stem = (dot == std::u16string::npos || dot == 0) ? upperName : upperName.substr(0, dot);
+  const std::size_t room = kMaxNameBytes - kDatabaseNameReserve - 4 - (std::size(kDatabaseExtension) - 1);
+  return u"Rep_" + CutToBytes(stem, room) + kDatabaseExtension;
+}
+
+void RemoveEmptyDatabaseFolder(const std::u16string& databasePath) {
+  const std::size_t slash = databasePath.rfind(u'/');
+  if (slash == std::u16string::npos || slash == 0) return;
+  ::rmdir(Utf16ToUtf8(databasePath.substr(0, slash)).c_str());
+}
+
 DatabaseFolder MakeDatabaseFolder(const std::u16string& chosenFolder, const std::u16string& sourcePath) {
   DatabaseFolder result;
-  const std::string chosen = Utf16ToUtf8(chosenFolder);
+  std::string chosen = Utf16ToUtf8(chosenFolder);
   struct stat st {};
   if (chosen.empty() || ::stat(chosen.c_str(), &st) != 0) {
     result.error = chosen.empty() ? ENOENT : errno;
@@ -75,12 +115,21 @@ DatabaseFolder MakeDatabaseFolder(const std::u16string& chosenFolder, const std:
     result.chosenFolderUnusable = true;
     return result;
   }
-  const std::u16string name = UpperCaseFileName(sourcePath);
-  if (name.empty()) {
+  // The folder's real path: links on the way are followed once, here.
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(chosen.c_str(), nullptr), &std::free);
+  if (!real) {
+    result.error = errno;
+    result.chosenFolderUnusable = true;
+    return result;
+  }
+  chosen = real.get();
+  const std::u16string fileName = UpperCaseFileName(sourcePath);
+  if (fileName.empty()) {
     result.error = EINVAL;
     return result;
   }
-  std::u16string base = chosenFolder;
+  const std::u16string name = CutToBytes(fileName, kMaxNameBytes - kNumberBytes);
+  std::u16string base = Utf8ToUtf16(chosen);
   if (base.back() != u'/') base.push_back(u'/');
   for (int k = -1; k < kMaxNumbers; ++k) {
     std::u16string candidate = base;
@@ -91,7 +140,7 @@ DatabaseFolder MakeDatabaseFolder(const std::u16string& chosenFolder, const std:
     candidate += name;
     if (::mkdir(Utf16ToUtf8(candidate).c_str(), 0755) == 0) {
       result.folder = candidate + u"/";
-      result.databasePath = result.folder + u"Rep_" + name;
+      result.databasePath = result.folder + RepairedDatabaseName(fileName);
       return result;
     }
     if (errno != EEXIST) {
