@@ -56,8 +56,20 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>&
   // The same record twice (a definition loaded twice while indexes were
   // collected) is one index.
   std::set<std::tuple<std::int32_t, std::u16string, std::vector<std::int16_t>, int, int>> seen;
-
+  // The key columns of each table's indexes written.
+  std::map<const WrittenTable*, std::vector<std::vector<std::int16_t>>> keys;
+  // A table's own indexes first; then the referencing sides of relationships,
+  // each only where no index of the table already begins with its columns.
+  std::vector<const IndexInfo*> ordered;
   for (const IndexInfo& index : m_reader.m_indexInfos) {
+    if (!index.isForeignKey) ordered.push_back(&index);
+  }
+  for (const IndexInfo& index : m_reader.m_indexInfos) {
+    if (index.isForeignKey) ordered.push_back(&index);
+  }
+
+  for (const IndexInfo* entry : ordered) {
+    const IndexInfo& index = *entry;
     if (!seen.emplace(index.tableDefPage, index.name, index.columnNumbers, index.isPrimary, index.isUnique).second) {
       continue;
     }
@@ -77,6 +89,13 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>&
       continue;
     }
     for (WrittenTable* table : tables) {
+      auto& tableKeys = keys[table];
+      if (index.isForeignKey && std::any_of(tableKeys.begin(), tableKeys.end(), [&](const auto& key) {
+            return key.size() >= index.columnNumbers.size() &&
+                   std::equal(index.columnNumbers.begin(), index.columnNumbers.end(), key.begin());
+          })) {
+        continue;  // joins over these columns already have an index
+      }
       const int ordinal = ++ordinals[table];
       std::u16string base = CleanedName(index.name);
       std::u16string reason;
@@ -95,7 +114,10 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>&
         Note(u"Index " + Quoted(index.name) + u" of table " + Quoted(table->sourceName) + u" is saved as " +
              Quoted(name) + u" (" + reason + u").");
       }
-      if (WriteIndex(index, *table, name)) ++written;
+      if (WriteIndex(index, *table, name)) {
+        ++written;
+        tableKeys.push_back(index.columnNumbers);
+      }
     }
   }
   return written;

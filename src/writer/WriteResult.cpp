@@ -26,7 +26,10 @@ std::u16string Contents(const WriteResult& r) {
   text += u", " + Count(static_cast<std::uint64_t>(r.indexesSaved), u"index", u"indexes") + u", " +
           Count(static_cast<std::uint64_t>(r.queriesSaved), u"saved query", u"saved queries") + u", " +
           Count(static_cast<std::uint64_t>(r.relationshipsSaved), u"relationship", u"relationships") + u"; ";
-  if (r.notesLogged == 0) return text + u"nothing was left out.";
+  if (r.notesLogged == 0) {
+    text.resize(text.size() - 2);
+    return text + (r.outcome == WriteOutcome::Completed ? u"; nothing was left out." : u".");
+  }
   return text + Count(static_cast<std::uint64_t>(r.notesLogged), u"object", u"objects") +
          u" left out or changed, each named in the log with its reason.";
 }

@@ -16,6 +16,12 @@ namespace writertest {
 namespace {
 
 const std::u16string kCompleted = u"Saving process completed.";
+
+// The last line of a completed save: "Saving process completed." and what it wrote where.
+bool SaysCompleted(RecoveryRoad& road) {
+  const std::u16string line = road.LogLines().back();
+  return line.starts_with(kCompleted + u" The repaired database " + road.frame.m_saveResult.databasePath + u" holds ");
+}
 const std::u16string kInvalidFolder = u"Please select valid folder path.";
 
 class SaveRoad : public ::testing::Test {
@@ -66,9 +72,9 @@ TEST_F(SaveRoad, EveryFixtureScannedInEitherModeIsSavedWithEveryRow) {
       const std::vector<std::u16string> lines = road.LogLines();
       ASSERT_GT(lines.size(), scanLines + 1);
       EXPECT_EQ(lines[scanLines], u"Path selected for saving tables data: " + databaseFolder);
-      EXPECT_EQ(lines.back(), kCompleted);
-      EXPECT_EQ(road.ui.prompts.MessageTexts().back(), kCompleted);
-      EXPECT_EQ(road.frame.m_saveResult.databasePath, databaseFolder + u"Rep_" + name);
+      EXPECT_TRUE(SaysCompleted(road)) << U8(lines.back());
+      EXPECT_EQ(road.ui.prompts.MessageTexts().back(), lines.back());
+      EXPECT_EQ(road.frame.m_saveResult.databasePath, databaseFolder + RepairedDatabaseName(name));
       // Every checked table whose definition reads was written, each with its line; the others
       // (in Advanced Mode, definition pages left over from earlier versions of a table) are
       // named in the log.
@@ -125,9 +131,16 @@ TEST_F(SaveRoad, DeletedRowsAreSavedOnlyWhenAskedFor) {
     const std::string folder = out.File(deleted ? "with" : "without");
     std::filesystem::create_directory(folder);
     SaveInto(road, folder);
-    EXPECT_EQ(road.LogLines().back(), kCompleted);
+    EXPECT_TRUE(SaysCompleted(road)) << U8(road.LogLines().back());
     EXPECT_EQ(road.frame.m_saveResult.rowsSaved, deleted ? 100000u : 99065u);
+    EXPECT_EQ(road.frame.m_saveResult.deletedRowsSaved, deleted ? 935u : 0u);
     ExpectEveryTableHoldsTheReadersRows(road, FixturePath("bench/bench-100k.mdb"), 4);
+    // The deleted rows are told apart by one query, and the live rows by its opposite.
+    SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+    EXPECT_EQ(db.Count("SELECT count(*) FROM MSysDeletedRows WHERE TableName = 'Orders'"), deleted ? 935 : 0);
+    EXPECT_EQ(db.Count("SELECT count(*) FROM Orders WHERE rowid NOT IN "
+                       "(SELECT RowId FROM MSysDeletedRows WHERE TableName = 'Orders')"),
+              99065);
   }
 }
 
@@ -145,9 +158,9 @@ TEST_F(SaveRoad, TheFolderRules) {
   for (const Taken& save : saves) {
     SaveInto(road, save.chosen);
     const std::u16string folder = U16(out.Path()) + u"/" + save.folder + u"/";
-    EXPECT_EQ(road.frame.m_saveResult.databasePath, folder + u"Rep_" + name);
-    EXPECT_TRUE(std::filesystem::exists(U8(folder + u"Rep_" + name)));
-    EXPECT_EQ(road.LogLines().back(), kCompleted);
+    EXPECT_EQ(road.frame.m_saveResult.databasePath, folder + u"Rep_TESTV1997.sqlite");
+    EXPECT_TRUE(std::filesystem::exists(U8(folder + u"Rep_TESTV1997.sqlite")));
+    EXPECT_TRUE(SaysCompleted(road)) << U8(road.LogLines().back());
   }
 
   // Paths that are no folder one can write in.
@@ -197,7 +210,7 @@ TEST_F(SaveRoad, AfterAStoppedListingSaveWritesTheCheckedTables) {
   // Orders left out to keep the save short; Customers is saved whole.
   road.ui.tree.SetChecked(orders, false);
   SaveInto(road, out.Path());
-  EXPECT_EQ(road.LogLines().back(), kCompleted);
+  EXPECT_TRUE(SaysCompleted(road)) << U8(road.LogLines().back());
   EXPECT_FALSE(road.frame.m_saveResult.stopped);
   ASSERT_EQ(road.frame.m_savedNames.Tables().size(), 1u);
   EXPECT_EQ(road.frame.m_savedNames.Tables()[0].name, u"Customers");
@@ -226,7 +239,7 @@ TEST_F(SaveRoad, AFailureOfTheDatabaseFileIsReportedAndNeverCompleted) {
     SaveInto(road, fault.folder);
     faultvfs::Disarm();
     const std::vector<std::u16string> lines = road.LogLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), kCompleted), 0);
+    EXPECT_FALSE(lines.back().starts_with(kCompleted));
     EXPECT_EQ(lines.back().rfind(u"Saving process failed", 0), 0u) << U8(lines.back());
     EXPECT_EQ(road.ui.prompts.Messages().back().text, lines.back());
     EXPECT_EQ(road.ui.prompts.Messages().back().icon, ui::MessageIcon::Warning);
