@@ -143,7 +143,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
     FinishOutputDatabase(result);
   } else {
     const TreeDisabled tree(m_frame);
-    // The phases not yet run when a failure ends the run.
+    // The phases not yet ended when a failure ends the run.
     std::vector<std::u16string> phases = {u"the indexes", u"the saved queries", u"the relationships"};
     auto fail = [&](EngineError error) {
       result.outcome = WriteOutcome::Failed;
@@ -158,12 +158,12 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
     };
     try {
       WriteTables(checked, result);
-      phases.erase(phases.begin());
       result.indexesSaved = WriteIndexes(checked);
       phases.erase(phases.begin());
       result.queriesSaved = WriteSavedQueries();
       phases.erase(phases.begin());
       result.relationshipsSaved = WriteRelationships();
+      phases.erase(phases.begin());
     } catch (const RunFailure& failure) {
       fail(failure.Error());
     } catch (const std::exception& e) {

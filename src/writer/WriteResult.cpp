@@ -48,7 +48,7 @@ std::u16string NotWritten(const WriteResult& r) {
     text += u").";
   }
   if (!r.phasesNotRun.empty()) {
-    text += u" Not written at all: ";
+    text += u" Not written, or only in part: ";
     for (std::size_t i = 0; i < r.phasesNotRun.size(); ++i) {
       text += (i == 0 ? u"" : i + 1 == r.phasesNotRun.size() ? u" and " : u", ") + r.phasesNotRun[i];
     }

@@ -57,7 +57,7 @@ struct WriteResult {
   // or kept in another form; each has a log line saying why.
   std::int32_t notesLogged = 0;
   // After a failure: the checked tables it kept from being written whole (the
-  // one being written first), and the phases it kept from running.
+  // one being written first), and the phases it ended or kept from running.
   std::vector<std::u16string> tablesNotWritten;
   std::vector<std::u16string> phasesNotRun;
 
