@@ -41,10 +41,14 @@ char32_t UpperCodePoint(char32_t c) {
 constexpr int kMaxNumbers = 100000;
 // Room kept in a folder name for the number in front of it.
 constexpr std::size_t kNumberBytes = 6;
-// Room kept in the database's file name for the "R" of a rename and for the
-// ending of its temporary name (".100.incomplete").
-constexpr std::size_t kDatabaseNameReserve = 1 + 15;
+// Room kept in the database's file name for the "R" of a rename, the ending of
+// its temporary name (".100.incomplete") and the engine's journal beside it
+// ("-journal").
+constexpr std::size_t kDatabaseNameReserve = 1 + 15 + 8;
 constexpr char16_t kDatabaseExtension[] = u".sqlite";
+// The longest path the engine opens a database at (SQLite's own limit is 512
+// bytes; some room is kept).
+constexpr std::size_t kMaxDatabasePathBytes = 500;
 
 std::size_t Utf8Bytes(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
@@ -83,11 +87,12 @@ std::u16string CutToBytes(const std::u16string& name, std::size_t maxBytes) {
   return name.substr(0, i);
 }
 
-std::u16string RepairedDatabaseName(const std::u16string& upperName) {
+std::u16string RepairedDatabaseName(const std::u16string& upperName, std::size_t maxBytes) {
   const std::size_t dot = upperName.rfind(u'.');
   std::u16string stem = (dot == std::u16string::npos || dot == 0) ? upperName : upperName.substr(0, dot);
-  const std::size_t room = kMaxNameBytes - kDatabaseNameReserve - 4 - (std::size(kDatabaseExtension) - 1);
-  return u"Rep_" + CutToBytes(stem, room) + kDatabaseExtension;
+  const std::size_t fixed = 4 + (std::size(kDatabaseExtension) - 1);
+  const std::size_t limit = std::min(maxBytes, kMaxNameBytes - kDatabaseNameReserve);
+  return u"Rep_" + CutToBytes(stem, limit > fixed ? limit - fixed : 0) + kDatabaseExtension;
 }
 
 void RemoveEmptyDatabaseFolder(const std::u16string& databasePath) {
@@ -128,7 +133,16 @@ DatabaseFolder MakeDatabaseFolder(const std::u16string& chosenFolder, const std:
     result.error = EINVAL;
     return result;
   }
-  const std::u16string name = CutToBytes(fileName, kMaxNameBytes - kNumberBytes);
+  // The whole path must also fit the engine's limit: the folder's name and the
+  // database's share what the chosen folder leaves, half each at most.
+  const std::size_t used = chosen.size() + 2 + kNumberBytes + kDatabaseNameReserve;
+  if (used + 2 * 16 > kMaxDatabasePathBytes) {
+    result.error = ENAMETOOLONG;
+    return result;
+  }
+  const std::size_t share = (kMaxDatabasePathBytes - used) / 2;
+  const std::u16string name = CutToBytes(fileName, std::min(kMaxNameBytes - kNumberBytes, share));
+  const std::u16string databaseName = RepairedDatabaseName(fileName, share);
   std::u16string base = Utf8ToUtf16(chosen);
   if (base.back() != u'/') base.push_back(u'/');
   for (int k = -1; k < kMaxNumbers; ++k) {
@@ -140,7 +154,7 @@ DatabaseFolder MakeDatabaseFolder(const std::u16string& chosenFolder, const std:
     candidate += name;
     if (::mkdir(Utf16ToUtf8(candidate).c_str(), 0755) == 0) {
       result.folder = candidate + u"/";
-      result.databasePath = result.folder + RepairedDatabaseName(fileName);
+      result.databasePath = result.folder + databaseName;
       return result;
     }
     if (errno != EEXIST) {

@@ -96,8 +96,8 @@ TEST(SaveFolder, NamesTooLongForTheFileSystemAreShortenedAndStayUnique) {
       const std::string folderName = std::filesystem::path(Utf16ToUtf8(made.folder)).parent_path().filename();
       const std::string fileName = std::filesystem::path(Utf16ToUtf8(made.databasePath)).filename();
       EXPECT_LE(folderName.size(), kMaxNameBytes);
-      // Room for the "R" of a rename and the temporary name's ending.
-      EXPECT_LE(fileName.size() + 16, kMaxNameBytes);
+      // Room for the "R" of a rename, the temporary name's ending and the journal's.
+      EXPECT_LE(fileName.size() + 24, kMaxNameBytes);
       EXPECT_TRUE(fileName.starts_with("Rep_") && fileName.ends_with(".sqlite")) << fileName;
       EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(fileName)), fileName);  // whole characters only
       EXPECT_TRUE(std::filesystem::is_directory(Utf16ToUtf8(made.folder)));
