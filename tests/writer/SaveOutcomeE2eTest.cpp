@@ -12,6 +12,8 @@
 #include <functional>
 #include <thread>
 
+#include <set>
+
 #include "WriterTestSupport.h"
 #include "controller/RecoveryRoad.h"
 #include "writer/SaveFolder.h"
@@ -225,6 +227,50 @@ TEST_F(SaveOutcomeRoad, ASaveWhoseProcessIsKilledLeavesNoFileUnderTheFinalName) 
     ASSERT_FALSE(files.empty());
     for (const std::string& file : files) EXPECT_NE(file.find(".incomplete"), std::string::npos) << file;
   }
+}
+
+// A file whose saved queries are listed in its catalog but whose MSysQueries rows are lost
+// (their data pages overwritten): each checked saved query is named in the log as not saved,
+// with the reason, and counted among the objects left out.
+TEST_F(SaveOutcomeRoad, CheckedSavedQueriesWithoutTheirRowsAreLoggedAsNotSaved) {
+  const auto expected = Json::ParseFile(FixturesDir() + "/expected/queryTestV2000.mdb.json");
+  ASSERT_TRUE(expected);
+  std::string bytes = ReadWholeFile(FixturePath("jet4/queryTestV2000.mdb"));
+  auto reader = OpenFileBytes(bytes, 4);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(reader->ScanPages(), nullptr);
+  const std::int32_t table = CatalogTables(*expected).at("MSysQueries");
+  ASSERT_TRUE(reader->LoadTableDef(table));
+  std::set<std::int32_t> pages;
+  for (RowCursor rows(*reader, table); rows.Next();) pages.insert(rows.Page());
+  ASSERT_FALSE(pages.empty());
+  const auto pageSize = static_cast<std::size_t>(reader->PageSize());
+  for (const std::int32_t page : pages) {
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(page) * pageSize), pageSize, '\0');
+  }
+  const std::string copy = out.File("queries.mdb");
+  ASSERT_TRUE(WriteWholeFile(copy, bytes));
+
+  RecoveryRoad road;
+  ASSERT_TRUE(road.Open(copy));
+  const std::vector<std::u16string> queries = road.Children(road.Root(u"QUERIES"));
+  ASSERT_FALSE(queries.empty());
+  const std::string chosen = out.File("out");
+  fs::create_directory(chosen);
+  SaveInto(road, chosen);
+  const std::vector<std::u16string> lines = road.LogLines();
+  for (const std::u16string& query : queries) {
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         u"Saved query \"" + query +
+                             u"\" is not saved: its rows in MSysQueries could not be read, so its statement cannot be "
+                             u"rebuilt."),
+              1)
+        << U8(query);
+  }
+  EXPECT_EQ(road.frame.m_saveResult.queriesSaved, 0);
+  EXPECT_GE(road.frame.m_saveResult.notesLogged, static_cast<std::int32_t>(queries.size()));
+  EXPECT_NE(lines.back().find(u"0 saved queries"), std::u16string::npos) << U8(lines.back());
+  EXPECT_NE(lines.back().find(u" left out or changed, each named in the log with its reason."), std::u16string::npos);
 }
 
 }  // namespace
