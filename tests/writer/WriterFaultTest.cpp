@@ -160,7 +160,9 @@ TEST_P(WriterFault, IsReportedWithTheEnginesDescriptionAndEverythingIsClosed) {
         << Utf16ToUtf8(result.errorDescription);
   }
   // No table is made after the failure.
-  if (c.when != When::SavedQueries) EXPECT_EQ(std::count(save.frame.log.begin(), save.frame.log.end(), u"Inserting Data into  Table \" Second \" "), 0);
+  if (c.when != When::SavedQueries) {
+    EXPECT_EQ(std::count(save.frame.log.begin(), save.frame.log.end(), u"Inserting Data into  Table \" Second \" "), 0);
+  }
 }
 
 }  // namespace
