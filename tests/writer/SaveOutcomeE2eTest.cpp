@@ -273,5 +273,50 @@ TEST_F(SaveOutcomeRoad, CheckedSavedQueriesWithoutTheirRowsAreLoggedAsNotSaved) 
   EXPECT_NE(lines.back().find(u" left out or changed, each named in the log with its reason."), std::u16string::npos);
 }
 
+// Names from a damaged catalog that the engine refuses or that collide: in a copy of nwind.mdb
+// the table Shippers is named "Ship]ers" (a "]" ends a bracketed name) and the relationship
+// EmployeesOrders is named CUSTOMERSORDERS, the name of another relationship in other letter
+// case. The table is saved under its name without the "]", its relationship follows it, and
+// the second relationship gets a new name; each change is logged.
+TEST_F(SaveOutcomeRoad, NamesTheEngineRefusesOrThatCollideAreChangedAndLogged) {
+  std::string bytes = ReadWholeFile(FixturePath("jet3/nwind.mdb"));
+  ASSERT_FALSE(bytes.empty());
+  auto replaceAll = [&](const std::string& from, const std::string& to) {
+    ASSERT_EQ(from.size(), to.size());
+    int n = 0;
+    for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()), ++n) {
+      bytes.replace(at, from.size(), to);
+    }
+    ASSERT_GT(n, 0) << from;
+  };
+  replaceAll("Shippers", "Ship]ers");
+  replaceAll("EmployeesOrders", "CUSTOMERSORDERS");
+  const std::string copy = out.File("nwind.mdb");
+  ASSERT_TRUE(WriteWholeFile(copy, bytes));
+
+  RecoveryRoad road;
+  ASSERT_TRUE(road.Open(copy));
+  const std::string chosen = out.File("out");
+  fs::create_directory(chosen);
+  SaveInto(road, chosen);
+  const std::vector<std::u16string> lines = road.LogLines();
+  ASSERT_TRUE(lines.back().starts_with(kCompleted)) << U8(lines.back());
+  auto logged = [&](const std::u16string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::u16string& l) { return l.starts_with(start); });
+  };
+  EXPECT_TRUE(logged(u"Table \"Ship]ers\" is saved as \"Shipers\" (its name holds characters a table name cannot "
+                     u"hold: "));
+  // Whichever of the two comes second is renamed.
+  EXPECT_TRUE(logged(u"Relationship \"CUSTOMERSORDERS\" is saved as \"CUSTOMERSORDERS") ||
+              logged(u"Relationship \"CustomersOrders\" is saved as \"CustomersOrders"))
+      << ::testing::PrintToString(lines);
+  SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+  EXPECT_EQ(db.Count("SELECT count(*) FROM Shipers"), 3);
+  EXPECT_EQ(db.Count("SELECT count(DISTINCT szRelationship) FROM MSysRelationships"), 7);
+  EXPECT_EQ(db.Count("SELECT count(*) FROM MSysRelationships WHERE szReferencedObject = 'Shipers'"), 1);
+  EXPECT_EQ(db.Count("SELECT count(*) FROM MSysRelationships WHERE szReferencedObject = 'Employees'"), 1);
+  EXPECT_EQ(road.frame.m_saveResult.relationshipsSaved, 7);
+}
+
 }  // namespace
 }  // namespace writertest
