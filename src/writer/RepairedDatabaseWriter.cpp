@@ -121,7 +121,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
   std::u16string change = m_reader.SourceChange();
   if (!change.empty()) {
     result.outcome = WriteOutcome::NotCreated;
-    result.errorDescription = u"Nothing was saved: " + change + u" Open and scan the file again.";
+    result.errorDescription = u"The save did not start: " + change + u" Open and scan the file again.";
     m_database = nullptr;
     m_recordset = nullptr;
     return result;

@@ -20,9 +20,17 @@
 // Every object left out or kept in another form (a table, a row, a value, a
 // field name, an index or key, a saved query, a relationship) gets a log line
 // with its reason. A failure of the database file itself (disk full, an
-// input/output error, a commit that fails) ends the run with WriteOutcome::Failed.
+// input/output error, a commit that fails) ends the run with WriteOutcome::Failed,
+// naming the checked tables and the phases it kept from being written.
 // On every way out the recordset and the database are closed, the engine is
 // ended and the object tree is enabled again.
+//
+// The database is written under a temporary name (the engine's) and given the
+// name it was created for only when the run completed or was stopped; a failed
+// run, or one during which the damaged file changed (its stamp differs from the
+// census's, or page reads came back short: WriteOutcome::Incomplete), leaves
+// the file under the temporary name, which says it is incomplete. A damaged file
+// already changed before the run starts is not saved at all.
 //
 // The reader's index records (m_indexInfos) are read as the scan collected them;
 // while the writer runs it loads table definitions without collecting more.
