@@ -1,7 +1,8 @@
 // Currency and numeric (decimal) values in a repaired database as a user queries them with the
 // sqlite3 program: numbers that compare, sort and add up as numbers, each reading back with
-// exactly the reader's decimal digits. The fixtures are saved in both modes through the frame's
-// commands; every value of every currency and numeric column is checked.
+// exactly the reader's decimal digits. Every fixture is saved in both modes through the frame's
+// commands; every value of every currency and numeric column is checked, and the rows marked
+// deleted are the ones MSysDeletedRows lists.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,10 +56,10 @@ class NumbersRoad : public ::testing::Test {
 };
 
 TEST_F(NumbersRoad, CurrencyAndNumericColumnsAreNumbersWithTheReadersDigits) {
-  const FixtureFile files[] = {{"jet3/nwind.mdb", 3}, {"jet4/fixedNumericTestV2000.mdb", 4},
-                               {"bench/bench-100k.mdb", 4}};
   int columns = 0;
   std::size_t values = 0;
+  std::vector<FixtureFile> files = AllFixtureFiles();
+  files.push_back({"bench/bench-100k.mdb", 4});
   for (const FixtureFile& file : files) {
     for (const int mode : {FileSettingsDialog::kStandardMode, FileSettingsDialog::kAdvancedMode}) {
       SCOPED_TRACE(file.relative + (mode == FileSettingsDialog::kStandardMode ? " standard" : " advanced"));
@@ -72,6 +73,8 @@ TEST_F(NumbersRoad, CurrencyAndNumericColumnsAreNumbersWithTheReadersDigits) {
       ASSERT_EQ(road.frame.m_saveResult.outcome, WriteOutcome::Completed) << U8(road.LogLines().back());
       const std::string database = U8(road.frame.m_saveResult.databasePath);
       EXPECT_EQ(Sqlite3(database, "PRAGMA integrity_check;", out), std::vector<std::string>{"ok"});
+      EXPECT_EQ(Sqlite3(database, "SELECT count(*) FROM MSysDeletedRows;", out),
+                std::vector<std::string>{std::to_string(road.frame.m_saveResult.deletedRowsSaved)});
       auto reader = OpenFixture(FixturePath(file), file.generation);
       ASSERT_NE(reader, nullptr);
       ASSERT_NE(reader->ScanPages(), nullptr);
