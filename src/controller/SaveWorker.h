@@ -1,23 +1,18 @@
 #pragma once
 
+#include <string>
+
 class RecoveryFrame;
 
-// The save worker: the checked tables, saved queries (their statements rebuilt) and
-// relationships handed over, the writer run into m_outputDatabasePath, and its outcome logged
-// and shown: "Saving process completed." only when the save really completed.
+// The save worker: the save request made from the tree's checked items (the tables, the
+// indexes the scan read, the saved queries with their statements rebuilt and the
+// relationships), the writer run with it into the repaired database's path, and its outcome
+// logged and shown: "Saving process completed." only when the save really completed.
 class SaveWorker {
  public:
   explicit SaveWorker(RecoveryFrame& frame) : m_frame(frame) {}
-  void Run();
-
-  // Whether the tree holds a checked table, saved query or relationship item
-  // (read on the user-interface thread before a save starts).
-  static bool AnythingChecked(RecoveryFrame& frame);
+  void Run(const std::u16string& outputDatabasePath);
 
  private:
-  // Collects the checked objects; returns how many checked saved queries are
-  // left out (each logged with its reason).
-  int CollectCheckedObjects();
-
   RecoveryFrame& m_frame;
 };

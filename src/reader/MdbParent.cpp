@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/NumberText.h"
+#include "base/Utf.h"
 #include "reader/DataPageCheck.h"
 #include "reader/Rc4.h"
 #include "reader/RowCursor.h"
 #include "reader/SourceFile.h"
-#include "reader/Text.h"
 
 MdbParent::MdbParent(int generation, std::int32_t pageSize)
     : m_pageBuffer(static_cast<std::size_t>(pageSize)), m_generation(generation), m_pageSize(pageSize) {}
@@ -19,7 +20,7 @@ MdbParent::~MdbParent() = default;
 
 bool MdbParent::OpenSourceFile(const std::u16string& path) {
   auto file = std::make_unique<SourceFile>();
-  if (!file->Open(Utf16ToUtf8(path))) return false;
+  if (!file->Open(base::Utf16ToUtf8(path))) return false;
   return OpenSource(std::move(file));
 }
 
@@ -44,7 +45,7 @@ std::u16string MdbParent::SourceChange() const {
   const std::optional<SourceStamp> now = m_sourceFile->Stamp();
   if (now.has_value() != m_censusStamp.has_value()) return u"the damaged file can no longer be examined.";
   if (!now) return u"";
-  auto number = [](std::uint64_t n) { return Utf8ToUtf16(std::to_string(n)); };
+  auto number = [](std::uint64_t n) { return base::NumberText(n); };
   if (now->length != m_censusStamp->length) {
     return u"the damaged file was changed by another program while it was read: its length went from " +
            number(m_censusStamp->length) + u" to " + number(now->length) + u" bytes.";

@@ -61,10 +61,10 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>&
   // A table's own indexes first; then the referencing sides of relationships,
   // each only where no index of the table already begins with its columns.
   std::vector<const IndexInfo*> ordered;
-  for (const IndexInfo& index : m_reader.m_indexInfos) {
+  for (const IndexInfo& index : m_request->indexes) {
     if (!index.isForeignKey) ordered.push_back(&index);
   }
-  for (const IndexInfo& index : m_reader.m_indexInfos) {
+  for (const IndexInfo& index : m_request->indexes) {
     if (index.isForeignKey) ordered.push_back(&index);
   }
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "base/Utf.h"
 #include "platform/dao/Dao.h"
 #include "reader/MdbParent.h"
-#include "reader/Text.h"
 #include "writer/EngineCall.h"
 #include "writer/OutputPaths.h"
 #include "writer/WriterText.h"
@@ -15,26 +15,19 @@
 namespace {
 
 // The reader's state the run changes, put back when it ends: its stop request
-// becomes the writer's frame, and definitions loaded while writing add no index
-// records to the ones the scan collected.
+// becomes the writer's frame.
 class ReaderStateGuard {
  public:
-  ReaderStateGuard(MdbParent& reader, ReaderFrame& frame)
-      : m_reader(reader), m_frame(reader.Frame()), m_collect(reader.m_collectIndexes) {
+  ReaderStateGuard(MdbParent& reader, ReaderFrame& frame) : m_reader(reader), m_frame(reader.Frame()) {
     reader.SetFrame(&frame);
-    reader.m_collectIndexes = 0;
   }
-  ~ReaderStateGuard() {
-    m_reader.SetFrame(m_frame);
-    m_reader.m_collectIndexes = m_collect;
-  }
+  ~ReaderStateGuard() { m_reader.SetFrame(m_frame); }
   ReaderStateGuard(const ReaderStateGuard&) = delete;
   ReaderStateGuard& operator=(const ReaderStateGuard&) = delete;
 
  private:
   MdbParent& m_reader;
   ReaderFrame* m_frame;
-  std::uint8_t m_collect;
 };
 
 // The engine from the start of a run to its end.
@@ -79,7 +72,7 @@ std::optional<EngineError> Create(CDaoDatabase& database, const std::u16string& 
   } catch (const CDaoException& e) {
     return ErrorOf(e);
   } catch (const std::exception& e) {
-    return EngineError{0, Utf8ToUtf16(e.what())};
+    return EngineError{0, base::Utf8ToUtf16(e.what())};
   }
 }
 
@@ -98,24 +91,22 @@ void RepairedDatabaseWriter::Note(const std::u16string& line) {
 }
 
 WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& outputPath,
-                                                          const std::vector<TableEntry>& tables, int lastIndex) {
+                                                          const SaveRequest& request) {
   WriteResult result;
   m_names = NameMap();
   m_notes = 0;
   m_stopSeen = false;
   m_closeFailed = false;
   const ReaderStateGuard readerState(m_reader, m_frame);
+  m_request = &request;
   const EngineSession engine;
   CDaoDatabase database;
   CDaoRecordset recordset(&database);
   m_database = &database;
   m_recordset = &recordset;
 
-  // The checked tables: entries 0 .. lastIndex of the list.
-  const std::size_t count =
-      lastIndex < 0 ? 0 : std::min(tables.size(), static_cast<std::size_t>(lastIndex) + 1);
-  const std::vector<TableEntry> checked(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(count));
-  result.tablesChecked = static_cast<std::int32_t>(count);
+  const std::vector<TableEntry>& checked = request.tables;
+  result.tablesChecked = static_cast<std::int32_t>(checked.size());
 
   // The damaged file must still be the one the scan read.
   std::u16string change = m_reader.SourceChange();
@@ -124,6 +115,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
     result.errorDescription = u"The save did not start: " + change + u" Open and scan the file again.";
     m_database = nullptr;
     m_recordset = nullptr;
+    m_request = nullptr;
     return result;
   }
   const std::uint64_t shortReadsBefore = m_reader.ShortReads();
@@ -132,6 +124,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
   if (!CreateOutputDatabase(path, result)) {
     m_database = nullptr;
     m_recordset = nullptr;
+    m_request = nullptr;
     return result;
   }
   result.databasePath = database.FilePath();
@@ -151,8 +144,8 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
       result.errorCode = error.code;
       result.errorDescription = std::move(error.description);
       for (const std::u16string& phase : phases) {
-        if (phase == u"the saved queries" && m_frame.QueriesToSave().empty()) continue;
-        if (phase == u"the relationships" && m_frame.RelationshipsToSave().empty()) continue;
+        if (phase == u"the saved queries" && request.queries.empty()) continue;
+        if (phase == u"the relationships" && request.relationships.empty()) continue;
         result.phasesNotRun.push_back(phase);
       }
     };
@@ -167,7 +160,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
     } catch (const RunFailure& failure) {
       fail(failure.Error());
     } catch (const std::exception& e) {
-      fail(EngineError{0, Utf8ToUtf16(e.what())});
+      fail(EngineError{0, base::Utf8ToUtf16(e.what())});
     }
     FinishOutputDatabase(result);
   }
@@ -207,6 +200,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
   result.notesLogged = m_notes;
   m_database = nullptr;
   m_recordset = nullptr;
+  m_request = nullptr;
   return result;
 }
 
@@ -244,7 +238,7 @@ void RepairedDatabaseWriter::FinishOutputDatabase(WriteResult& result) {
     } catch (const CDaoException& e) {
       error = ErrorOf(e);
     } catch (const std::exception& e) {
-      error = EngineError{0, Utf8ToUtf16(e.what())};
+      error = EngineError{0, base::Utf8ToUtf16(e.what())};
     }
     if (!error || result.outcome == WriteOutcome::Failed) return;
     result.outcome = WriteOutcome::Failed;

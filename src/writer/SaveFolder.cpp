@@ -11,7 +11,8 @@
 #include <cerrno>
 #include <iterator>
 
-#include "reader/Text.h"
+#include "base/NumberText.h"
+#include "base/Utf.h"
 #include "writer/OutputPaths.h"
 
 namespace {
@@ -50,26 +51,11 @@ constexpr char16_t kDatabaseExtension[] = u".sqlite";
 // bytes; some room is kept).
 constexpr std::size_t kMaxDatabasePathBytes = 500;
 
-std::size_t Utf8Bytes(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 }  // namespace
 
 std::u16string UpperCaseFileName(const std::u16string& path) {
-  const std::u16string name = FileNamePart(path);
-  std::u16string upper;
-  upper.reserve(name.size());
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char16_t c = name[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
-      AppendUtf16(upper, UpperCodePoint(0x10000 + ((char32_t{c} - 0xD800) << 10) + (name[i + 1] - 0xDC00)));
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      upper.push_back(c);
-    } else {
-      AppendUtf16(upper, UpperCodePoint(c));
-    }
-  }
-  return upper;
+  return base::MapCodePoints(FileNamePart(path), UpperCodePoint);
 }
 
 std::u16string CutToBytes(const std::u16string& name, std::size_t maxBytes) {
@@ -77,9 +63,8 @@ std::u16string CutToBytes(const std::u16string& name, std::size_t maxBytes) {
   std::size_t i = 0;
   while (i < name.size()) {
     const char16_t c = name[i];
-    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
-                      name[i + 1] <= 0xDFFF;
-    const std::size_t size = pair ? 4 : Utf8Bytes(c);
+    const bool pair = base::IsHighSurrogate(c) && i + 1 < name.size() && base::IsLowSurrogate(name[i + 1]);
+    const std::size_t size = pair ? 4 : base::Utf8Length(c);
     if (bytes + size > maxBytes) break;
     bytes += size;
     i += pair ? 2 : 1;
@@ -98,12 +83,12 @@ std::u16string RepairedDatabaseName(const std::u16string& upperName, std::size_t
 void RemoveEmptyDatabaseFolder(const std::u16string& databasePath) {
   const std::size_t slash = databasePath.rfind(u'/');
   if (slash == std::u16string::npos || slash == 0) return;
-  ::rmdir(Utf16ToUtf8(databasePath.substr(0, slash)).c_str());
+  ::rmdir(base::Utf16ToUtf8(databasePath.substr(0, slash)).c_str());
 }
 
 DatabaseFolder MakeDatabaseFolder(const std::u16string& chosenFolder, const std::u16string& sourcePath) {
   DatabaseFolder result;
-  std::string chosen = Utf16ToUtf8(chosenFolder);
+  std::string chosen = base::Utf16ToUtf8(chosenFolder);
   struct stat st {};
   if (chosen.empty() || ::stat(chosen.c_str(), &st) != 0) {
     result.error = chosen.empty() ? ENOENT : errno;
@@ -143,16 +128,13 @@ DatabaseFolder MakeDatabaseFolder(const std::u16string& chosenFolder, const std:
   const std::size_t share = (kMaxDatabasePathBytes - used) / 2;
   const std::u16string name = CutToBytes(fileName, std::min(kMaxNameBytes - kNumberBytes, share));
   const std::u16string databaseName = RepairedDatabaseName(fileName, share);
-  std::u16string base = Utf8ToUtf16(chosen);
-  if (base.back() != u'/') base.push_back(u'/');
+  std::u16string parent = base::Utf8ToUtf16(chosen);
+  if (parent.back() != u'/') parent.push_back(u'/');
   for (int k = -1; k < kMaxNumbers; ++k) {
-    std::u16string candidate = base;
-    if (k >= 0) {
-      const std::string digits = std::to_string(k);
-      candidate.append(digits.begin(), digits.end());
-    }
+    std::u16string candidate = parent;
+    if (k >= 0) candidate += base::NumberText(k);
     candidate += name;
-    if (::mkdir(Utf16ToUtf8(candidate).c_str(), 0755) == 0) {
+    if (::mkdir(base::Utf16ToUtf8(candidate).c_str(), 0755) == 0) {
       result.folder = candidate + u"/";
       result.databasePath = result.folder + databaseName;
       return result;

@@ -36,8 +36,13 @@ std::u16string RepairedDatabaseWriter::PlaceholderQuerySql(const std::u16string&
 }
 
 std::int32_t RepairedDatabaseWriter::WriteSavedQueries() {
-  const std::vector<RebuiltQuery>& queries = m_frame.QueriesToSave();
+  const std::vector<RebuiltQuery>& queries = m_request->queries;
   std::int32_t written = 0;
+  // Checked saved queries whose statement could not be rebuilt.
+  for (const std::u16string& name : m_request->queriesWithoutRows) {
+    Note(u"Saved query " + Quoted(name) +
+         u" is not saved: its rows in MSysQueries could not be read, so its statement cannot be rebuilt.");
+  }
   for (std::size_t k = 0; k < queries.size(); ++k) {
     if (m_frame.StopRequested()) {
       m_stopSeen = true;

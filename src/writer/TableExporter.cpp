@@ -4,9 +4,10 @@
 
 #include <cerrno>
 
+#include "base/NumberText.h"
+#include "base/Utf.h"
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
-#include "reader/Text.h"
 #include "writer/OutputPaths.h"
 #include "writer/SaveFolder.h"
 
@@ -24,9 +25,6 @@ void AppendUnits(std::vector<std::uint8_t>& out, std::u16string_view text) {
     out.push_back(static_cast<std::uint8_t>(c >> 8));
   }
 }
-
-// The number of UTF-8 bytes a code point takes.
-std::size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 }  // namespace
 
@@ -48,17 +46,11 @@ std::u16string TableExporter::ExportFileName(const std::u16string& tableName) {
   std::u16string name;
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < tableName.size(); ++i) {
-    char32_t c = tableName[i];
-    std::size_t units = 1;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < tableName.size() && tableName[i + 1] >= 0xDC00 &&
-        tableName[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (tableName[i + 1] - 0xDC00);
-      units = 2;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;  // an unpaired surrogate has no place in a file name
-    }
+    const auto [point, units] = base::CodePointAt(tableName, i);
+    char32_t c = point;
+    if (base::IsSurrogate(c)) c = 0xFFFD;  // an unpaired surrogate has no place in a file name
     if (c == u'/' || c < 0x20 || c == 0x7F) c = u'_';
-    const std::size_t length = Utf8Length(c);
+    const std::size_t length = base::Utf8Length(c);
     if (bytes + length > kMaxFileNameBytes - kExtensionBytes) break;
     bytes += length;
     if (units == 2) {
@@ -83,18 +75,18 @@ std::u16string TableExporter::FieldText(const std::u16string& text, char16_t sep
   return quoted;
 }
 
-void TableExporter::OpenOutputFile(const std::u16string& path, OutputFile* file) {
+void TableExporter::OpenOutputFile(const std::u16string& path, base::FileWriter* file) {
   if (file == nullptr) return;
-  file->Open(Utf16ToUtf8(path));
+  file->CreateOrEmpty(base::Utf16ToUtf8(path), 0644);
 }
 
-bool TableExporter::Flush(OutputFile& file) {
+bool TableExporter::Flush(base::FileWriter& file) {
   if (!m_line.empty() && !file.Write(m_line)) m_writeFailed = true;
   m_line.clear();
   return !m_writeFailed;
 }
 
-bool TableExporter::WriteExportHeader(const std::u16string& separator, OutputFile* file) {
+bool TableExporter::WriteExportHeader(const std::u16string& separator, base::FileWriter* file) {
   if (file == nullptr || !file->IsOpen()) return false;
   const char16_t sep = separator.empty() ? kComma : separator[0];
   const std::int32_t columns = m_reader.RowColumnCount();
@@ -107,7 +99,7 @@ bool TableExporter::WriteExportHeader(const std::u16string& separator, OutputFil
   return Flush(*file);
 }
 
-void TableExporter::WriteCell(OutputFile& file, char16_t separator, const std::u16string& text, int endOfRow) {
+void TableExporter::WriteCell(base::FileWriter& file, char16_t separator, const std::u16string& text, int endOfRow) {
   if (!file.IsOpen()) return;
   if (endOfRow == 1) {
     AppendUnits(m_line, u"\r\n");
@@ -124,12 +116,12 @@ void TableExporter::WriteTsvCell(const std::u16string& text, int endOfRow) { Wri
 
 bool TableExporter::BeginTableExport(bool tsv, const std::u16string& tableName, const std::u16string& sourcePath) {
   const std::u16string folder = ExportFolder(sourcePath);
-  const std::string folderPath = Utf16ToUtf8(folder);
+  const std::string folderPath = base::Utf16ToUtf8(folder);
   // An existing folder is used as it is; one whose name is a link (planted to
   // send the files elsewhere) is refused, and so is anything but a folder.
   ::mkdir(folderPath.c_str(), 0755);
   struct stat st {};
-  OutputFile& file = tsv ? m_tsvFile : m_csvFile;
+  base::FileWriter& file = tsv ? m_tsvFile : m_csvFile;
   m_writeFailed = false;
   m_line.clear();
   if (::lstat(folderPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -142,7 +134,7 @@ bool TableExporter::BeginTableExport(bool tsv, const std::u16string& tableName, 
   const std::u16string base = ExportFileName(tableName);
   std::u16string name = base;
   for (int n = 1; m_namesUsed.count(name + extension) != 0; ++n) {
-    const std::u16string suffix = u"_" + Utf8ToUtf16(std::to_string(n));
+    const std::u16string suffix = u"_" + base::NumberText(n);
     name = CutToBytes(base, kMaxFileNameBytes - kExtensionBytes - suffix.size()) + suffix;
   }
   m_namesUsed.insert(name + extension);
@@ -156,7 +148,7 @@ bool TableExporter::ExportTable(std::int32_t tableDefPage, const std::u16string&
   if (!m_reader.LoadTableDef(tableDefPage)) return false;
   const std::uint32_t rowTotal = m_reader.DefinitionRowCount();
   if (m_progress) m_progress->SendProgressRange(0, rowTotal);
-  OutputFile& file = tsv ? m_tsvFile : m_csvFile;
+  base::FileWriter& file = tsv ? m_tsvFile : m_csvFile;
   if (!BeginTableExport(tsv, tableName, sourcePath)) {
     file.Close();
     return false;

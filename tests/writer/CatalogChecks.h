@@ -86,9 +86,9 @@ inline std::vector<IndexShape> ExpectedIndexes(const Json& table) {
 // The table's indexes and, as plain indexes, the referencing sides of its
 // relationships whose columns no other index begins with: joins over a
 // relationship keep an index.
-inline std::vector<IndexShape> WithReferencingSides(std::vector<IndexShape> shapes, const MdbParent& reader,
-                                             const WrittenTable& table) {
-  for (const IndexInfo& index : reader.m_indexInfos) {
+inline std::vector<IndexShape> WithReferencingSides(std::vector<IndexShape> shapes,
+                                                    const std::vector<IndexInfo>& indexes, const WrittenTable& table) {
+  for (const IndexInfo& index : indexes) {
     if (!index.isForeignKey || index.tableDefPage != table.page) continue;
     IndexShape shape;
     for (const std::int16_t number : index.columnNumbers) {

@@ -70,17 +70,17 @@ TEST_F(NumbersRoad, CurrencyAndNumericColumnsAreNumbersWithTheReadersDigits) {
       road.ui.prompts.QueueFolder(U16(folder));
       road.frame.OnCommand(ui::ID_SAVE_DATA);
       ASSERT_TRUE(road.AwaitWorkerEnd());
-      ASSERT_EQ(road.frame.m_saveResult.outcome, WriteOutcome::Completed) << U8(road.LogLines().back());
-      const std::string database = U8(road.frame.m_saveResult.databasePath);
+      ASSERT_EQ(road.frame.SaveResult().outcome, WriteOutcome::Completed) << U8(road.LogLines().back());
+      const std::string database = U8(road.frame.SaveResult().databasePath);
       EXPECT_EQ(Sqlite3(database, "PRAGMA integrity_check;", out), std::vector<std::string>{"ok"});
       EXPECT_EQ(Sqlite3(database, "SELECT count(*) FROM MSysDeletedRows;", out),
-                std::vector<std::string>{std::to_string(road.frame.m_saveResult.deletedRowsSaved)});
+                std::vector<std::string>{std::to_string(road.frame.SaveResult().deletedRowsSaved)});
       auto reader = OpenFixture(FixturePath(file), file.generation);
       ASSERT_NE(reader, nullptr);
       ASSERT_NE(reader->ScanPages(), nullptr);
       const std::vector<std::u16string> log = road.LogLines();
 
-      for (const WrittenTable& table : road.frame.m_savedNames.Tables()) {
+      for (const WrittenTable& table : road.frame.SavedNames().Tables()) {
         const auto expected = ExpectedRows(*reader, table, road.app.m_showDeletedRecords != 0);
         for (std::size_t c = 0; c < table.fields.size(); ++c) {
           const WriterField& field = table.fields[c];

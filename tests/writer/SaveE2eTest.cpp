@@ -29,7 +29,7 @@ const std::u16string kCompleted = u"Saving process completed.";
 // The last line of a completed save: "Saving process completed." and what it wrote where.
 bool SaysCompleted(RecoveryRoad& road) {
   const std::u16string line = road.LogLines().back();
-  return line.starts_with(kCompleted + u" The repaired database " + road.frame.m_saveResult.databasePath + u" holds ");
+  return line.starts_with(kCompleted + u" The repaired database " + road.frame.SaveResult().databasePath + u" holds ");
 }
 const std::u16string kInvalidFolder = u"Please select valid folder path.";
 
@@ -70,7 +70,7 @@ class SaveRoad : public ::testing::Test {
 
   // The rows of every table the save made equal the reader's own rows of the table.
   void ExpectEveryTableHoldsTheReadersRows(RecoveryRoad& road, const std::string& fixture, int generation) {
-    const std::string database = U8(road.frame.m_saveResult.databasePath);
+    const std::string database = U8(road.frame.SaveResult().databasePath);
     ASSERT_TRUE(std::filesystem::exists(database));
     SqliteFile file(database);
     const auto check = file.Rows("PRAGMA integrity_check");
@@ -79,7 +79,7 @@ class SaveRoad : public ::testing::Test {
     auto reader = OpenFixture(fixture, generation);
     ASSERT_NE(reader, nullptr);
     ASSERT_NE(reader->ScanPages(), nullptr);
-    for (const WrittenTable& table : road.frame.m_savedNames.Tables()) {
+    for (const WrittenTable& table : road.frame.SavedNames().Tables()) {
       ExpectTableHoldsTheReadersRows(*reader, file, table, road.app.m_showDeletedRecords != 0);
     }
   }
@@ -105,7 +105,7 @@ TEST_F(SaveRoad, EveryFixtureScannedInEitherModeIsSavedWithEveryRow) {
       EXPECT_EQ(lines[scanLines], u"Path selected for saving tables data: " + databaseFolder);
       EXPECT_TRUE(SaysCompleted(road)) << U8(lines.back());
       EXPECT_EQ(road.ui.prompts.MessageTexts().back(), lines.back());
-      EXPECT_EQ(road.frame.m_saveResult.databasePath, databaseFolder + RepairedDatabaseName(name));
+      EXPECT_EQ(road.frame.SaveResult().databasePath, databaseFolder + RepairedDatabaseName(name));
       // Every checked table whose definition reads was written, each with its line; the others
       // (in Advanced Mode, definition pages left over from earlier versions of a table) are
       // named in the log.
@@ -113,7 +113,7 @@ TEST_F(SaveRoad, EveryFixtureScannedInEitherModeIsSavedWithEveryRow) {
       ASSERT_NE(reader, nullptr);
       ASSERT_NE(reader->ScanPages(), nullptr);
       std::size_t readable = 0;
-      for (const TableEntry& entry : road.frame.m_tableEntries) {
+      for (const TableEntry& entry : road.frame.TableEntries()) {
         if (reader->LoadTableDef(entry.page)) {
           ++readable;
         } else {
@@ -122,14 +122,14 @@ TEST_F(SaveRoad, EveryFixtureScannedInEitherModeIsSavedWithEveryRow) {
               << U8(entry.name);
         }
       }
-      EXPECT_EQ(road.frame.m_savedNames.Tables().size(), readable);
-      for (const WrittenTable& table : road.frame.m_savedNames.Tables()) {
+      EXPECT_EQ(road.frame.SavedNames().Tables().size(), readable);
+      for (const WrittenTable& table : road.frame.SavedNames().Tables()) {
         EXPECT_TRUE(std::count(lines.begin(), lines.end(), u"Inserting Data into  Table \" " + table.name + u" \" "))
             << U8(table.name);
       }
       ExpectEveryTableHoldsTheReadersRows(road, FixturePath(file), file.generation);
       EXPECT_EQ(road.frame.IsProcessRunning(), 0);
-      EXPECT_EQ(road.frame.m_saving.load(), 0);
+      EXPECT_EQ(road.frame.Saving(), 0);
       EXPECT_TRUE(road.ui.tree.IsEnabled());
       EXPECT_FALSE(road.ui.progress.IsShown());
     }
@@ -144,7 +144,7 @@ TEST_F(SaveRoad, OleValuesArriveByteForByte) {
     RecoveryRoad road;
     ASSERT_TRUE(road.Open(FixturePath(relative)));
     SaveInto(road, out.Path());
-    SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+    SqliteFile db(U8(road.frame.SaveResult().databasePath));
     const auto rows = db.Rows("SELECT RESERVED_BINARY_DATA FROM MSP_PROJECTS");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0][0].blob == std::vector<std::uint8_t>(binData.begin(), binData.end()));
@@ -163,11 +163,11 @@ TEST_F(SaveRoad, DeletedRowsAreSavedOnlyWhenAskedFor) {
     std::filesystem::create_directory(folder);
     SaveInto(road, folder);
     EXPECT_TRUE(SaysCompleted(road)) << U8(road.LogLines().back());
-    EXPECT_EQ(road.frame.m_saveResult.rowsSaved, deleted ? 100000u : 99065u);
-    EXPECT_EQ(road.frame.m_saveResult.deletedRowsSaved, deleted ? 935u : 0u);
+    EXPECT_EQ(road.frame.SaveResult().rowsSaved, deleted ? 100000u : 99065u);
+    EXPECT_EQ(road.frame.SaveResult().deletedRowsSaved, deleted ? 935u : 0u);
     ExpectEveryTableHoldsTheReadersRows(road, FixturePath("bench/bench-100k.mdb"), 4);
     // The deleted rows are told apart by one query, and the live rows by its opposite.
-    SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+    SqliteFile db(U8(road.frame.SaveResult().databasePath));
     EXPECT_EQ(db.Count("SELECT count(*) FROM MSysDeletedRows WHERE TableName = 'Orders'"), deleted ? 935 : 0);
     EXPECT_EQ(db.Count("SELECT count(*) FROM Orders WHERE rowid NOT IN "
                        "(SELECT RowId FROM MSysDeletedRows WHERE TableName = 'Orders')"),
@@ -189,7 +189,7 @@ TEST_F(SaveRoad, TheFolderRules) {
   for (const Taken& save : saves) {
     SaveInto(road, save.chosen);
     const std::u16string folder = U16(out.Path()) + u"/" + save.folder + u"/";
-    EXPECT_EQ(road.frame.m_saveResult.databasePath, folder + u"Rep_TESTV1997.sqlite");
+    EXPECT_EQ(road.frame.SaveResult().databasePath, folder + u"Rep_TESTV1997.sqlite");
     EXPECT_TRUE(std::filesystem::exists(U8(folder + u"Rep_TESTV1997.sqlite")));
     EXPECT_TRUE(SaysCompleted(road)) << U8(road.LogLines().back());
   }
@@ -242,10 +242,10 @@ TEST_F(SaveRoad, AfterAStoppedListingSaveWritesTheCheckedTables) {
   road.ui.tree.SetChecked(orders, false);
   SaveInto(road, out.Path());
   EXPECT_TRUE(SaysCompleted(road)) << U8(road.LogLines().back());
-  EXPECT_FALSE(road.frame.m_saveResult.stopped);
-  ASSERT_EQ(road.frame.m_savedNames.Tables().size(), 1u);
-  EXPECT_EQ(road.frame.m_savedNames.Tables()[0].name, u"Customers");
-  EXPECT_EQ(road.frame.m_saveResult.rowsSaved, 5000u);
+  EXPECT_FALSE(road.frame.SaveResult().stopped);
+  ASSERT_EQ(road.frame.SavedNames().Tables().size(), 1u);
+  EXPECT_EQ(road.frame.SavedNames().Tables()[0].name, u"Customers");
+  EXPECT_EQ(road.frame.SaveResult().rowsSaved, 5000u);
 }
 
 TEST_F(SaveRoad, AFailureOfTheDatabaseFileIsReportedAndNeverCompleted) {
@@ -361,8 +361,8 @@ TEST_F(SaveRoad, TheDatabaseEndsUpUnderItsNameOrNothingIsMade) {
       EXPECT_TRUE(database.filename().string().ends_with(".sqlite"));
     }
     const std::string real = fs::canonical(work + "/real").string();
-    EXPECT_EQ(U8(road.frame.m_saveResult.databasePath), real + "/" + files[0]);
-    SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+    EXPECT_EQ(U8(road.frame.SaveResult().databasePath), real + "/" + files[0]);
+    SqliteFile db(U8(road.frame.SaveResult().databasePath));
     EXPECT_EQ(db.Value("PRAGMA integrity_check").text, u"ok");
   }
 }
@@ -402,12 +402,12 @@ TEST_F(SaveRoad, ADamagedFileCutShortIsNeverReportedAsSaved) {
     EXPECT_EQ(road.ui.prompts.Messages().back().icon, ui::MessageIcon::Warning);
     const std::vector<std::string> files = FilesBelow(chosen);
     if (duringSave) {
-      EXPECT_EQ(road.frame.m_saveResult.outcome, WriteOutcome::Incomplete);
+      EXPECT_EQ(road.frame.SaveResult().outcome, WriteOutcome::Incomplete);
       EXPECT_TRUE(line.starts_with(u"Saving process incomplete: ")) << U8(line);
       EXPECT_EQ(files, std::vector<std::string>{"BENCH.MDB/Rep_BENCH.sqlite.incomplete"});
     } else {
       // Nothing is made, not even the folder.
-      EXPECT_EQ(road.frame.m_saveResult.outcome, WriteOutcome::NotCreated);
+      EXPECT_EQ(road.frame.SaveResult().outcome, WriteOutcome::NotCreated);
       EXPECT_TRUE(fs::is_empty(chosen));
     }
   }
@@ -489,8 +489,8 @@ TEST_F(SaveRoad, CheckedSavedQueriesWithoutTheirRowsAreLoggedAsNotSaved) {
               1)
         << U8(query);
   }
-  EXPECT_EQ(road.frame.m_saveResult.queriesSaved, 0);
-  EXPECT_GE(road.frame.m_saveResult.notesLogged, static_cast<std::int32_t>(queries.size()));
+  EXPECT_EQ(road.frame.SaveResult().queriesSaved, 0);
+  EXPECT_GE(road.frame.SaveResult().notesLogged, static_cast<std::int32_t>(queries.size()));
   EXPECT_NE(lines.back().find(u"0 saved queries"), std::u16string::npos) << U8(lines.back());
   EXPECT_NE(lines.back().find(u" left out or changed, each named in the log with its reason."), std::u16string::npos);
 }
@@ -532,12 +532,12 @@ TEST_F(SaveRoad, NamesTheEngineRefusesOrThatCollideAreChangedAndLogged) {
   EXPECT_TRUE(logged(u"Relationship \"CUSTOMERSORDERS\" is saved as \"CUSTOMERSORDERS") ||
               logged(u"Relationship \"CustomersOrders\" is saved as \"CustomersOrders"))
       << ::testing::PrintToString(lines);
-  SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+  SqliteFile db(U8(road.frame.SaveResult().databasePath));
   EXPECT_EQ(db.Count("SELECT count(*) FROM Shipers"), 3);
   EXPECT_EQ(db.Count("SELECT count(DISTINCT szRelationship) FROM MSysRelationships"), 7);
   EXPECT_EQ(db.Count("SELECT count(*) FROM MSysRelationships WHERE szReferencedObject = 'Shipers'"), 1);
   EXPECT_EQ(db.Count("SELECT count(*) FROM MSysRelationships WHERE szReferencedObject = 'Employees'"), 1);
-  EXPECT_EQ(road.frame.m_saveResult.relationshipsSaved, 7);
+  EXPECT_EQ(road.frame.SaveResult().relationshipsSaved, 7);
 }
 
 }  // namespace

@@ -73,8 +73,8 @@ TEST_P(WriterFault, IsReportedWithTheEnginesDescriptionAndEverythingIsClosed) {
   ASSERT_NE(reader, nullptr);
 
   Save save;
-  save.frame.queries = {{u"Q", u"SELECT * FROM First;"}};
-  save.frame.relationships = {{u"R", u"Second", u"id", u"First", u"id", 0, 1, 0}};
+  save.request.queries = {{u"Q", u"SELECT * FROM First;"}};
+  save.request.relationships = {{u"R", u"Second", u"id", u"First", u"id", 0, 1, 0}};
   int lastTableEnds = 0;
   switch (c.when) {
     case When::Creation:
@@ -112,6 +112,7 @@ TEST_P(WriterFault, IsReportedWithTheEnginesDescriptionAndEverythingIsClosed) {
       };
       break;
   }
+  save.request.indexes = db.Indexes();
   const WriteResult& result = save.Run(*reader, db.Tables());
   faultvfs::Disarm();
 

@@ -14,6 +14,9 @@
 #include <exception>
 #include <utility>
 
+#include "base/FileWriter.h"
+#include "base/NumberText.h"
+#include "base/Utf.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoText.h"
 
@@ -55,7 +58,7 @@ std::u16string Quoted(std::u16string_view name) { return u"'" + std::u16string(n
 // The name holds no U+0000 and no unpaired surrogate (see Sanitized).
 std::string Identifier(std::u16string_view name) {
   std::string out = "\"";
-  for (const char c : ToUtf8(name)) {
+  for (const char c : base::Utf16ToUtf8(name)) {
     out.push_back(c);
     if (c == '"') out.push_back('"');
   }
@@ -68,14 +71,9 @@ std::string Identifier(std::u16string_view name) {
 std::u16string Sanitized(std::u16string_view name) {
   std::u16string out(name);
   for (std::size_t i = 0; i < out.size(); ++i) {
-    const char16_t c = out[i];
-    const bool high = c >= 0xD800 && c <= 0xDBFF;
-    const bool low = c >= 0xDC00 && c <= 0xDFFF;
-    if (high && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) {
-      ++i;
-    } else if (c == 0 || high || low || c == 0xFFFE || c == 0xFFFF) {
-      out[i] = 0xFFFD;
-    }
+    const base::CodePoint c = base::CodePointAt(out, i);
+    if (c.value == 0 || base::IsSurrogate(c.value) || c.value == 0xFFFE || c.value == 0xFFFF) out[i] = 0xFFFD;
+    i += c.units - 1;
   }
   return out;
 }
@@ -84,7 +82,7 @@ std::u16string Sanitized(std::u16string_view name) {
 // taken.
 std::u16string FreeName(const std::u16string& base, const NameSet& taken) {
   std::u16string name = base;
-  for (int n = 1; taken.count(FoldAscii(name)) != 0; ++n) name = base + u"_" + Decimal(n);
+  for (int n = 1; taken.count(FoldAscii(name)) != 0; ++n) name = base + u"_" + base::NumberText(n);
   return name;
 }
 
@@ -158,7 +156,7 @@ Database::~Database() {
 }
 
 CDaoException Database::Error(int rc, std::u16string_view note) const {
-  std::u16string text = FromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+  std::u16string text = base::Utf8ToUtf16(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
   text += u".";
   if (!note.empty()) text += u" " + std::u16string(note);
   return CDaoException(ErrorNumber(rc), std::move(text));
@@ -206,27 +204,26 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
     default: throw CDaoException(DaoErrorInvalidArgument, u"Invalid argument: database option.");
   }
   bool ok = true;
-  const std::string file = ToUtf8(path, &ok);
+  const std::string file = base::Utf16ToUtf8(path, &ok);
   if (!ok || file.empty() || file.find('\0') != std::string::npos) {
     throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" isn't a valid path.");
   }
 
   // Nothing may be at the final name (a link counts as a file). The file is
-  // made under a temporary name beside it; O_EXCL makes the test and the
-  // creation one step, O_NOFOLLOW refuses a link planted at that name.
+  // made under a temporary name beside it, as a new file and never through a
+  // link planted at that name.
   struct stat st {};
   if (::lstat(file.c_str(), &st) == 0) {
     throw CDaoException(DaoErrorDatabaseExists, u"Database " + Quoted(path) + u" already exists.");
   }
   std::string temporary;
-  int fd = -1;
-  for (int n = 1; n <= kMaxTemporaryNames && fd < 0; ++n) {
+  base::FileWriter created;
+  for (int n = 1; n <= kMaxTemporaryNames; ++n) {
     temporary = file + (n == 1 ? std::string() : "." + std::to_string(n)) + ".incomplete";
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+    if (created.CreateNew(temporary, 0666) || created.Error() != EEXIST) break;
   }
-  if (fd < 0) {
-    switch (errno) {
+  if (!created.IsOpen()) {
+    switch (created.Error()) {
       case EEXIST:
         throw CDaoException(DaoErrorDatabaseExists, u"Database " + Quoted(path) + u" already exists.");
       case EACCES:
@@ -243,8 +240,8 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
     }
   }
   struct stat made {};
-  const bool statOk = ::fstat(fd, &made) == 0;
-  ::close(fd);
+  const bool statOk = ::lstat(temporary.c_str(), &made) == 0;
+  created.Close();
 
   try {
     // One thread uses a database at a time: the connection needs no mutex.
@@ -270,7 +267,7 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
     Exec(kCatalogSchema);
     RunWith("INSERT INTO MSysDatabase VALUES ('Locale', ?1)", locale);
     RunWith("INSERT INTO MSysDatabase VALUES ('Version', ?1)", std::u16string_view(version));
-    RunWith("INSERT INTO MSysDatabase VALUES ('Options', ?1)", Decimal(options));
+    RunWith("INSERT INTO MSysDatabase VALUES ('Options', ?1)", base::NumberText(options));
     Exec("COMMIT");
   } catch (...) {
     sqlite3_close_v2(m_db);
@@ -304,7 +301,7 @@ void Database::Close() {
   if (failure) std::rethrow_exception(failure);
 }
 
-std::u16string Database::FilePath() const { return FromUtf8(m_filePath); }
+std::u16string Database::FilePath() const { return base::Utf8ToUtf16(m_filePath); }
 
 void Database::Publish() {
   if (m_db || m_filePath.empty() || m_filePath == m_finalPath) {
@@ -315,7 +312,7 @@ void Database::Publish() {
     const int error = errno;
     if (fd >= 0) ::close(fd);
     throw CDaoException(error == ENOSPC || error == EDQUOT ? DaoErrorDiskFull : DaoErrorDiskIo,
-                        u"The database file could not be written to the disk: " + FromUtf8(std::strerror(error)) + u".");
+                        u"The database file could not be written to the disk: " + base::Utf8ToUtf16(std::strerror(error)) + u".");
   }
   ::close(fd);
   // The final name is given without replacing a file that appeared there:
@@ -330,12 +327,12 @@ void Database::Publish() {
   if (rc != 0) {
     const int error = errno;
     if (error == EEXIST) {
-      throw CDaoException(DaoErrorDatabaseExists, u"Database " + Quoted(FromUtf8(m_finalPath)) +
+      throw CDaoException(DaoErrorDatabaseExists, u"Database " + Quoted(base::Utf8ToUtf16(m_finalPath)) +
                                                       u" already exists; the new one is kept as " +
-                                                      Quoted(FromUtf8(m_filePath)) + u".");
+                                                      Quoted(base::Utf8ToUtf16(m_filePath)) + u".");
     }
-    throw CDaoException(DaoErrorInvalidPath, u"The database could not be named " + Quoted(FromUtf8(m_finalPath)) +
-                                                 u": " + FromUtf8(std::strerror(error)) + u".");
+    throw CDaoException(DaoErrorInvalidPath, u"The database could not be named " + Quoted(base::Utf8ToUtf16(m_finalPath)) +
+                                                 u": " + base::Utf8ToUtf16(std::strerror(error)) + u".");
   }
   m_filePath = m_finalPath;
   // The new name itself reaches the disk with its folder.
@@ -349,7 +346,7 @@ void Database::Publish() {
 }
 
 std::u16string Database::RowsLostNote() {
-  const std::u16string note = u"The " + Decimal(m_rowsSinceCommit) + u" rows added since the last commit were lost.";
+  const std::u16string note = u"The " + base::NumberText(m_rowsSinceCommit) + u" rows added since the last commit were lost.";
   m_inRows = false;
   m_rowsSinceCommit = 0;
   return note;
@@ -487,7 +484,7 @@ void Database::CreateTable(const Statement& st) {
     column.stored = FreeName(Sanitized(field.name), storedColumns);
     storedColumns.insert(FoldAscii(column.stored));
     if (position > 0) sql += ", ";
-    sql += Identifier(column.stored) + " " + ToUtf8(field.typeWord) + " " + AffinityName(column.type);
+    sql += Identifier(column.stored) + " " + base::Utf16ToUtf8(field.typeWord) + " " + AffinityName(column.type);
     if (column.type == FieldType::YesNo) sql += " NOT NULL DEFAULT 0";
     table->columns.push_back(std::move(column));
   }
@@ -599,7 +596,7 @@ void Database::AddPrimaryKey(const Statement& st) {
   index.unique = true;
   index.primary = true;
   index.name = u"PrimaryKey";
-  for (int n = 1; HasIndex(table, index.name); ++n) index.name = u"PrimaryKey" + Decimal(n);
+  for (int n = 1; HasIndex(table, index.name); ++n) index.name = u"PrimaryKey" + base::NumberText(n);
   AddIndex(table, std::move(index));
 }
 
