@@ -100,7 +100,7 @@
 //
 // The type word of CREATE TABLE (any ASCII case) is kept as written in the
 // declared type, followed by the SQLite type name that gives the affinity that
-// stores its values without loss, e.g. "Price" Currency TEXT.
+// stores its values without loss, e.g. "Name" text TEXT, "Price" Currency BLOB.
 //
 //   word       affinity  stored value
 //   YesNO      INTEGER   -1 (yes) or 0 (no); NOT NULL DEFAULT 0, so a field
