@@ -277,6 +277,11 @@ TEST_F(SaveRoad, AFailureOfTheDatabaseFileIsReportedAndNeverCompleted) {
     EXPECT_TRUE(road.ui.tree.IsEnabled());
     EXPECT_EQ(road.frame.IsProcessRunning(), 0);
     EXPECT_FALSE(road.frame.WorkerExists());
+    // Nothing under the final name; a database never made leaves no folder behind.
+    EXPECT_FALSE(std::filesystem::exists(fault.folder + "/NWIND.MDB/Rep_NWIND.sqlite"));
+    if (fault.armed) {
+      EXPECT_FALSE(std::filesystem::exists(fault.folder + "/NWIND.MDB"));
+    }
   }
   if (!tiny.Mounted()) GTEST_SKIP() << "no small file system can be mounted here (" << tiny.Why() << ")";
 }
