@@ -42,7 +42,7 @@ std::unique_ptr<MdbParent> OpenReader(const std::string& path, int generation) {
   std::ifstream in(path, std::ios::binary);
   std::uint8_t head[66] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);
-  if (in.gcount() == sizeof head) reader->m_databaseKey = u32le(ByteView(head, sizeof head), 62);
+  if (in.gcount() == sizeof head) reader->SetDatabaseKey(u32le(ByteView(head, sizeof head), 62));
   if (!reader->OpenSourceFile(Utf8ToUtf16(path)) || !reader->ScanPages()) return nullptr;
   return reader;
 }
@@ -141,8 +141,7 @@ double ThroughSqlite(const std::string& file, int generation, const std::string&
     std::string create = "CREATE TABLE t" + std::to_string(++n) + " (";
     std::string insert = "INSERT INTO t" + std::to_string(n) + " VALUES (";
     for (std::int32_t c = 0; c < columns; ++c) {
-      const std::uint8_t type = generation == 3 ? reader->m_columns3[static_cast<std::size_t>(c)].descriptor.type()
-                                                : reader->m_columns[static_cast<std::size_t>(c)].descriptor.type();
+      const std::uint8_t type = reader->ColumnAt(c).type;
       types.push_back(type);
       create += (c ? ", " : "") + Quoted(reader->ColumnName(c) + u"_" + Utf8ToUtf16(std::to_string(c))) + " " +
                 Utf16ToUtf8(RepairedDatabaseWriter::DdlTypeName(type, generation));

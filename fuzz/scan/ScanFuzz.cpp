@@ -23,7 +23,7 @@ void Scan(const std::uint8_t* data, std::size_t size, int generation, int mode, 
   RecoveryAppState app;
   RecoveryFrame frame(app, ui);
   frame.m_reader = generation == 3 ? AdoptReader(new Mdb3_Info()) : AdoptReader(new Mdb_Info());
-  frame.m_reader->m_databaseKey = key;
+  frame.m_reader->SetDatabaseKey(key);
   frame.m_reader->OpenSource(std::make_unique<MemorySource>(std::vector<std::uint8_t>(data, data + size)));
   app.m_sourcePath = u"fuzz.mdb";
   app.m_recoveryMode = mode;

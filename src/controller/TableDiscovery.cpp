@@ -1,5 +1,6 @@
 #include "controller/TableDiscovery.h"
 
+#include <iterator>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -149,16 +150,16 @@ void TableDiscovery::ListTablesFromCatalog() {
 }
 
 void TableDiscovery::CollectIndexes() {
-  m_reader.m_indexInfos.clear();
-  m_reader.m_collectIndexes = 1;
+  std::vector<IndexInfo> indexes;
   for (const TableEntry& entry : m_frame.m_tableEntries) {
     if (entry.page > 0) m_frame.m_indexTablePages[entry.page] = entry.page;
   }
   for (const auto& [page, same] : m_frame.m_indexTablePages) {
     (void)same;
-    m_reader.LoadTableDef(page);
+    std::vector<IndexInfo> more = m_reader.ReadIndexes(page);
+    indexes.insert(indexes.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   }
-  m_reader.m_collectIndexes = 0;
+  m_reader.KeepScannedIndexes(std::move(indexes));
 }
 
 void TableDiscovery::BuildTableTree() {
@@ -175,7 +176,7 @@ void TableDiscovery::BuildTableTree() {
     m_frame.AttachItemRecord(item, std::move(record));
 
     ui::ItemHandle indexes = ui::kNoItem;
-    for (const IndexInfo& index : m_reader.m_indexInfos) {
+    for (const IndexInfo& index : m_reader.ScannedIndexes()) {
       if (index.tableDefPage != entry.page) continue;
       if (indexes == ui::kNoItem) indexes = tree.InsertFirst(item, u"INDEXES");
       if (index.isForeignKey) continue;

@@ -15,26 +15,19 @@
 namespace {
 
 // The reader's state the run changes, put back when it ends: its stop request
-// becomes the writer's frame, and definitions loaded while writing add no index
-// records to the ones the scan collected.
+// becomes the writer's frame.
 class ReaderStateGuard {
  public:
-  ReaderStateGuard(MdbParent& reader, ReaderFrame& frame)
-      : m_reader(reader), m_frame(reader.Frame()), m_collect(reader.m_collectIndexes) {
+  ReaderStateGuard(MdbParent& reader, ReaderFrame& frame) : m_reader(reader), m_frame(reader.Frame()) {
     reader.SetFrame(&frame);
-    reader.m_collectIndexes = 0;
   }
-  ~ReaderStateGuard() {
-    m_reader.SetFrame(m_frame);
-    m_reader.m_collectIndexes = m_collect;
-  }
+  ~ReaderStateGuard() { m_reader.SetFrame(m_frame); }
   ReaderStateGuard(const ReaderStateGuard&) = delete;
   ReaderStateGuard& operator=(const ReaderStateGuard&) = delete;
 
  private:
   MdbParent& m_reader;
   ReaderFrame* m_frame;
-  std::uint8_t m_collect;
 };
 
 // The engine from the start of a run to its end.

@@ -24,8 +24,7 @@
 // On every way out the recordset and the database are closed, the engine is
 // ended and the object tree is enabled again.
 //
-// The reader's index records (m_indexInfos) are read as the scan collected them;
-// while the writer runs it loads table definitions without collecting more.
+// The reader's index records are read as the scan kept them (ScannedIndexes).
 
 #include <cstdint>
 #include <optional>

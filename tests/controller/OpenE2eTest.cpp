@@ -84,7 +84,7 @@ TEST_F(OpenRoad, ARefusedChoiceLeavesTheLoadedFileUsable) {
 
     // Nothing changed: the same reader over the same file, the same choices, tree and log.
     EXPECT_EQ(road.frame.m_reader.get(), reader);
-    EXPECT_NE(road.frame.m_reader->m_sourceFile, nullptr);
+    EXPECT_TRUE(road.frame.m_reader->HasSource());
     EXPECT_EQ(road.app.m_sourcePath, U16(loaded));
     EXPECT_EQ(road.app.m_recoveryMode, 1);
     EXPECT_EQ(road.app.m_formatGeneration, 3);

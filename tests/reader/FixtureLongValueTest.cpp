@@ -113,7 +113,7 @@ TEST(FixtureLongValues, OleValueEqualsTest2BinDataByteForByte) {
     ASSERT_TRUE(f.reader->SelectDataPage(table, 1));
     RowPtr row = f.reader->ReadRow(0);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(Utf16ToUtf8(f.reader->CellText(column, row.get(), f.reader->m_currentPage, CellTextMode::Writer)), "OLE");
+    EXPECT_EQ(Utf16ToUtf8(f.reader->CellText(column, row.get(), f.reader->CurrentPage(), CellTextMode::Writer)), "OLE");
     const RowCell& cell = (*row)[static_cast<std::size_t>(column)];
     EXPECT_EQ(cell.length, 22970);
     EXPECT_EQ(cell.pageOffset, 0);
@@ -194,9 +194,9 @@ TEST(FixtureLongValues, EveryValueIsAsLongAsItsReferenceSays) {
     ScannedFixture f = ScanFixture(file);
     ASSERT_TRUE(f.Complete());
     ForEachLongCell(*f.reader, f.pages, INT64_MAX, [&](Row& row, std::int32_t column, const LongValueRef& ref) {
-      f.reader->LoadLongValue(column, &row, f.reader->m_currentPage);
+      f.reader->LoadLongValue(column, &row, f.reader->CurrentPage());
       EXPECT_EQ(row[static_cast<std::size_t>(column)].length, static_cast<std::int32_t>(ref.length))
-          << "column " << column << " page " << f.reader->m_currentPage;
+          << "column " << column << " page " << f.reader->CurrentPage();
       ++values;
       longest = std::max(longest, ref.length);
     });
@@ -219,7 +219,7 @@ TEST(FixtureLongValues, ChainedMemosOfTheBenchmarkFile) {
   ForEachLongCell(*reader, tables, 200, [&](Row& row, std::int32_t column, const LongValueRef& ref) {
     if (ref.kind != LongValueRef::Kind::Chain || ColumnTypeOf(*reader, static_cast<std::size_t>(column)) != Memo) return;
     ++chains;
-    const std::u16string text = reader->CellText(column, &row, reader->m_currentPage, CellTextMode::Display);
+    const std::u16string text = reader->CellText(column, &row, reader->CurrentPage(), CellTextMode::Display);
     EXPECT_EQ(text.size() * 2, ref.length);
     EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20 && c != u'\r' && c != u'\n'; }));
   });

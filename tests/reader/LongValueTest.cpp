@@ -53,7 +53,7 @@ Bytes WriterBytes(OpenedImage& f, std::int32_t row = 0) {
   RowPtr cells = f.reader->ReadRow(row);
   EXPECT_NE(cells, nullptr);
   if (!cells) return {};
-  EXPECT_EQ(Narrow(f.reader->CellText(0, cells.get(), f.reader->m_currentPage, CellTextMode::Writer)), "OLE");
+  EXPECT_EQ(Narrow(f.reader->CellText(0, cells.get(), f.reader->CurrentPage(), CellTextMode::Writer)), "OLE");
   const RowCell& cell = cells->front();
   EXPECT_EQ(cell.pageOffset, 0);
   EXPECT_EQ(cell.data.size(), static_cast<std::size_t>(cell.length));
@@ -64,7 +64,7 @@ std::string MemoTextOf(OpenedImage& f, std::int32_t row = 0) {
   RowPtr cells = f.reader->ReadRow(row);
   EXPECT_NE(cells, nullptr);
   if (!cells) return "(no row)";
-  const std::string text = Narrow(f.reader->CellText(0, cells.get(), f.reader->m_currentPage, CellTextMode::Display));
+  const std::string text = Narrow(f.reader->CellText(0, cells.get(), f.reader->CurrentPage(), CellTextMode::Display));
   EXPECT_FALSE(cells->front().HasData());  // formatted and given back
   return text;
 }
@@ -291,7 +291,8 @@ TEST_P(LongValues, ChainsFollowRecordLinksAcrossPage65535) {
   const RecordPlace first = pages.AddChain(value, {{65535, 600}, {65536, 600}, {131073, 300}});
   pages.Write();
   OpenedImage f(image);
-  f.reader->m_pageCount = 131074;  // no census: the test needs no table
+  f.reader->CountPages();  // no census: the test needs no table
+  ASSERT_EQ(f.reader->PageCount(), 131074u);
   const SyntheticTable table = OneColumn(Generation(), OleObject);
   table.Install(*f.reader);
   Row row(1);

@@ -22,9 +22,12 @@ struct SavedWithIndexes {
 
   explicit SavedWithIndexes(const FixtureFile& file) : f(ScanFixture(file)) {
     if (!f.Complete()) return;
-    f.reader->m_collectIndexes = 1;
-    for (const auto& [name, page] : f.catalog) f.reader->LoadTableDef(page);
-    f.reader->m_collectIndexes = 0;
+    std::vector<IndexInfo> indexes;
+    for (const auto& [name, page] : f.catalog) {
+      const std::vector<IndexInfo> more = f.reader->ReadIndexes(page);
+      indexes.insert(indexes.end(), more.begin(), more.end());
+    }
+    f.reader->KeepScannedIndexes(std::move(indexes));
     save.frame.generation = file.generation;
   }
 };

@@ -79,11 +79,14 @@ std::unique_ptr<MdbParent> SyntheticDatabase::Open() {
   const std::string path = Write();
   if (path.empty()) return nullptr;
   std::unique_ptr<MdbParent> reader = NewReader(Generation());
-  reader->m_databaseKey = m_image.StoredKey();
+  reader->SetDatabaseKey(m_image.StoredKey());
   if (!reader->OpenSourceFile(Utf8ToUtf16(path))) return nullptr;
   if (!reader->ScanPages()) return nullptr;
-  reader->m_collectIndexes = 1;
-  for (const TableEntry& table : m_tables) reader->LoadTableDef(table.page);
-  reader->m_collectIndexes = 0;
+  std::vector<IndexInfo> indexes;
+  for (const TableEntry& table : m_tables) {
+    const std::vector<IndexInfo> more = reader->ReadIndexes(table.page);
+    indexes.insert(indexes.end(), more.begin(), more.end());
+  }
+  reader->KeepScannedIndexes(std::move(indexes));
   return reader;
 }
