@@ -144,7 +144,7 @@ double ThroughSqlite(const std::string& file, int generation, const std::string&
       const std::uint8_t type = reader->ColumnAt(c).type;
       types.push_back(type);
       create += (c ? ", " : "") + Quoted(reader->ColumnName(c) + u"_" + Utf8ToUtf16(std::to_string(c))) + " " +
-                Utf16ToUtf8(RepairedDatabaseWriter::DdlTypeName(type, generation));
+                Utf16ToUtf8(reader->TypeInfo(type).ddlWord);
       insert += c ? ", ?" : "?";
     }
     if (!Check(sqlite3_exec(db, (create + ")").c_str(), nullptr, nullptr, nullptr), db)) return -1;
@@ -158,7 +158,7 @@ double ThroughSqlite(const std::string& file, int generation, const std::string&
         const std::uint8_t type = types[static_cast<std::size_t>(c)];
         RowCell& cell = row[static_cast<std::size_t>(c)];
         const int slot = c + 1;
-        if (type == OleObject) {
+        if (type == TypeCode(ColumnType::OleObject)) {
           reader->CellText(c, &row, cursor.Page(), CellTextMode::Writer);
           if (cell.HasData() && cell.length > 0) {
             sqlite3_bind_blob64(stmt, slot, cell.data.data(), static_cast<sqlite3_uint64>(cell.length),
@@ -170,8 +170,8 @@ double ThroughSqlite(const std::string& file, int generation, const std::string&
           continue;
         }
         const std::u16string text = reader->CellText(c, &row, cursor.Page(), CellTextMode::Writer);
-        if (text.empty() || text == u" " || (type == Boolean && text == u"0")) {
-          if (type == Boolean) {
+        if (text.empty() || text == u" " || (type == TypeCode(ColumnType::Boolean) && text == u"0")) {
+          if (type == TypeCode(ColumnType::Boolean)) {
             sqlite3_bind_int(stmt, slot, 0);
           } else {
             sqlite3_bind_null(stmt, slot);
@@ -180,14 +180,14 @@ double ThroughSqlite(const std::string& file, int generation, const std::string&
         }
         any = true;
         switch (type) {
-          case Boolean:
-          case Byte:
-          case Integer:
-          case LongInteger:
+          case TypeCode(ColumnType::Boolean):
+          case TypeCode(ColumnType::Byte):
+          case TypeCode(ColumnType::Integer):
+          case TypeCode(ColumnType::LongInteger):
             sqlite3_bind_int64(stmt, slot, std::strtoll(Utf16ToUtf8(text).c_str(), nullptr, 10));
             break;
-          case Single:
-          case Double:
+          case TypeCode(ColumnType::Single):
+          case TypeCode(ColumnType::Double):
             sqlite3_bind_double(stmt, slot, std::strtod(Utf16ToUtf8(text).c_str(), nullptr));
             break;
           default:

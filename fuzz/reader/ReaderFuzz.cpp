@@ -15,6 +15,7 @@
 
 #include "reader/ByteSource.h"
 #include "reader/Bytes.h"
+#include "reader/ColumnTypes.h"
 #include "reader/FileFormat.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
@@ -22,29 +23,25 @@
 
 namespace {
 
-// Every column type, fixed and variable, their fixed values overlapping.
-struct TypeColumn {
-  std::uint8_t type;
-  bool fixed;
-  std::uint16_t length;
-};
-constexpr TypeColumn kEveryType[] = {
-    {1, true, 0},  {2, true, 1},  {3, true, 2},    {4, true, 4},   {5, true, 8},   {6, true, 4},
-    {7, true, 8},  {8, true, 8},  {15, true, 16},  {16, true, 17}, {9, false, 255}, {10, false, 255},
-    {11, false, 0}, {12, false, 0}, {18, false, 0}, {13, false, 0},
-};
+// A code no generation knows: its values are kept as their bytes.
+constexpr std::uint8_t kUnknownCode = 13;
 
+// A column list of every type the format knows, laid out as the table of column
+// types gives them, and one of a code it does not know; their fixed values overlap.
 void InstallEveryType(MdbParent& reader) {
+  std::vector<ColumnTypeInfo> types(KnownColumnTypes().begin(), KnownColumnTypes().end());
+  types.push_back(ColumnTypeOf(kUnknownCode, reader.Generation()));
+  types.back().code = kUnknownCode;
   std::vector<ColumnLayout> columns;
   std::uint16_t fixedOffset = 0;
   std::uint16_t varIndex = 0;
   std::uint16_t number = 0;
-  for (const TypeColumn& c : kEveryType) {
+  for (const ColumnTypeInfo& c : types) {
     const std::uint16_t offset = c.fixed ? fixedOffset : 0;
     const std::uint16_t index = c.fixed ? 0 : varIndex++;
     if (c.fixed) fixedOffset = static_cast<std::uint16_t>(fixedOffset + c.length / 2);
     ColumnFields fields;
-    fields.type = c.type;
+    fields.type = c.code;
     fields.columnNumber = number;
     fields.variableIndex = index;
     fields.sortIndex = number;
@@ -58,7 +55,9 @@ void InstallEveryType(MdbParent& reader) {
   reader.UseColumns(columns);
 }
 
-bool IsOleColumn(const MdbParent& reader, std::int32_t i) { return reader.ColumnAt(i).type == 11; }
+bool IsOleColumn(const MdbParent& reader, std::int32_t i) {
+  return reader.TypeInfo(reader.ColumnAt(i).type).form == CellForm::OleObject;
+}
 
 // Every cell of a row formatted in one of the modes.
 void FormatRow(MdbParent& reader, RowPtr& row, std::int32_t page, std::int32_t slot) {

@@ -125,8 +125,9 @@ inline constexpr std::uint8_t kFixedLengthColumn = 0x01;
 inline constexpr std::int64_t kMaxColumns = 255;
 inline constexpr std::uint16_t kNoVariableIndex = 255;
 
-// The type byte of a column descriptor. Any other value is kept as stored.
-enum ColumnType : std::uint8_t {
+// The type byte of a column descriptor. Any other value is kept as stored. What
+// each type is and how its values are read and kept: ColumnTypes.h.
+enum class ColumnType : std::uint8_t {
   Boolean = 1,
   Byte = 2,
   Integer = 3,

@@ -24,6 +24,7 @@
 
 #include "reader/ByteSource.h"
 #include "reader/Bytes.h"
+#include "reader/ColumnTypes.h"
 #include "reader/FileFormat.h"
 #include "reader/PageBuffer.h"
 #include "reader/ReaderLink.h"
@@ -110,6 +111,9 @@ class MdbParent {
   std::int32_t ColumnCount() const;
   // The stored fields of column i of the current list; all zero outside it.
   ColumnFields ColumnAt(std::int32_t i) const;
+  // What this generation makes of a column type code: its text, its storage in
+  // the repaired database, its type word (ColumnTypes.h).
+  const ColumnTypeInfo& TypeInfo(std::uint8_t code) const { return ColumnTypeOf(code, m_generation); }
   // The row count the current definition stores.
   std::uint32_t DefinitionRowCount() const;
   // The indexes of the table defined at tableDefPage, read from its definition,

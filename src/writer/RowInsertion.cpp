@@ -141,7 +141,7 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
           }
           case FieldStorage::Text: {
             const std::u16string text = m_reader.CellText(field.position, &row, cursor.Page(), CellTextMode::Writer);
-            if (field.type == Boolean ? text == u"0" : Blank(text)) {
+            if (field.type == TypeCode(ColumnType::Boolean) ? text == u"0" : Blank(text)) {
               ++skipped;
             } else {
               error = Attempt([&] { m_recordset->SetFieldValue(field.name, text); });

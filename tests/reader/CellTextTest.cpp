@@ -213,12 +213,15 @@ TEST(CellText, GuidAndUnknownTypeColumnsOfAFileGiveEveryRowTheSameWay) {
   const std::vector<std::string> extras = {"somedata", "more", "x"};
   const std::vector<std::string> extraTexts = {"0x736F6D6564617461", "0x6D6F7265", "0x78"};
   constexpr std::uint8_t kUnknownType = 0x13;
+  constexpr std::uint8_t kLong = TypeCode(ColumnType::LongInteger);
+  constexpr std::uint8_t kGuid = TypeCode(ColumnType::Guid);
+  constexpr std::uint8_t kText = TypeCode(ColumnType::Text);
   for (const int generation : {3, 4}) {
     SCOPED_TRACE(generation);
     DefinitionBuilder def(generation);
-    def.RowCount(3).Column(u"Id", LongInteger).Column(u"Guid", Guid).Column(u"Extra", kUnknownType).Column(u"Name", Text);
-    const SyntheticTable table(generation, {{LongInteger, true, 4}, {Guid, true, 16}, {kUnknownType, false, 0},
-                                            {Text, false, 100}});
+    def.RowCount(3).Column(u"Id", kLong).Column(u"Guid", kGuid).Column(u"Extra", kUnknownType).Column(u"Name", kText);
+    const SyntheticTable table(generation, {{kLong, true, 4}, {kGuid, true, 16}, {kUnknownType, false, 0},
+                                            {kText, false, 100}});
     std::vector<StoredRow> rows;
     for (std::size_t i = 0; i < guids.size(); ++i) {
       const Bytes name = generation == 3 ? AsciiBytes("row") : Utf16Bytes(u"row");
@@ -247,10 +250,8 @@ TEST(CellText, GuidAndUnknownTypeColumnsOfAFileGiveEveryRowTheSameWay) {
         EXPECT_EQ(Narrow(reader.CellText(3, &row, cursor.Page(), mode)), "row");
       }
       EXPECT_EQ(n, guids.size());
-      const auto type = [&](std::size_t i) {
-        return reader.ColumnAt(static_cast<std::int32_t>(i)).type;
-      };
-      EXPECT_EQ(type(1), Guid);
+      const auto type = [&](std::int32_t i) { return reader.ColumnAt(i).type; };
+      EXPECT_EQ(type(1), kGuid);
       EXPECT_EQ(type(2), kUnknownType);
     }
   }

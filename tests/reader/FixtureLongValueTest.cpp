@@ -46,10 +46,10 @@ std::map<std::string, std::vector<LongCell>> DecodeLongColumns(MdbParent& reader
     RowPtr& row = rows.CurrentRow();
     for (std::int32_t i = 0; i < n; ++i) {
       const std::uint8_t type = ColumnTypeOf(reader, static_cast<std::size_t>(i));
-      if (type != Memo && type != OleObject) continue;
+      if (type != TypeCode(ColumnType::Memo) && type != TypeCode(ColumnType::OleObject)) continue;
       LongCell cell;
       RowCell& stored = (*row)[static_cast<std::size_t>(i)];
-      if (type == Memo) {
+      if (type == TypeCode(ColumnType::Memo)) {
         const bool value = stored.HasData() && stored.isNull == 0;
         cell.text = Utf16ToUtf8(reader.CellText(i, row.get(), rows.Page(), CellTextMode::Display));
         cell.present = value;
@@ -169,7 +169,7 @@ void ForEachLongCell(MdbParent& reader, const TableDefPageList& tables, std::int
         for (std::int32_t i = 0; i < n; ++i) {
           const std::uint8_t type = ColumnTypeOf(reader, static_cast<std::size_t>(i));
           const RowCell& cell = (*row)[static_cast<std::size_t>(i)];
-          if ((type != Memo && type != OleObject) || !cell.HasData() || cell.isNull) continue;
+          if ((type != TypeCode(ColumnType::Memo) && type != TypeCode(ColumnType::OleObject)) || !cell.HasData() || cell.isNull) continue;
           if (const auto ref = ParseLongValueRef(cell.Bytes(cell.length))) visit(*row, i, *ref);
         }
       }
@@ -217,7 +217,8 @@ TEST(FixtureLongValues, ChainedMemosOfTheBenchmarkFile) {
   ASSERT_NE(tables, nullptr);
   std::size_t chains = 0;
   ForEachLongCell(*reader, tables, 200, [&](Row& row, std::int32_t column, const LongValueRef& ref) {
-    if (ref.kind != LongValueRef::Kind::Chain || ColumnTypeOf(*reader, static_cast<std::size_t>(column)) != Memo) return;
+    const std::uint8_t type = ColumnTypeOf(*reader, static_cast<std::size_t>(column));
+    if (ref.kind != LongValueRef::Kind::Chain || type != TypeCode(ColumnType::Memo)) return;
     ++chains;
     const std::u16string text = reader->CellText(column, &row, reader->CurrentPage(), CellTextMode::Display);
     EXPECT_EQ(text.size() * 2, ref.length);

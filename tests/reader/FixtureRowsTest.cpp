@@ -176,7 +176,7 @@ TEST(FixtureRows, NumericValuesWithTheirScale) {
   const DecodedTable decoded = DecodeTable(*f.reader, page, CellTextMode::Display);
   ASSERT_EQ(decoded.live.size(), 1u);
   for (std::size_t c = 1; c < decoded.names.size(); ++c) {
-    EXPECT_EQ(decoded.types[c], Numeric);
+    EXPECT_EQ(decoded.types[c], TypeCode(ColumnType::Numeric));
     EXPECT_EQ(f.reader->ColumnAt(static_cast<std::int32_t>(c)).precision, 18);
     EXPECT_EQ(f.reader->ColumnAt(static_cast<std::int32_t>(c)).scale, 0);
   }

@@ -21,27 +21,28 @@ struct ExpectedColumn {
 
 std::ostream& operator<<(std::ostream& os, const ExpectedColumn& c) { return os << c.name << ": " << c.type; }
 
-// The stored type codes and the words the expected files use for them. Text
+// The word the expected files use for a column's type: the type's name; text
 // gives its length in characters (the newer generation stores bytes of UTF-16),
-// numeric its precision and scale; codes without a word show as Unknown_ and the
-// code in four hex digits.
-const std::map<int, std::string> kTypeWords = {
-    {1, "Boolean"},        {2, "Byte"},   {3, "Integer"},          {4, "Long Integer"},
-    {5, "Currency"},       {6, "Single"}, {7, "Double"},           {8, "DateTime"},
-    {9, "Binary"},         {10, "Text"},  {11, "OLE (255)"},       {12, "Memo/Hyperlink (255)"},
-    {15, "Replication ID"}, {16, "Numeric"},
-};
-
+// numeric its precision and scale, the long values "(255)"; codes the generation
+// does not know show as Unknown_ and the code in four hex digits.
 std::string TypeWord(const ColumnFields& d, int generation) {
-  const auto it = kTypeWords.find(d.type);
-  if (it == kTypeWords.end()) {
-    char code[16];
-    std::snprintf(code, sizeof code, "Unknown_%04x", d.type);
-    return code;
+  const ColumnTypeInfo& type = ColumnTypeOf(d.type, generation);
+  switch (type.form) {
+    case CellForm::StoredBytes: {
+      char code[16];
+      std::snprintf(code, sizeof code, "Unknown_%04x", d.type);
+      return code;
+    }
+    case CellForm::Text:
+      return std::string(type.name) + " (" + std::to_string(generation == 3 ? d.length : d.length / 2) + ")";
+    case CellForm::Numeric:
+      return std::string(type.name) + " (" + std::to_string(d.precision) + ", " + std::to_string(d.scale) + ")";
+    case CellForm::OleObject:
+    case CellForm::Memo:
+      return std::string(type.name) + " (255)";
+    default:
+      return type.name;
   }
-  if (d.type == 10) return "Text (" + std::to_string(generation == 3 ? d.length : d.length / 2) + ")";
-  if (d.type == 16) return "Numeric (" + std::to_string(d.precision) + ", " + std::to_string(d.scale) + ")";
-  return it->second;
 }
 
 // The expected type without " NOT NULL": that reader takes it from the column's

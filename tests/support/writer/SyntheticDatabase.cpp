@@ -1,5 +1,6 @@
 #include "support/writer/SyntheticDatabase.h"
 
+#include "reader/ColumnTypes.h"
 #include "reader/Text.h"
 
 namespace {
@@ -7,20 +8,13 @@ namespace {
 // The stored length and whether the column lies in the fixed area, as the
 // definition builder lays out a column of each type.
 RowColumn ShapeOf(const SyntheticColumn& column, int generation) {
+  const ColumnTypeInfo& type = ColumnTypeOf(column.type, generation);
   RowColumn c;
   c.type = column.type;
   c.scale = column.scale;
-  switch (column.type) {
-    case 1: case 2: c.fixed = true; c.length = 1; break;
-    case 3: c.fixed = true; c.length = 2; break;
-    case 4: case 6: c.fixed = true; c.length = 4; break;
-    case 5: case 7: case 8: c.fixed = true; c.length = 8; break;
-    case 15: c.fixed = true; c.length = 16; break;
-    case 16: c.fixed = true; c.length = 17; c.precision = 28; break;
-    case 9: c.length = 255; break;
-    case 10: c.length = generation == 4 ? 510 : 255; break;
-    default: c.length = 0; break;
-  }
+  c.fixed = type.fixed;
+  c.length = type.length;
+  if (type.form == CellForm::Numeric) c.precision = 28;
   return c;
 }
 
