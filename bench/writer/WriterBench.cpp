@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "reader/Mdb3_Info.h"
-#include "reader/Mdb_Info.h"
+#include "reader/GenerationProbe.h"
+#include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
 #include "reader/Text.h"
 #include "writer/RepairedDatabaseWriter.h"
@@ -33,12 +33,7 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 }
 
 std::unique_ptr<MdbParent> OpenReader(const std::string& path, int generation) {
-  std::unique_ptr<MdbParent> reader;
-  if (generation == 3) {
-    reader = std::make_unique<Mdb3_Info>();
-  } else {
-    reader = std::make_unique<Mdb_Info>();
-  }
+  std::unique_ptr<MdbParent> reader = NewReader(generation);
   std::ifstream in(path, std::ios::binary);
   std::uint8_t head[66] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);

@@ -12,8 +12,8 @@
 #include "controller/ScanWorker.h"
 #include "controller/VersionDetection.h"
 #include "reader/ByteSource.h"
-#include "reader/Mdb3_Info.h"
-#include "reader/Mdb_Info.h"
+#include "reader/GenerationProbe.h"
+#include "reader/MdbParent.h"
 #include "support/ui/FakeUi.h"
 
 namespace {
@@ -22,7 +22,7 @@ void Scan(const std::uint8_t* data, std::size_t size, int generation, int mode, 
   FakeUi ui;
   RecoveryAppState app;
   RecoveryFrame frame(app, ui);
-  frame.m_reader = generation == 3 ? AdoptReader(new Mdb3_Info()) : AdoptReader(new Mdb_Info());
+  frame.m_reader = AdoptReader(NewReader(generation).release());
   frame.m_reader->SetDatabaseKey(key);
   frame.m_reader->OpenSource(std::make_unique<MemorySource>(std::vector<std::uint8_t>(data, data + size)));
   app.m_sourcePath = u"fuzz.mdb";

@@ -20,11 +20,6 @@ enum Field { kAttribute, kExpression, kFlag, kLvExtra, kName1, kName2, kObjectId
 
 constexpr std::array<const char16_t*, kFieldCount> kFieldNames = {u"Attribute", u"Expression", u"Flag", u"LvExtra",
                                                                   u"Name1",     u"Name2",      u"ObjectId", u"Order"};
-// The places of the fields when the definition does not name them: the newer layout in the
-// order of the engine's column list, the older one by column number (LvExtra is not stored).
-constexpr std::array<int, kFieldCount> kNewerPlaces = {0, 1, 2, 3, 4, 5, 6, 7};
-constexpr std::array<int, kFieldCount> kOlderPlaces = {1, 5, 6, -1, 3, 4, 0, 2};
-
 }  // namespace
 
 void QueryRowLoader::LoadQueryRows() {
@@ -32,15 +27,14 @@ void QueryRowLoader::LoadQueryRows() {
   f.m_queryRows.clear();
   f.m_queryRowsById.clear();
   if (f.StopRequested() || !f.m_reader) return;
-  const int generation = f.m_formatGenerationCopy;
-  if (generation != 3 && generation != 4) return;
   MdbParent& reader = *f.m_reader;
+  const SavedQueryColumns layout = reader.SavedQueryLayout();
   f.m_currentTablePage = f.m_queriesTablePage < 1 ? kQueriesTablePage : f.m_queriesTablePage;
   f.LoadTableDefinition(f.m_currentTablePage);
   if (reader.ColumnCount() != kFieldCount) reader.UseBuiltInQueryColumns();
 
   const int n = reader.RowColumnCount();
-  std::array<int, kFieldCount> place = generation == 4 ? kNewerPlaces : kOlderPlaces;
+  std::array<int, kFieldCount> place = layout.places;
   for (int field = 0; field < kFieldCount; ++field) {
     for (int c = 0; c < n; ++c) {
       if (reader.ColumnName(c) == kFieldNames[static_cast<std::size_t>(field)]) {
@@ -70,12 +64,12 @@ void QueryRowLoader::LoadQueryRows() {
     row.Attribute = ReadCellNumber(text(kAttribute));
     row.Expression = text(kExpression);
     row.Flag = ReadCellNumber(text(kFlag));
-    row.LvExtra = generation == 4 ? ReadCellNumber(text(kLvExtra)) : 0;
+    row.LvExtra = layout.storesLvExtra ? ReadCellNumber(text(kLvExtra)) : 0;
     row.Name1 = text(kName1);
     row.Name2 = text(kName2);
     row.ObjectId = ReadCellNumber(text(kObjectId));
     row.Order = static_cast<std::uint8_t>(ReadCellNumber(text(kOrder)));
-    if ((generation == 4 ? row.Attribute : row.Flag) == kSkippedRowMark) continue;
+    if ((layout.skipMarkInAttribute ? row.Attribute : row.Flag) == kSkippedRowMark) continue;
     f.m_queryRows.push_back(row);
     f.m_queryRowsById[row.ObjectId].push_back(std::move(row));
   }
