@@ -50,8 +50,9 @@ struct ColumnTypeInfo {
   const char* name = "";
   // Whether its values lie in the row's fixed area, and the length a descriptor
   // of the type states: the value's size for a fixed type (1 for yes/no, whose
-  // value is its null-mask bit), the most bytes a Binary or Text value holds in
-  // the row, 0 for a value kept on pages of its own (memo, OLE, attachment).
+  // value is its null-mask bit); for Binary and Text the length of a column of
+  // 255 bytes or characters; 0 for a value kept on pages of its own (memo, OLE,
+  // attachment) or of a type the generation does not know.
   bool fixed = false;
   std::uint16_t length = 0;
   CellForm form = CellForm::StoredBytes;
