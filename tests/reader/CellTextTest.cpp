@@ -188,7 +188,9 @@ TEST(CellText, DecodedRowsOfBothGenerations) {
     auto f = OpenRows(table, {{table.Row({I32Bytes(-7), I64Bytes(-15000), F64Bytes(1.25), Bytes{}, text})}});
     RowPtr row = f->reader->ReadRow(0);
     ASSERT_NE(row, nullptr);
-    const auto cell = [&](int i) { return Narrow(f->reader->CellText(i, row.get(), f->reader->CurrentPage(), CellTextMode::Display)); };
+    const auto cell = [&](int i) {
+      return Narrow(f->reader->CellText(i, row.get(), f->reader->CurrentPage(), CellTextMode::Display));
+    };
     EXPECT_EQ(cell(0), "-7");
     EXPECT_EQ(cell(1), "-1.5000");
     EXPECT_EQ(cell(2), "12/31/1899 06:00:00");

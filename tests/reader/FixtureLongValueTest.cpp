@@ -169,7 +169,8 @@ void ForEachLongCell(MdbParent& reader, const TableDefPageList& tables, std::int
         for (std::int32_t i = 0; i < n; ++i) {
           const std::uint8_t type = ColumnTypeOf(reader, static_cast<std::size_t>(i));
           const RowCell& cell = (*row)[static_cast<std::size_t>(i)];
-          if ((type != TypeCode(ColumnType::Memo) && type != TypeCode(ColumnType::OleObject)) || !cell.HasData() || cell.isNull) continue;
+          const bool longValue = type == TypeCode(ColumnType::Memo) || type == TypeCode(ColumnType::OleObject);
+          if (!longValue || !cell.HasData() || cell.isNull) continue;
           if (const auto ref = ParseLongValueRef(cell.Bytes(cell.length))) visit(*row, i, *ref);
         }
       }

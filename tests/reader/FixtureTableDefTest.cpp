@@ -242,7 +242,8 @@ TEST(FixtureTableDefs, BenchmarkTablesFoundByTheirRowCounts) {
     const auto rows = static_cast<std::uint32_t>(table["rows"].AsInt());
     ASSERT_EQ(byRows[rows].size(), 1u) << table["name"].AsString();
     ASSERT_TRUE(reader->LoadTableDef(byRows[rows][0]));
-    for (std::int32_t c = 0; c < reader->ColumnCount(); ++c) types[table["name"].AsString()].push_back(reader->ColumnAt(c).type);
+    std::vector<std::uint8_t>& tableTypes = types[table["name"].AsString()];
+    for (std::int32_t c = 0; c < reader->ColumnCount(); ++c) tableTypes.push_back(reader->ColumnAt(c).type);
     const std::vector<IndexInfo> indexes = reader->ReadIndexes(byRows[rows][0]);
     ASSERT_EQ(indexes.size(), 1u);
     EXPECT_EQ(indexes[0].isPrimary, 1);
