@@ -1,8 +1,8 @@
 #include "controller/LogSaver.h"
 
+#include "base/ReplacingFile.h"
+#include "base/Utf.h"
 #include "controller/RecoveryFrame.h"
-#include "controller/ReplacingFile.h"
-#include "reader/Text.h"
 
 #include <cstdint>
 #include <string_view>
@@ -27,11 +27,11 @@ void AppendLine(std::vector<std::uint8_t>& bytes, std::u16string_view text) {
 
 }  // namespace
 
-LogSaver::LogSaver(RecoveryFrame& frame, FileLayer& files) : m_frame(frame), m_files(files) {}
+LogSaver::LogSaver(RecoveryFrame& frame, base::FileLayer& files) : m_frame(frame), m_files(files) {}
 
 void LogSaver::Run() {
   if (m_frame.RefuseWhileRunning()) return;
-  if (m_frame.m_objectTree->Count() == 0) {
+  if (m_frame.Tree().Count() == 0) {
     m_frame.MessageBox(kNothingToSaveText);
     return;
   }
@@ -41,7 +41,7 @@ void LogSaver::Run() {
   request.filterName = u"Text Files (*.TXT)";
   request.filterPattern = u"*.txt";
   request.defaultExtension = u"txt";
-  const std::u16string path = m_frame.m_window.Prompt().ChooseSaveFile(request);
+  const std::u16string path = m_frame.Window().Prompt().ChooseSaveFile(request);
 
   if (!WriteLogFile(path)) {
     m_frame.SetProcessRunning(0);
@@ -54,13 +54,13 @@ void LogSaver::Run() {
 }
 
 bool LogSaver::WriteLogFile(const std::u16string& path) {
-  ReplacingFile file(m_files);
-  if (path.empty() || !file.Open(Utf16ToUtf8(path))) return false;
+  base::ReplacingFile file(m_files);
+  if (path.empty() || !file.Open(base::Utf16ToUtf8(path))) return false;
 
   std::vector<std::uint8_t> pending;
   AppendLine(pending, kHeader);
   AppendLine(pending, u"");
-  ui::LogList& log = *m_frame.m_logList;
+  ui::LogList& log = m_frame.Log();
   const int count = log.Count();
   for (int index = 0; index < count; ++index) {
     AppendLine(pending, log.Line(index));

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "controller/FileLayer.h"
+#include "base/FileLayer.h"
 
 class RecoveryFrame;
 
@@ -23,7 +23,7 @@ class RecoveryFrame;
 // file of that name as it was.
 class LogSaver {
  public:
-  explicit LogSaver(RecoveryFrame& frame, FileLayer& files = SystemFileLayer());
+  explicit LogSaver(RecoveryFrame& frame, base::FileLayer& files = base::SystemFileLayer());
 
   // OnSaveLog.
   void Run();
@@ -38,5 +38,5 @@ class LogSaver {
   bool WriteLogFile(const std::u16string& path);
 
   RecoveryFrame& m_frame;
-  FileLayer& m_files;
+  base::FileLayer& m_files;
 };

@@ -123,12 +123,6 @@ class MdbParent {
   // queries' system table, for a definition that cannot be read: 1 where this
   // generation has such a layout (the newer one), 0 where it has none.
   std::int32_t UseBuiltInQueryColumns();
-  // Where this generation's saved queries' table keeps its fields when its
-  // definition does not name them.
-  SavedQueryColumns SavedQueryLayout() const;
-  // The index records the scan read for the tables it listed, kept for the save.
-  const std::vector<IndexInfo>& ScannedIndexes() const { return m_indexInfos; }
-  void KeepScannedIndexes(std::vector<IndexInfo> indexes) { m_indexInfos = std::move(indexes); }
 
   // --- The file and the links the reader reports through.
   bool HasSource() const { return m_sourceFile != nullptr; }

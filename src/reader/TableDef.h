@@ -125,17 +125,6 @@ struct ColumnDef3 {
   StoredName name;
 };
 
-// Where the saved queries' system table keeps its fields when its definition
-// does not name them, in the order Attribute, Expression, Flag, LvExtra, Name1,
-// Name2, ObjectId, Order (-1 for a field the generation does not store); whether
-// its rows carry LvExtra, and which field marks a row that holds no part of a
-// query (Attribute in newer files, Flag in older ones).
-struct SavedQueryColumns {
-  std::array<int, 8> places{};
-  bool storesLvExtra = false;
-  bool skipMarkInAttribute = false;
-};
-
 // One column of a physical index: the column's number (the descriptor's
 // columnNumber; -1 for an empty entry) and its sort order.
 struct IndexColumn {

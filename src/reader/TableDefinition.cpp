@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/NumberText.h"
 #include "reader/CodePage.h"
 #include "reader/MdbParent.h"
 
@@ -95,12 +96,6 @@ constexpr BuiltInColumn kQueriesLayout[] = {
     {u"Order", 10, {.type = 9, .columnNumber = 2, .variableIndex = 0, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
 };
 
-// The places of the saved queries' fields when the definition does not name them:
-// the newer layout in the order of the engine's column list, the older one by
-// column number (LvExtra is not stored).
-constexpr SavedQueryColumns kNewerQueryColumns = {{0, 1, 2, 3, 4, 5, 6, 7}, true, true};
-constexpr SavedQueryColumns kOlderQueryColumns = {{1, 5, 6, -1, 3, 4, 0, 2}, false, false};
-
 bool IsBlank(char16_t c) { return c == u' ' || (c >= 0x09 && c <= 0x0D); }
 
 std::u16string TrimBlanks(const std::u16string& s) {
@@ -113,8 +108,7 @@ std::u16string TrimBlanks(const std::u16string& s) {
 
 // The name that stands for column ordinal (counted from 1 in stored order).
 std::u16string PlaceholderName(std::int64_t ordinal) {
-  const std::string digits = std::to_string(ordinal);
-  return u"Column_" + std::u16string(digits.begin(), digits.end());
+  return u"Column_" + base::NumberText(ordinal);
 }
 
 // The len bytes at pos, which the caller has found to lie within the definition.
@@ -485,10 +479,6 @@ std::int32_t MdbParent::UseBuiltInQueryColumns() {
   }
   m_tableDef.setColumnCount(static_cast<std::uint16_t>(m_columns.size()));
   return 1;
-}
-
-SavedQueryColumns MdbParent::SavedQueryLayout() const {
-  return Generation() == 3 ? kOlderQueryColumns : kNewerQueryColumns;
 }
 
 std::u16string MdbParent::CleanObjectName(const std::u16string& name) { return CleanName(name); }

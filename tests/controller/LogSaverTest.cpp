@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/FileLayer.h"
+#include "base/FileLayer.h"
 #include "controller/LogSaver.h"
 #include "controller/RecoveryFrame.h"
 #include "support/image/TempDir.h"
@@ -62,7 +62,7 @@ class LogSaverTest : public ::testing::Test {
     ui.prompts.QueueSaveFile(Utf16(path));
     frame.OnCommand(ui::ID_SAVE_LOG);
   }
-  void SaveThrough(FileLayer& files, const std::string& path) {
+  void SaveThrough(base::FileLayer& files, const std::string& path) {
     ui.prompts.QueueSaveFile(Utf16(path));
     LogSaver(frame, files).Run();
   }
@@ -211,7 +211,7 @@ TEST_F(LogSaverTest, NothingIsAskedWhenTheTreeIsEmptyOrWorkRuns) {
 
 // The system's calls, with one of them failing on its nth use. Every call also notes whether
 // the running flag was set when it came.
-class FailingFiles : public FileLayer {
+class FailingFiles : public base::FileLayer {
  public:
   enum class Call { Create, Write, Sync, Close, Rename };
   FailingFiles(RecoveryFrame& frame, Call call, int nth, long result)
@@ -220,28 +220,28 @@ class FailingFiles : public FileLayer {
   int CreateNew(const std::string& path, unsigned mode) override {
     Note();
     if (Fails(Call::Create)) return static_cast<int>(m_result);
-    return FileLayer::CreateNew(path, mode);
+    return base::FileLayer::CreateNew(path, mode);
   }
   long Write(int fd, const void* data, std::size_t size) override {
     Note();
     if (Fails(Call::Write)) return m_result;
-    return FileLayer::Write(fd, data, size);
+    return base::FileLayer::Write(fd, data, size);
   }
   int Sync(int fd) override {
     Note();
     if (Fails(Call::Sync)) return static_cast<int>(m_result);
-    return FileLayer::Sync(fd);
+    return base::FileLayer::Sync(fd);
   }
   int Close(int fd) override {
     Note();
-    const int closed = FileLayer::Close(fd);  // the descriptor goes either way
+    const int closed = base::FileLayer::Close(fd);  // the descriptor goes either way
     if (Fails(Call::Close)) return static_cast<int>(m_result);
     return closed;
   }
   int Rename(const std::string& from, const std::string& to) override {
     Note();
     if (Fails(Call::Rename)) return static_cast<int>(m_result);
-    return FileLayer::Rename(from, to);
+    return base::FileLayer::Rename(from, to);
   }
 
   bool runningThroughout = true;
@@ -300,11 +300,11 @@ TEST_F(LogSaverTest, AFailedSaveKeepsTheExistingLogAndSaysSo) {
 }
 
 // Takes at most a few bytes per call, as a pipe or a slow device may.
-class TrickleFiles : public FileLayer {
+class TrickleFiles : public base::FileLayer {
  public:
   long Write(int fd, const void* data, std::size_t size) override {
     ++calls;
-    return FileLayer::Write(fd, data, size < 7 ? size : 7);
+    return base::FileLayer::Write(fd, data, size < 7 ? size : 7);
   }
   int calls = 0;
 };

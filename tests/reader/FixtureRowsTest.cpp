@@ -15,8 +15,8 @@
 
 #include "FixtureSupport.h"
 #include "RowComparison.h"
+#include "base/Utf.h"
 #include "support/image/RowBuilder.h"
-#include "reader/Text.h"
 
 namespace {
 

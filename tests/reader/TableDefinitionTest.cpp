@@ -605,7 +605,7 @@ TEST(TableDefIndexes, AnIndexNameLengthThatCannotBeOneEndsTheNames) {
   EXPECT_TRUE(LoadIndexes(4, def).empty());
 }
 
-TEST_P(TableDef, IndexesAreReadOnlyWhenAsked) {
+TEST_P(TableDef, EachReadingGivesTheTablesIndexesOnce) {
   DefinitionBuilder def(Gen());
   def.Column(u"Name", 10).Column(u"Id", 4);
   def.PhysicalIndex({{1}, 1, 1923}).LogicalIndex({0, 1, u"PrimaryKey", std::nullopt});
@@ -613,12 +613,10 @@ TEST_P(TableDef, IndexesAreReadOnlyWhenAsked) {
   const int page = image.AddTableDefinition(def.Body());
   Loaded f(image);
   ASSERT_TRUE(f.r.LoadTableDef(page));
-  EXPECT_TRUE(f.r.ScannedIndexes().empty());
   EXPECT_EQ(f.r.ReadIndexes(page).size(), 1u);
-  // Loads and lookups between two readings add nothing to what the scan kept,
-  // and each reading gives the table's indexes once.
+  // Loads and lookups between two readings add nothing: each reading gives the
+  // table's indexes once.
   EXPECT_EQ(f.r.IdColumnIndex(page), 1);
-  EXPECT_TRUE(f.r.ScannedIndexes().empty());
   const std::vector<IndexInfo> again = f.r.ReadIndexes(page);
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0].columnList, u"Id ");

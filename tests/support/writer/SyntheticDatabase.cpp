@@ -1,7 +1,10 @@
 #include "support/writer/SyntheticDatabase.h"
 
+#include "base/Utf.h"
 #include "reader/ColumnTypes.h"
-#include "reader/Text.h"
+
+using base::Utf16ToUtf8;
+using base::Utf8ToUtf16;
 
 namespace {
 
@@ -76,11 +79,10 @@ std::unique_ptr<MdbParent> SyntheticDatabase::Open() {
   reader->SetDatabaseKey(m_image.StoredKey());
   if (!reader->OpenSourceFile(Utf8ToUtf16(path))) return nullptr;
   if (!reader->ScanPages()) return nullptr;
-  std::vector<IndexInfo> indexes;
+  m_indexes.clear();
   for (const TableEntry& table : m_tables) {
-    const std::vector<IndexInfo> more = reader->ReadIndexes(table.page);
-    indexes.insert(indexes.end(), more.begin(), more.end());
+    const std::vector<IndexInfo> indexes = reader->ReadIndexes(table.page);
+    m_indexes.insert(m_indexes.end(), indexes.begin(), indexes.end());
   }
-  reader->KeepScannedIndexes(std::move(indexes));
   return reader;
 }
