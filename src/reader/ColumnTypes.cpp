@@ -46,7 +46,7 @@ const ColumnTypeInfo* NewerEntry(std::uint8_t code) {
 const ColumnTypeInfo& ColumnTypeOf(std::uint8_t code, int generation) {
   const ColumnTypeInfo* info = NewerEntry(code);
   if (info == nullptr) return kUnknownType;
-  if (generation == 3) {
+  if (generation == kOlderGeneration) {
     if (code == TypeCode(ColumnType::Numeric)) return kUnknownType;
     if (code == TypeCode(ColumnType::Text)) return kOlderText;
   }
