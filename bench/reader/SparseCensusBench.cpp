@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("file_gib: %llu\npages_read: %zu\nread_up_to_limit: %d\ncensus_s: %.2f\npeak_rss_mb: %.1f\n",
-                static_cast<unsigned long long>(gib), reader->m_pageOwners.size(), reader->ReadUpToLimit() ? 1 : 0,
+                static_cast<unsigned long long>(gib), reader->PageOwners().size(), reader->ReadUpToLimit() ? 1 : 0,
                 seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
   }
   reader.reset();

@@ -35,6 +35,13 @@ bool MdbParent::OpenSource(std::unique_ptr<ByteSource> source) {
   return true;
 }
 
+std::unique_ptr<ByteSource> MdbParent::ReleaseSource() {
+  m_pageBuffer.Forget();
+  m_tableDataPages.clear();
+  m_deletedOnlyPages.clear();
+  return std::move(m_sourceFile);
+}
+
 // ---------------------------------------------------------------------------
 // Damage reports.
 
@@ -308,10 +315,14 @@ std::int32_t MdbParent::NextDataPage(std::int32_t tableDefPage, std::int32_t ord
   return *next;
 }
 
-bool MdbParent::SelectDataPage(std::int32_t tableDefPage, std::int64_t ordinal) {
+void MdbParent::CountPages() {
   if (m_sourceFile) {
     if (auto length = m_sourceFile->Length()) m_pageCount = AddressablePages(*length);
   }
+}
+
+bool MdbParent::SelectDataPage(std::int32_t tableDefPage, std::int64_t ordinal) {
+  CountPages();
   const std::int32_t after = m_currentPage < 0 ? 0 : m_currentPage;
   m_currentPage = 0;
   if (ordinal == 1) m_walkTablePage = tableDefPage;

@@ -10,8 +10,7 @@ bool RowCursor::NextPage() {
   m_slot = -1;
   if (m_ended) return false;
   // The reader's walk goes on after its current page: give it back the cursor's.
-  m_reader.m_walkTablePage = m_table;
-  m_reader.m_currentPage = m_page < 0 ? 0 : m_page;
+  m_reader.PresetWalk(m_table, m_page < 0 ? 0 : m_page);
   const std::int64_t ordinal = m_ordinal + 1;
   if (!m_reader.SelectDataPage(m_table, ordinal)) {
     m_ended = true;
@@ -20,8 +19,8 @@ bool RowCursor::NextPage() {
     return false;
   }
   m_ordinal = ordinal;
-  m_page = m_reader.m_currentPage;
-  m_slotCount = m_reader.m_pageRowCount;
+  m_page = m_reader.CurrentPage();
+  m_slotCount = m_reader.CurrentPageRowCount();
   m_pageChecked = false;
   m_overfull = false;
   m_deletedOnly = m_reader.DeletedRowsWanted() && m_reader.DeletedRowsOnly(m_table, m_page);
@@ -35,8 +34,8 @@ bool RowCursor::NextRow() {
   if (!m_pageChecked) CheckPage();
   while (m_slot + 1 < m_slotCount) {
     ++m_slot;
-    m_reader.m_walkTablePage = m_table;
-    m_reader.m_currentPage = m_page;
+    // The walk's table too, which the reader's damage reports name.
+    m_reader.PresetWalk(m_table, m_page);
     // A page the table's usage map leaves out gives its deleted rows alone: its
     // other rows are stale copies of rows that live elsewhere, or never were.
     if (m_deletedOnly && !SlotMarkedDeleted()) continue;
@@ -71,7 +70,7 @@ bool RowCursor::Next() {
 void RowCursor::CheckPage() {
   m_pageChecked = true;
   if (!m_reader.LoadPage(m_page)) {
-    m_reader.m_walkTablePage = m_table;
+    m_reader.PresetWalk(m_table, m_page);
     m_reader.ReportPageDamage(m_page);
     m_slotCount = 0;
     return;
@@ -80,7 +79,7 @@ void RowCursor::CheckPage() {
   // slots whose entries lie in the page are still read.
   const std::int64_t room = (m_reader.PageSize() - m_reader.RowCountOffset() - 2) / 2;
   if (m_slotCount > room) {
-    m_reader.m_walkTablePage = m_table;
+    m_reader.PresetWalk(m_table, m_page);
     m_reader.ReportPageDamage(m_page);
     m_slotCount = static_cast<std::int32_t>(room);
     m_overfull = true;
@@ -95,5 +94,5 @@ bool RowCursor::SlotMarkedDeleted() {
 }
 
 void RowCursor::Restore() {
-  if (m_page >= 0) m_reader.m_currentPage = m_page;
+  if (m_page >= 0) m_reader.SetCurrentPage(m_page);
 }

@@ -377,7 +377,7 @@ TEST_F(DamageReport, AFileWhoseCatalogRowsAreLostPointsToAdvancedMode) {
   ASSERT_NE(reader, nullptr);
   ASSERT_NE(reader->ScanPages(), nullptr);
   ASSERT_TRUE(reader->SelectDataPage(2, 1));
-  const std::int32_t catalogPage = reader->m_currentPage;
+  const std::int32_t catalogPage = reader->CurrentPage();
   ASSERT_FALSE(reader->SelectDataPage(2, 2));  // the catalog's one data page
   const std::string path = DamagedCopy(relative, [&](std::string& bytes) {
     std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(catalogPage) * 4096, 4096, '\0');
