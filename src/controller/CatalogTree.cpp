@@ -1,5 +1,6 @@
 #include "controller/CatalogTree.h"
 
+#include <unordered_map>
 #include <utility>
 
 std::u16string RelationshipItemText(const RelationshipRecord& r) {
@@ -25,85 +26,110 @@ void CatalogTree::Draw(const Catalog& catalog) {
   for (const RelationshipRecord& relationship : catalog.relationships) InsertRelationship(relationship);
 }
 
+ui::ItemHandle CatalogTree::InsertChecked(ui::ItemHandle parent, ui::TreeNode node, std::unique_ptr<TreeItemData> record) {
+  TreeItemData* raw = record.get();
+  m_itemRecords.push_back(std::move(record));
+  node.checked = true;
+  node.data = raw;
+  const ui::ItemHandle item = m_tree.InsertSubtree(parent, node);
+  if (item != ui::kNoItem) m_records[item] = raw;
+  return item;
+}
+
 ui::ItemHandle CatalogTree::InsertNamedItem(ui::ItemHandle parent, TreeItemKind kind, std::int64_t id,
-                                            const std::u16string& name) {
-  const ui::ItemHandle item = m_tree.InsertFirst(parent, name);
-  m_tree.SetChecked(item, true);
+                                            const std::u16string& name, std::vector<ui::TreeNode> children) {
   auto record = std::make_unique<TreeItemData>();
   record->kind = kind;
   record->id = id;
   record->name = name;
-  AttachItemRecord(item, std::move(record));
-  return item;
+  ui::TreeNode node;
+  node.text = name;
+  node.children = std::move(children);
+  return InsertChecked(parent, std::move(node), std::move(record));
 }
 
-ui::ItemHandle CatalogTree::InsertTable(const TableEntry& entry, const std::vector<IndexInfo>& indexes) {
-  const ui::ItemHandle item = InsertNamedItem(m_tablesRoot, TreeItemKind::Table, entry.page, entry.name);
+namespace {
 
-  ui::ItemHandle indexesItem = ui::kNoItem;
-  for (const IndexInfo& index : indexes) {
-    if (indexesItem == ui::kNoItem) indexesItem = m_tree.InsertFirst(item, u"INDEXES");
-    if (index.isForeignKey) continue;
-    const ui::ItemHandle line = m_tree.InsertFirst(indexesItem, index.name);
-    m_tree.InsertFirst(line, u"Column Names : " + index.columnList);
-    m_tree.InsertFirst(line, index.isPrimary ? u"IsPrimary : TRUE" : u"IsPrimary : FALSE");
-    m_tree.InsertFirst(line, index.isUnique ? u"IsUnique : TRUE" : u"IsUnique : FALSE");
+// A checked item without a record.
+ui::TreeNode CheckedLine(std::u16string text) {
+  ui::TreeNode node;
+  node.text = std::move(text);
+  node.checked = true;
+  return node;
+}
+
+}  // namespace
+
+ui::ItemHandle CatalogTree::InsertTable(const TableEntry& entry, const std::vector<IndexInfo>& indexes) {
+  // The table with its "INDEXES" node and index lines, checked, in one insert.
+  std::vector<ui::TreeNode> children;
+  if (!indexes.empty()) {
+    ui::TreeNode indexesNode = CheckedLine(u"INDEXES");
+    for (const IndexInfo& index : indexes) {
+      if (index.isForeignKey) continue;
+      ui::TreeNode line = CheckedLine(index.name);
+      line.children.push_back(CheckedLine(u"Column Names : " + index.columnList));
+      line.children.push_back(CheckedLine(index.isPrimary ? u"IsPrimary : TRUE" : u"IsPrimary : FALSE"));
+      line.children.push_back(CheckedLine(index.isUnique ? u"IsUnique : TRUE" : u"IsUnique : FALSE"));
+      indexesNode.children.push_back(std::move(line));
+    }
+    children.push_back(std::move(indexesNode));
   }
-  return item;
+  return InsertNamedItem(m_tablesRoot, TreeItemKind::Table, entry.page, entry.name, std::move(children));
 }
 
 ui::ItemHandle CatalogTree::InsertQuery(const ListedQuery& query) {
   if (m_queriesRoot == ui::kNoItem) m_queriesRoot = InsertGroupRoot(u"QUERIES");
-  return InsertNamedItem(m_queriesRoot, TreeItemKind::Query, query.id, query.name);
+  return InsertNamedItem(m_queriesRoot, TreeItemKind::Query, query.id, query.name, {});
 }
 
 ui::ItemHandle CatalogTree::InsertRelationship(const RelationshipRecord& relationship) {
   if (m_relationshipsRoot == ui::kNoItem) m_relationshipsRoot = InsertGroupRoot(u"RELATIONSHIPS");
-  const ui::ItemHandle item = m_tree.InsertFirst(m_relationshipsRoot, RelationshipItemText(relationship));
   auto record = std::make_unique<TreeItemData>();
   record->kind = TreeItemKind::Relationship;
   record->grbit = relationship.grbit;
   record->relationship = relationship;
-  m_relationshipItems.push_back(AttachItemRecord(item, std::move(record)));
-  m_tree.SetChecked(item, true);
-  return item;
+  m_relationshipItems.push_back(record.get());
+  ui::TreeNode node;
+  node.text = RelationshipItemText(relationship);
+  return InsertChecked(m_relationshipsRoot, std::move(node), std::move(record));
 }
 
 SaveRequest CatalogTree::CheckedObjects(const Catalog& catalog) {
   SaveRequest request;
   m_relationshipItems.clear();
 
-  // Tables: each checked table item's own entry, by its page and the name it was listed under.
-  for (ui::ItemHandle item = m_tree.FirstChild(m_tablesRoot); item != ui::kNoItem; item = m_tree.NextSibling(item)) {
-    const TreeItemData* record = ItemRecord(item);
-    if (record == nullptr || record->kind != TreeItemKind::Table || !m_tree.IsChecked(item)) continue;
-    for (const TableEntry& entry : catalog.tables) {
-      if (entry.page == record->id && entry.name == record->name) {
-        request.tables.push_back(entry);
-        break;
+  // The listed tables by page, each page's in discovery order.
+  std::unordered_map<std::int32_t, std::vector<const TableEntry*>> tablesByPage;
+  for (const TableEntry& entry : catalog.tables) tablesByPage[entry.page].push_back(&entry);
+
+  // One read of every item's check, in tree order; the records come from this side.
+  for (const ui::ItemCheck& state : m_tree.CheckStates()) {
+    if (!state.checked || state.parent == ui::kNoItem) continue;
+    const auto found = m_records.find(state.item);
+    if (found == m_records.end()) continue;
+    TreeItemData* record = found->second;
+    if (state.parent == m_tablesRoot && record->kind == TreeItemKind::Table) {
+      // Each checked table item's own entry, by its page and the name it was listed under.
+      const auto listed = tablesByPage.find(static_cast<std::int32_t>(record->id));
+      if (listed == tablesByPage.end()) continue;
+      for (const TableEntry* entry : listed->second) {
+        if (entry->name == record->name) {
+          request.tables.push_back(*entry);
+          break;
+        }
       }
-    }
-  }
-  request.indexes = catalog.AllIndexes();
-  if (m_queriesRoot != ui::kNoItem) {
-    for (ui::ItemHandle item = m_tree.FirstChild(m_queriesRoot); item != ui::kNoItem; item = m_tree.NextSibling(item)) {
-      const TreeItemData* record = ItemRecord(item);
-      if (record == nullptr || record->kind != TreeItemKind::Query || !m_tree.IsChecked(item)) continue;
+    } else if (state.parent == m_queriesRoot && record->kind == TreeItemKind::Query) {
       std::optional<std::u16string> sql = catalog.QuerySql(static_cast<std::int32_t>(record->id));
       if (!sql) continue;
-      request.queries.push_back(RebuiltQuery{m_tree.ItemText(item), std::move(*sql)});
-    }
-  }
-  if (m_relationshipsRoot != ui::kNoItem) {
-    for (ui::ItemHandle item = m_tree.FirstChild(m_relationshipsRoot); item != ui::kNoItem;
-         item = m_tree.NextSibling(item)) {
-      TreeItemData* record = ItemRecord(item);
-      if (record == nullptr || record->kind != TreeItemKind::Relationship || !m_tree.IsChecked(item)) continue;
-      record->id = static_cast<std::int64_t>(item);
+      request.queries.push_back(RebuiltQuery{record->name, std::move(*sql)});
+    } else if (state.parent == m_relationshipsRoot && record->kind == TreeItemKind::Relationship) {
+      record->id = static_cast<std::int64_t>(state.item);
       m_relationshipItems.push_back(record);
       request.relationships.push_back(record->relationship);
     }
   }
+  request.indexes = catalog.AllIndexes();
   return request;
 }
 
@@ -111,6 +137,7 @@ TreeItemData* CatalogTree::AttachItemRecord(ui::ItemHandle item, std::unique_ptr
   TreeItemData* raw = record.get();
   m_itemRecords.push_back(std::move(record));
   m_tree.SetItemData(item, raw);
+  if (item != ui::kNoItem) m_records[item] = raw;
   return raw;
 }
 
@@ -127,15 +154,10 @@ TreeItemData* CatalogTree::ItemRecord(ui::ItemHandle item) const {
 }
 
 void CatalogTree::ReleaseTreeItemData() {
-  for (ui::ItemHandle root : {m_tablesRoot, m_queriesRoot, m_relationshipsRoot}) {
-    if (root == ui::kNoItem) continue;
-    if (ItemRecord(root)) m_tree.SetItemData(root, nullptr);
-    for (ui::ItemHandle child = m_tree.FirstChild(root); child != ui::kNoItem; child = m_tree.NextSibling(child)) {
-      if (ItemRecord(child)) m_tree.SetItemData(child, nullptr);
-    }
-  }
+  m_tree.ClearItemData();
   m_queriesRoot = ui::kNoItem;
   m_relationshipsRoot = ui::kNoItem;
   m_relationshipItems.clear();
+  m_records.clear();
   m_itemRecords.clear();
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "catalog/Catalog.h"
@@ -50,7 +51,7 @@ class CatalogTree {
   TreeItemData* ItemRecord(ui::ItemHandle item) const;
   // Inserts the root "QUERIES" or "RELATIONSHIPS" as the first top-level item, with its record.
   ui::ItemHandle InsertGroupRoot(const std::u16string& text);
-  // Detaches the records of the roots and their direct children and frees every record.
+  // Detaches every record from its item and frees them all.
   void ReleaseTreeItemData();
 
   ui::ItemHandle TablesRoot() const { return m_tablesRoot; }
@@ -60,8 +61,12 @@ class CatalogTree {
   const std::vector<TreeItemData*>& RelationshipItems() const { return m_relationshipItems; }
 
  private:
-  // A checked item under parent with its record {kind, id, name}.
-  ui::ItemHandle InsertNamedItem(ui::ItemHandle parent, TreeItemKind kind, std::int64_t id, const std::u16string& name);
+  // Inserts node under parent in one call, checked with all its descendants, its item holding
+  // the record.
+  ui::ItemHandle InsertChecked(ui::ItemHandle parent, ui::TreeNode node, std::unique_ptr<TreeItemData> record);
+  // A checked item under parent with its record {kind, id, name}, with children below it.
+  ui::ItemHandle InsertNamedItem(ui::ItemHandle parent, TreeItemKind kind, std::int64_t id, const std::u16string& name,
+                                 std::vector<ui::TreeNode> children);
 
   ui::ObjectTree& m_tree;
   ui::ItemHandle m_tablesRoot = ui::kNoItem;
@@ -69,6 +74,7 @@ class CatalogTree {
   ui::ItemHandle m_relationshipsRoot = ui::kNoItem;
   std::vector<TreeItemData*> m_relationshipItems;  // not owning
   std::vector<std::unique_ptr<TreeItemData>> m_itemRecords;
+  std::unordered_map<ui::ItemHandle, TreeItemData*> m_records;  // not owning: the record of each item
 };
 
 // "RELATION : " name " ||TABLES : " table "->" referenced table " ||FIELDS : " column "->"

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -22,6 +23,23 @@ class TreeClickSink {
   virtual void OnTreeLabelClicked(std::uint32_t hitFlags, ItemHandle item) = 0;
 };
 
+// An item to insert with its descendants in one call (ObjectTree::InsertSubtree): its text, its
+// own check box, its item data, and its children in the order they are inserted, each as the
+// first child of its parent as InsertFirst does (so that each level shows reversed).
+struct TreeNode {
+  std::u16string text;
+  bool checked = false;
+  void* data = nullptr;
+  std::vector<TreeNode> children;
+};
+
+// How an item reads (ObjectTree::CheckStates).
+struct ItemCheck {
+  ItemHandle item = kNoItem;
+  ItemHandle parent = kNoItem;  // kNoItem for a top-level item
+  bool checked = false;         // as IsChecked reads it
+};
+
 // The object tree with smart check boxes:
 //  - checking or unchecking an item does the same to all its descendants;
 //  - an item with children reads as checked only when all its descendants are checked; an item
@@ -38,6 +56,13 @@ class ObjectTree {
   // Gives kNoItem when parent names no item.
   virtual ItemHandle InsertFirst(ItemHandle parent, const std::u16string& text) = 0;
 
+  // Inserts node with its descendants as the first child of parent (kNoItem: as the first
+  // top-level item), each item's box as its node gives it; an item with children still reads
+  // from its descendants. Gives the handle of node's item; its descendants take the handles
+  // that follow, in the order the nodes are listed (depth first). Gives kNoItem when parent
+  // names no item.
+  virtual ItemHandle InsertSubtree(ItemHandle parent, const TreeNode& node) = 0;
+
   // Item data, as in the framework's tree control: a pointer the tree keeps but never owns.
   virtual void SetItemData(ItemHandle item, void* data) = 0;
   virtual void* ItemData(ItemHandle item) const = 0;
@@ -53,6 +78,9 @@ class ObjectTree {
 
   virtual void SetChecked(ItemHandle item, bool checked) = 0;
   virtual bool IsChecked(ItemHandle item) const = 0;
+  // Every item with its parent and how it reads, in the order the tree shows them (each item
+  // before its children, depth first), in one call.
+  virtual std::vector<ItemCheck> CheckStates() const = 0;
 
   // Makes the item the selected one; refused while the tree is disabled.
   virtual void Select(ItemHandle item) = 0;
@@ -60,6 +88,9 @@ class ObjectTree {
 
   virtual void Expand(ItemHandle item) = 0;
   virtual bool IsExpanded(ItemHandle item) const = 0;
+
+  // Forgets the item data of every item.
+  virtual void ClearItemData() = 0;
 
   // Deletes every item (the selection first).
   virtual void DeleteAll() = 0;
