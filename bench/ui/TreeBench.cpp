@@ -2,7 +2,7 @@
 // of the main window from a worker thread, as a scan does, then makes the save request of its
 // checked items, for N = 500 and N = 4,000 in one run. Prints the time per table of each step
 // for both sizes and, last, "ratio: X" (time per table at 4,000 / at 500, drawing and collecting
-// together).
+// together). Each size is drawn three times after a first drawing, and the fastest counts.
 //   bench_tree [SMALL LARGE]
 #include <QApplication>
 #include <QSettings>
@@ -91,10 +91,16 @@ int main(int argc, char** argv) {
   frame.show();
   QCoreApplication::processEvents();
 
+  Run(frame, small);  // the first drawing lays out and paints the window for the first time
   double perTable[2] = {0, 0};
   const int sizes[2] = {small, large};
   for (int i = 0; i < 2; ++i) {
-    const Timing t = Run(frame, sizes[i]);
+    // The fastest of three runs: the machine's other work only ever adds time.
+    Timing t = Run(frame, sizes[i]);
+    for (int k = 0; k < 2; ++k) {
+      const Timing again = Run(frame, sizes[i]);
+      if (again.drawSeconds + again.collectSeconds < t.drawSeconds + t.collectSeconds) t = again;
+    }
     if (t.tablesSaved != static_cast<std::size_t>(sizes[i]) || t.items != 1 + 10 * static_cast<std::size_t>(sizes[i])) {
       std::fprintf(stderr, "the tree does not hold what was drawn (%zu items, %zu tables saved)\n", t.items,
                    t.tablesSaved);
