@@ -28,6 +28,7 @@ bool MdbParent::OpenSource(std::unique_ptr<ByteSource> source) {
   m_sourceFile = std::move(source);
   m_pageBuffer.Forget();  // its bytes came from the source before
   m_tableDataPages.clear();
+  m_pagesByOwner.reset();
   return true;
 }
 
@@ -153,6 +154,7 @@ bool MdbParent::ReadAndDecipherPage(std::int32_t page) {
 TableDefPageList MdbParent::ScanPages() {
   m_pageOwners.clear();
   m_tableDataPages.clear();
+  m_pagesByOwner.reset();
   m_tableDefPageCount = 0;
   const std::uint64_t length = SourceLength();
   const auto pageSize = static_cast<std::uint64_t>(m_pageSize);
