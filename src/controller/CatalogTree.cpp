@@ -121,7 +121,10 @@ SaveRequest CatalogTree::CheckedObjects(const Catalog& catalog) {
       }
     } else if (state.parent == m_queriesRoot && record->kind == TreeItemKind::Query) {
       std::optional<std::u16string> sql = catalog.QuerySql(static_cast<std::int32_t>(record->id));
-      if (!sql) continue;
+      if (!sql) {
+        request.queriesWithoutRows.push_back(record->name);
+        continue;
+      }
       request.queries.push_back(RebuiltQuery{record->name, std::move(*sql)});
     } else if (state.parent == m_relationshipsRoot && record->kind == TreeItemKind::Relationship) {
       record->id = static_cast<std::int64_t>(state.item);
@@ -131,6 +134,16 @@ SaveRequest CatalogTree::CheckedObjects(const Catalog& catalog) {
   }
   request.indexes = catalog.AllIndexes();
   return request;
+}
+
+bool CatalogTree::AnythingChecked() const {
+  for (const ui::ItemCheck& state : m_tree.CheckStates()) {
+    if (!state.checked || state.parent == ui::kNoItem) continue;
+    if (state.parent != m_tablesRoot && state.parent != m_queriesRoot && state.parent != m_relationshipsRoot) continue;
+    const auto found = m_records.find(state.item);
+    if (found != m_records.end() && found->second->kind != TreeItemKind::GroupRoot) return true;
+  }
+  return false;
 }
 
 TreeItemData* CatalogTree::AttachItemRecord(ui::ItemHandle item, std::unique_ptr<TreeItemData> record) {
