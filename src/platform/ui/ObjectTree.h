@@ -44,9 +44,10 @@ struct ItemCheck {
 //  - checking or unchecking an item does the same to all its descendants;
 //  - an item with children reads as checked only when all its descendants are checked; an item
 //    without children reads its own box;
-//  - an item inserted under a parent that reads as checked starts checked (a checked table
-//    stays checked when its index nodes are added under it); any other new item starts
-//    unchecked.
+//  - an item inserted alone (InsertFirst) under a parent that reads as checked starts checked
+//    (a checked table stays checked when its index nodes are added under it); any other item
+//    inserted alone starts unchecked. The items of a subtree (InsertSubtree) take the boxes
+//    their nodes give.
 // Every item shows the same image. Safe from any thread.
 class ObjectTree {
  public:
