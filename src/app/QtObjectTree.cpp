@@ -76,14 +76,15 @@ void QtObjectTree::AddHandles(QTreeWidgetItem* item, const ui::TreeNode& node) {
   for (int i = 0; i < count; ++i) AddHandles(item->child(count - 1 - i), node.children[static_cast<std::size_t>(i)]);
 }
 
-ui::ItemHandle QtObjectTree::InsertSubtree(ui::ItemHandle parent, const ui::TreeNode& node) {
+ui::ItemHandle QtObjectTree::InsertSubtrees(ui::ItemHandle parent, const std::vector<ui::TreeNode>& nodes) {
   return RunOnUi(m_dispatcher, [&]() -> ui::ItemHandle {
     QTreeWidgetItem* parentItem = nullptr;
     if (parent != ui::kNoItem) {
       parentItem = ItemFor(parent);
       if (!parentItem) return ui::kNoItem;
     }
-    // The subtree is built detached, so that the view hears of one inserted row.
+    if (nodes.empty()) return ui::kNoItem;
+    // The subtrees are built detached, so that the view hears of one run of inserted rows.
     const std::function<QTreeWidgetItem*(const ui::TreeNode&)> build = [&](const ui::TreeNode& n) {
       QTreeWidgetItem* item = NewItem(n.text, n.checked);
       QList<QTreeWidgetItem*> children;
@@ -92,16 +93,20 @@ ui::ItemHandle QtObjectTree::InsertSubtree(ui::ItemHandle parent, const ui::Tree
       item->addChildren(children);
       return item;
     };
-    QTreeWidgetItem* item = build(node);
-    const ui::ItemHandle handle = m_nextHandle;
-    AddHandles(item, node);
-    if (parentItem) {
-      parentItem->insertChild(0, item);
-    } else {
-      m_widget->insertTopLevelItem(0, item);
+    const ui::ItemHandle first = m_nextHandle;
+    QList<QTreeWidgetItem*> items(static_cast<qsizetype>(nodes.size()), nullptr);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      QTreeWidgetItem* item = build(nodes[i]);
+      AddHandles(item, nodes[i]);
+      items[static_cast<qsizetype>(nodes.size() - 1 - i)] = item;  // the last listed shows first
     }
-    m_readParent = ui::kNoItem;  // its boxes are its own, not its parent's reading
-    return handle;
+    if (parentItem) {
+      parentItem->insertChildren(0, items);
+    } else {
+      m_widget->insertTopLevelItems(0, items);
+    }
+    m_readParent = ui::kNoItem;  // their boxes are their own, not their parent's reading
+    return first;
   });
 }
 

@@ -18,7 +18,7 @@ class QtObjectTree : public ui::ObjectTree {
   QtObjectTree& operator=(const QtObjectTree&) = delete;
 
   ui::ItemHandle InsertFirst(ui::ItemHandle parent, const std::u16string& text) override;
-  ui::ItemHandle InsertSubtree(ui::ItemHandle parent, const ui::TreeNode& node) override;
+  ui::ItemHandle InsertSubtrees(ui::ItemHandle parent, const std::vector<ui::TreeNode>& nodes) override;
   void SetItemData(ui::ItemHandle item, void* data) override;
   void* ItemData(ui::ItemHandle item) const override;
   std::u16string ItemText(ui::ItemHandle item) const override;

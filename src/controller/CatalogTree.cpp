@@ -20,34 +20,6 @@ void CatalogTree::Clear() {
   m_tablesRoot = ui::kNoItem;
 }
 
-void CatalogTree::Draw(const Catalog& catalog) {
-  for (const TableEntry& entry : catalog.tables) InsertTable(entry, catalog.IndexesOf(entry.page));
-  for (const ListedQuery& query : catalog.queries) InsertQuery(query);
-  for (const RelationshipRecord& relationship : catalog.relationships) InsertRelationship(relationship);
-}
-
-ui::ItemHandle CatalogTree::InsertChecked(ui::ItemHandle parent, ui::TreeNode node, std::unique_ptr<TreeItemData> record) {
-  TreeItemData* raw = record.get();
-  m_itemRecords.push_back(std::move(record));
-  node.checked = true;
-  node.data = raw;
-  const ui::ItemHandle item = m_tree.InsertSubtree(parent, node);
-  if (item != ui::kNoItem) m_records[item] = raw;
-  return item;
-}
-
-ui::ItemHandle CatalogTree::InsertNamedItem(ui::ItemHandle parent, TreeItemKind kind, std::int64_t id,
-                                            const std::u16string& name, std::vector<ui::TreeNode> children) {
-  auto record = std::make_unique<TreeItemData>();
-  record->kind = kind;
-  record->id = id;
-  record->name = name;
-  ui::TreeNode node;
-  node.text = name;
-  node.children = std::move(children);
-  return InsertChecked(parent, std::move(node), std::move(record));
-}
-
 namespace {
 
 // A checked item without a record.
@@ -58,11 +30,30 @@ ui::TreeNode CheckedLine(std::u16string text) {
   return node;
 }
 
+// The number of items of node's subtree.
+std::uint64_t SubtreeSize(const ui::TreeNode& node) {
+  std::uint64_t size = 1;
+  for (const ui::TreeNode& child : node.children) size += SubtreeSize(child);
+  return size;
+}
+
+// A record {kind, id, name}.
+std::unique_ptr<TreeItemData> NamedRecord(TreeItemKind kind, std::int64_t id, const std::u16string& name) {
+  auto record = std::make_unique<TreeItemData>();
+  record->kind = kind;
+  record->id = id;
+  record->name = name;
+  return record;
+}
+
+// Items go to the window in batches of this many, one call each, so that many tables take few
+// calls and none holds the window long.
+constexpr std::size_t kItemsPerCall = 256;
+
 }  // namespace
 
-ui::ItemHandle CatalogTree::InsertTable(const TableEntry& entry, const std::vector<IndexInfo>& indexes) {
-  // The table with its "INDEXES" node and index lines, checked, in one insert.
-  std::vector<ui::TreeNode> children;
+CatalogTree::PendingItem CatalogTree::TableItem(const TableEntry& entry, const std::vector<IndexInfo>& indexes) {
+  PendingItem pending{CheckedLine(entry.name), NamedRecord(TreeItemKind::Table, entry.page, entry.name)};
   if (!indexes.empty()) {
     ui::TreeNode indexesNode = CheckedLine(u"INDEXES");
     for (const IndexInfo& index : indexes) {
@@ -73,26 +64,92 @@ ui::ItemHandle CatalogTree::InsertTable(const TableEntry& entry, const std::vect
       line.children.push_back(CheckedLine(index.isUnique ? u"IsUnique : TRUE" : u"IsUnique : FALSE"));
       indexesNode.children.push_back(std::move(line));
     }
-    children.push_back(std::move(indexesNode));
+    pending.node.children.push_back(std::move(indexesNode));
   }
-  return InsertNamedItem(m_tablesRoot, TreeItemKind::Table, entry.page, entry.name, std::move(children));
+  return pending;
 }
 
-ui::ItemHandle CatalogTree::InsertQuery(const ListedQuery& query) {
-  if (m_queriesRoot == ui::kNoItem) m_queriesRoot = InsertGroupRoot(u"QUERIES");
-  return InsertNamedItem(m_queriesRoot, TreeItemKind::Query, query.id, query.name, {});
+CatalogTree::PendingItem CatalogTree::QueryItem(const ListedQuery& query) {
+  return {CheckedLine(query.name), NamedRecord(TreeItemKind::Query, query.id, query.name)};
 }
 
-ui::ItemHandle CatalogTree::InsertRelationship(const RelationshipRecord& relationship) {
-  if (m_relationshipsRoot == ui::kNoItem) m_relationshipsRoot = InsertGroupRoot(u"RELATIONSHIPS");
+CatalogTree::PendingItem CatalogTree::RelationshipItem(const RelationshipRecord& relationship) {
   auto record = std::make_unique<TreeItemData>();
   record->kind = TreeItemKind::Relationship;
   record->grbit = relationship.grbit;
   record->relationship = relationship;
-  m_relationshipItems.push_back(record.get());
-  ui::TreeNode node;
-  node.text = RelationshipItemText(relationship);
-  return InsertChecked(m_relationshipsRoot, std::move(node), std::move(record));
+  return {CheckedLine(RelationshipItemText(relationship)), std::move(record)};
+}
+
+std::vector<ui::ItemHandle> CatalogTree::InsertChecked(ui::ItemHandle parent, std::vector<PendingItem> items) {
+  std::vector<ui::TreeNode> nodes;
+  nodes.reserve(items.size());
+  for (PendingItem& item : items) {
+    item.node.data = item.record.get();
+    nodes.push_back(std::move(item.node));
+  }
+  // The items take the handles that follow the first, each subtree's in turn.
+  std::vector<ui::ItemHandle> handles;
+  handles.reserve(items.size());
+  ui::ItemHandle next = m_tree.InsertSubtrees(parent, nodes);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    handles.push_back(next);
+    if (next == ui::kNoItem) continue;
+    m_records[next] = items[i].record.get();
+    next += SubtreeSize(nodes[i]);
+  }
+  for (PendingItem& item : items) m_itemRecords.push_back(std::move(item.record));
+  return handles;
+}
+
+void CatalogTree::Draw(const Catalog& catalog) {
+  std::vector<PendingItem> batch;
+  const auto send = [&](ui::ItemHandle parent) {
+    if (!batch.empty()) InsertChecked(parent, std::move(batch));
+    batch.clear();
+  };
+  for (const TableEntry& entry : catalog.tables) {
+    batch.push_back(TableItem(entry, catalog.IndexesOf(entry.page)));
+    if (batch.size() == kItemsPerCall) send(m_tablesRoot);
+  }
+  send(m_tablesRoot);
+
+  if (!catalog.queries.empty() && m_queriesRoot == ui::kNoItem) m_queriesRoot = InsertGroupRoot(u"QUERIES");
+  for (const ListedQuery& query : catalog.queries) {
+    batch.push_back(QueryItem(query));
+    if (batch.size() == kItemsPerCall) send(m_queriesRoot);
+  }
+  send(m_queriesRoot);
+
+  if (!catalog.relationships.empty() && m_relationshipsRoot == ui::kNoItem) {
+    m_relationshipsRoot = InsertGroupRoot(u"RELATIONSHIPS");
+  }
+  for (const RelationshipRecord& relationship : catalog.relationships) {
+    m_relationshipItems.push_back(batch.emplace_back(RelationshipItem(relationship)).record.get());
+    if (batch.size() == kItemsPerCall) send(m_relationshipsRoot);
+  }
+  send(m_relationshipsRoot);
+}
+
+ui::ItemHandle CatalogTree::InsertTable(const TableEntry& entry, const std::vector<IndexInfo>& indexes) {
+  std::vector<PendingItem> one;
+  one.push_back(TableItem(entry, indexes));
+  return InsertChecked(m_tablesRoot, std::move(one)).front();
+}
+
+ui::ItemHandle CatalogTree::InsertQuery(const ListedQuery& query) {
+  if (m_queriesRoot == ui::kNoItem) m_queriesRoot = InsertGroupRoot(u"QUERIES");
+  std::vector<PendingItem> one;
+  one.push_back(QueryItem(query));
+  return InsertChecked(m_queriesRoot, std::move(one)).front();
+}
+
+ui::ItemHandle CatalogTree::InsertRelationship(const RelationshipRecord& relationship) {
+  if (m_relationshipsRoot == ui::kNoItem) m_relationshipsRoot = InsertGroupRoot(u"RELATIONSHIPS");
+  std::vector<PendingItem> one;
+  one.push_back(RelationshipItem(relationship));
+  m_relationshipItems.push_back(one.front().record.get());
+  return InsertChecked(m_relationshipsRoot, std::move(one)).front();
 }
 
 SaveRequest CatalogTree::CheckedObjects(const Catalog& catalog) {

@@ -33,7 +33,8 @@ class CatalogTree {
   // Releases the records and empties the tree, without a root.
   void Clear();
 
-  // The catalog's tables under "Tables", then its saved queries and its relationships.
+  // The catalog's tables under "Tables", then its saved queries and its relationships, a batch
+  // of items (each with its subtree) in one call to the window.
   void Draw(const Catalog& catalog);
   ui::ItemHandle InsertTable(const TableEntry& entry, const std::vector<IndexInfo>& indexes);
   ui::ItemHandle InsertQuery(const ListedQuery& query);
@@ -64,12 +65,17 @@ class CatalogTree {
   const std::vector<TreeItemData*>& RelationshipItems() const { return m_relationshipItems; }
 
  private:
-  // Inserts node under parent in one call, checked with all its descendants, its item holding
-  // the record.
-  ui::ItemHandle InsertChecked(ui::ItemHandle parent, ui::TreeNode node, std::unique_ptr<TreeItemData> record);
-  // A checked item under parent with its record {kind, id, name}, with children below it.
-  ui::ItemHandle InsertNamedItem(ui::ItemHandle parent, TreeItemKind kind, std::int64_t id, const std::u16string& name,
-                                 std::vector<ui::TreeNode> children);
+  // A checked subtree to insert, its top item holding the record.
+  struct PendingItem {
+    ui::TreeNode node;
+    std::unique_ptr<TreeItemData> record;
+  };
+  static PendingItem TableItem(const TableEntry& entry, const std::vector<IndexInfo>& indexes);
+  static PendingItem QueryItem(const ListedQuery& query);
+  static PendingItem RelationshipItem(const RelationshipRecord& relationship);
+  // Inserts the items under parent in one call, each as the first child in turn; keeps their
+  // records and gives their handles (kNoItem when parent names no item).
+  std::vector<ui::ItemHandle> InsertChecked(ui::ItemHandle parent, std::vector<PendingItem> items);
 
   ui::ObjectTree& m_tree;
   ui::ItemHandle m_tablesRoot = ui::kNoItem;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -23,7 +24,7 @@ class TreeClickSink {
   virtual void OnTreeLabelClicked(std::uint32_t hitFlags, ItemHandle item) = 0;
 };
 
-// An item to insert with its descendants in one call (ObjectTree::InsertSubtree): its text, its
+// An item to insert with its descendants in one call (ObjectTree::InsertSubtrees): its text, its
 // own check box, its item data, and its children in the order they are inserted, each as the
 // first child of its parent as InsertFirst does (so that each level shows reversed).
 struct TreeNode {
@@ -46,7 +47,7 @@ struct ItemCheck {
 //    without children reads its own box;
 //  - an item inserted alone (InsertFirst) under a parent that reads as checked starts checked
 //    (a checked table stays checked when its index nodes are added under it); any other item
-//    inserted alone starts unchecked. The items of a subtree (InsertSubtree) take the boxes
+//    inserted alone starts unchecked. The items of a subtree (InsertSubtrees) take the boxes
 //    their nodes give.
 // Every item shows the same image. Safe from any thread.
 class ObjectTree {
@@ -57,12 +58,18 @@ class ObjectTree {
   // Gives kNoItem when parent names no item.
   virtual ItemHandle InsertFirst(ItemHandle parent, const std::u16string& text) = 0;
 
-  // Inserts node with its descendants as the first child of parent (kNoItem: as the first
-  // top-level item), each item's box as its node gives it; an item with children still reads
-  // from its descendants. Gives the handle of node's item; its descendants take the handles
-  // that follow, in the order the nodes are listed (depth first). Gives kNoItem when parent
-  // names no item.
-  virtual ItemHandle InsertSubtree(ItemHandle parent, const TreeNode& node) = 0;
+  // Inserts each node with its descendants in turn as the first child of parent (kNoItem: as the
+  // first top-level item), so that the last node listed shows first, in one call; each item's
+  // box is the one its node gives, an item with children still reading from its descendants.
+  // Gives the handle of the first node's item; the items take the handles that follow in the
+  // order the nodes are listed, each before its children (depth first). Gives kNoItem, and
+  // inserts nothing, when parent names no item or no node is given.
+  virtual ItemHandle InsertSubtrees(ItemHandle parent, const std::vector<TreeNode>& nodes) = 0;
+  ItemHandle InsertSubtree(ItemHandle parent, TreeNode node) {
+    std::vector<TreeNode> one;
+    one.push_back(std::move(node));
+    return InsertSubtrees(parent, one);
+  }
 
   // Item data, as in the framework's tree control: a pointer the tree keeps but never owns.
   virtual void SetItemData(ItemHandle item, void* data) = 0;

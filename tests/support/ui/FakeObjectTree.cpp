@@ -43,10 +43,12 @@ ItemHandle FakeObjectTree::InsertLocked(ItemHandle parent, const ui::TreeNode& s
   return item;
 }
 
-ItemHandle FakeObjectTree::InsertSubtree(ItemHandle parent, const ui::TreeNode& node) {
+ItemHandle FakeObjectTree::InsertSubtrees(ItemHandle parent, const std::vector<ui::TreeNode>& nodes) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (parent != kNoItem && !Find(parent)) return kNoItem;
-  return InsertLocked(parent, node);
+  if ((parent != kNoItem && !Find(parent)) || nodes.empty()) return kNoItem;
+  const ItemHandle first = m_nextHandle;
+  for (const ui::TreeNode& node : nodes) InsertLocked(parent, node);
+  return first;
 }
 
 void FakeObjectTree::SetItemData(ItemHandle item, void* data) {

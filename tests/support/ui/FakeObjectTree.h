@@ -11,7 +11,7 @@
 class FakeObjectTree : public ui::ObjectTree {
  public:
   ui::ItemHandle InsertFirst(ui::ItemHandle parent, const std::u16string& text) override;
-  ui::ItemHandle InsertSubtree(ui::ItemHandle parent, const ui::TreeNode& node) override;
+  ui::ItemHandle InsertSubtrees(ui::ItemHandle parent, const std::vector<ui::TreeNode>& nodes) override;
   void SetItemData(ui::ItemHandle item, void* data) override;
   void* ItemData(ui::ItemHandle item) const override;
   std::u16string ItemText(ui::ItemHandle item) const override;

@@ -298,6 +298,23 @@ TEST_P(UiConformance, ASubtreeGoesInWithItsOwnBoxesInOneCall) {
   Tree().DeleteAll();
   EXPECT_EQ(Tree().InsertSubtree(root, table), ui::kNoItem);
   EXPECT_TRUE(Tree().CheckStates().empty());
+
+  // Several subtrees in one call: each inserted first in turn, the handles in listed order.
+  const ui::ItemHandle top = Tree().InsertFirst(ui::kNoItem, u"Tables");
+  EXPECT_EQ(Tree().InsertSubtrees(top, {}), ui::kNoItem);
+  const ui::ItemHandle a = Tree().InsertSubtrees(
+      top, {{u"A", true, nullptr, {{u"A1", true, nullptr, {}}}}, {u"B", false, nullptr, {}}, {u"C", true, nullptr, {}}});
+  EXPECT_EQ(Children(top), (std::vector<std::u16string>{u"C", u"B", u"A"}));
+  EXPECT_EQ(Tree().ItemText(a + 1), u"A1");
+  EXPECT_EQ(Tree().ItemText(a + 2), u"B");
+  EXPECT_EQ(Tree().ItemText(a + 3), u"C");
+  EXPECT_TRUE(Tree().IsChecked(a));
+  EXPECT_FALSE(Tree().IsChecked(a + 2));
+  EXPECT_FALSE(Tree().IsChecked(top));
+  const ui::ItemHandle d = Tree().InsertSubtrees(ui::kNoItem, {{u"D", false, nullptr, {}}, {u"E", false, nullptr, {}}});
+  EXPECT_EQ(Children(ui::kNoItem), (std::vector<std::u16string>{u"E", u"D", u"Tables"}));
+  EXPECT_EQ(Tree().ItemText(d), u"D");
+  EXPECT_EQ(Tree().Count(), 7u);
 }
 
 TEST_P(UiConformance, LabelClicksAreReportedOnceAndOtherClicksNot) {
