@@ -36,6 +36,7 @@ bool MdbParent::OpenSource(std::unique_ptr<ByteSource> source) {
 std::unique_ptr<ByteSource> MdbParent::ReleaseSource() {
   m_pageBuffer.Forget();
   m_tableDataPages.clear();
+  m_pagesByOwner.reset();
   return std::move(m_sourceFile);
 }
 
