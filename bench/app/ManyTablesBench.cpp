@@ -54,7 +54,8 @@ std::unique_ptr<SyntheticDatabase> Build(int tables, const std::vector<std::int3
       const std::string text = "row " + std::to_string(r + 1) + " of table " + std::to_string(k + 1);
       rows.push_back({{I32Bytes(r + 1), db->TextValue(base::Utf8ToUtf16(text)), F64Bytes(r * 1.25 + k)}});
     }
-    pages.push_back(db->AddTable(TableName(k), kColumns, rows, {{{0}, 0x09}}, {{0, 0x01, u"PrimaryKey", std::nullopt}}));
+    pages.push_back(
+        db->AddTable(TableName(k), kColumns, rows, {{{0}, 0x09}}, {{0, 0x01, u"PrimaryKey", std::nullopt}}));
   }
   return db;
 }
@@ -67,7 +68,8 @@ bool MakeFile(int tables, const std::string& path) {
   if (!db || placed != pages) return false;
   const std::string written = db->Write();
   std::error_code error;
-  return !written.empty() && std::filesystem::copy_file(written, path, std::filesystem::copy_options::overwrite_existing, error);
+  return !written.empty() &&
+         std::filesystem::copy_file(written, path, std::filesystem::copy_options::overwrite_existing, error);
 }
 
 // The tables made here (TableNNNNN) in the repaired database, -1 when it cannot be read.
@@ -76,8 +78,8 @@ long long CountTables(const std::string& path) {
   long long count = -1;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name GLOB 'Table[0-9]*'", -1,
-                           &statement, nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name GLOB 'Table[0-9]*'",
+                           -1, &statement, nullptr) == SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_ROW) {
       count = sqlite3_column_int64(statement, 0);
     }
@@ -141,8 +143,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     Measured m{n, result.scan_s / n, result.save_s / n};
-    std::printf("tables: %d scan_s: %.3f scan_ms_per_table: %.3f save_s: %.3f save_ms_per_table: %.3f peak_rss_mb: %.1f\n",
-                n, result.scan_s, m.scanPerTable * 1000, result.save_s, m.savePerTable * 1000, result.peak_rss_mb);
+    std::printf(
+        "tables: %d scan_s: %.3f scan_ms_per_table: %.3f save_s: %.3f save_ms_per_table: %.3f peak_rss_mb: %.1f\n", n,
+        result.scan_s, m.scanPerTable * 1000, result.save_s, m.savePerTable * 1000, result.peak_rss_mb);
     std::fflush(stdout);
     measured.push_back(m);
   }

@@ -31,7 +31,7 @@
 #include <system_error>
 #include <vector>
 
-extern char** environ;
+#include "support/process/ProgramSpawn.h"
 
 namespace bench {
 
@@ -64,19 +64,19 @@ class WorkFolder {
 };
 
 struct JobResult {
-  bool ran = false;           // the program started, and the whole script ran
-  std::string failure;        // why not, when it did not
+  bool ran = false;     // the program started, and the whole script ran
+  std::string failure;  // why not, when it did not
   int exitCode = -1;
-  bool scanCompleted = false; // "Scanning process completed ..."
-  bool saveCompleted = false; // "Saving process completed ..."
-  std::string saveLine;       // the save's end line as logged
-  double wall_s = 0;          // program start to its end
+  bool scanCompleted = false;  // "Scanning process completed ..."
+  bool saveCompleted = false;  // "Saving process completed ..."
+  std::string saveLine;        // the save's end line as logged
+  double wall_s = 0;           // program start to its end
   double scan_s = 0;
   double save_s = 0;
   double peak_rss_mb = 0;
-  std::string database;       // the repaired database found in the folder saved into
+  std::string database;  // the repaired database found in the folder saved into
   double database_mb = 0;
-  std::string output;         // what the program wrote to standard error
+  std::string output;  // what the program wrote to standard error
 };
 
 // Everything under folder that looks like the repaired database: the largest regular file,
@@ -174,13 +174,16 @@ class JobRun {
       if (m_inspect) m_inspect(result.database);
       if (!m_keep.empty()) {
         std::filesystem::copy_file(result.database, m_keep, std::filesystem::copy_options::overwrite_existing, error);
-        if (error) std::fprintf(stderr, "cannot keep the repaired database as %s: %s\n", m_keep.c_str(), error.message().c_str());
+        if (error)
+          std::fprintf(stderr, "cannot keep the repaired database as %s: %s\n", m_keep.c_str(),
+                       error.message().c_str());
       }
       result.database = result.database.substr(work.Path("saved").size() + 1);
     }
     if (!result.failure.empty()) return result;
     // Closing the window on Yes ends the program with 16.
-    if (result.exitCode != 16) return Failed(result, "the program did not end by its close (exit code " + std::to_string(result.exitCode) + ")");
+    if (result.exitCode != 16)
+      return Failed(result, "the program did not end by its close (exit code " + std::to_string(result.exitCode) + ")");
     if (!m_saveEnd) return Failed(result, "no save end line");
     result.ran = true;
     return result;
@@ -200,38 +203,8 @@ class JobRun {
   }
 
   bool Start(const std::map<std::string, std::string>& overrides) {
-    std::map<std::string, std::string> variables;
-    for (char** entry = environ; *entry; ++entry) {
-      const std::string text = *entry;
-      const std::size_t equals = text.find('=');
-      if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    for (const auto& [name, value] : overrides) variables[name] = value;
-    std::vector<std::string> texts;
-    for (const auto& [name, value] : variables) texts.push_back(name + "=" + value);
-    std::vector<char*> pointers;
-    for (std::string& text : texts) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-
-    int errors[2];
-    if (pipe2(errors, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::string program = m_program;
-    char* argv[] = {program.data(), nullptr};
-    const bool started = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, pointers.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(errors[1]);
-    m_errors = errors[0];
-    if (!started) {
-      m_pid = -1;
-      close(m_errors);
-      m_errors = -1;
-    }
-    return started;
+    m_pid = SpawnProgram(m_program, overrides, m_errors);
+    return m_pid > 0;
   }
 
   // Reads standard error until it closes (the program ended) or the limit is reached (the
@@ -280,7 +253,8 @@ class JobRun {
       return;
     }
     if (!m_saveEnd) {
-      if ((line.rfind("kestrune: step: chooser ", 0) == 0) || (isLog && text.rfind("Path selected for saving", 0) == 0)) {
+      if ((line.rfind("kestrune: step: chooser ", 0) == 0) ||
+          (isLog && text.rfind("Path selected for saving", 0) == 0)) {
         earliest(m_saveStart);
       }
       if (isLog && text.rfind("Saving process", 0) == 0) {

@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
   std::printf("file: %s (%.1f MB)\n", file.c_str(),
               static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0));
   if (!result.ran) {
-    std::fprintf(stderr, "the job did not run through: %s (exit code %d)\n%s\n", result.failure.c_str(), result.exitCode,
-                 bench::Tail(result.output).c_str());
+    std::fprintf(stderr, "the job did not run through: %s (exit code %d)\n%s\n", result.failure.c_str(),
+                 result.exitCode, bench::Tail(result.output).c_str());
     return 1;
   }
   std::printf("save: %s\n", result.saveLine.c_str());

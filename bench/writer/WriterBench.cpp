@@ -159,14 +159,14 @@ void CreateIndexes(sqlite3* db, MdbParent& reader, std::int32_t page, int n, std
         complete = false;
         break;
       }
-      keys += (keys.empty() ? "" : ", ") + Quoted(reader.ColumnName(at->second) + u"_" + Utf8ToUtf16(std::to_string(at->second)));
+      const std::u16string column = reader.ColumnName(at->second) + u"_" + Utf8ToUtf16(std::to_string(at->second));
+      keys += (keys.empty() ? "" : ", ") + Quoted(column);
     }
     if (!complete) continue;
     const std::string name = "i" + std::to_string(n) + "_" + std::to_string(++k);
     const std::string on = " ON t" + std::to_string(n) + " (" + keys + ")";
-    if (index.isUnique && sqlite3_exec(db, ("CREATE UNIQUE INDEX " + name + on).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
-      continue;
-    }
+    const std::string unique = "CREATE UNIQUE INDEX " + name + on;
+    if (index.isUnique && sqlite3_exec(db, unique.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) continue;
     Check(sqlite3_exec(db, ("CREATE INDEX " + name + on).c_str(), nullptr, nullptr, nullptr), db);
   }
 }
