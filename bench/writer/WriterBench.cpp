@@ -85,14 +85,10 @@ class QuietFrame : public WriterFrame {
   void InsertLogLine(const std::u16string& line) override { lines.push_back(line); }
   void EnableObjectTree(bool) override {}
   void ShowWriterMessage(const std::u16string&, ui::MessageOwner) override {}
-  const std::vector<RebuiltQuery>& QueriesToSave() const override { return m_queries; }
-  const std::vector<RelationshipRecord>& RelationshipsToSave() const override { return m_relationships; }
   std::vector<std::u16string> lines;
 
  private:
   int m_generation;
-  std::vector<RebuiltQuery> m_queries;
-  std::vector<RelationshipRecord> m_relationships;
 };
 
 // The indexes of the tables (foreign-key entries included, as a definition lists them), read
@@ -118,7 +114,9 @@ double ThroughWriter(const std::string& file, int generation, const std::string&
   reader->m_indexInfos = std::move(indexes);
   QuietFrame frame(generation);
   RepairedDatabaseWriter writer(*reader, frame);
-  const WriteResult result = writer.WriteRepairedDatabase(Utf8ToUtf16(out), tables, static_cast<int>(tables.size()) - 1);
+  SaveRequest request;
+  request.tables = tables;
+  const WriteResult result = writer.WriteRepairedDatabase(Utf8ToUtf16(out), request);
   if (!result.Completed()) {
     std::fprintf(stderr, "writer: %s\n", Utf16ToUtf8(SaveOutcomeText(result)).c_str());
     return -1;

@@ -34,7 +34,7 @@ void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
   if (error) absolute = path;
   const std::u16string sourcePath = base::Utf8ToUtf16(absolute.lexically_normal().string());
 
-  int recoveryMode = m_frame.m_app.m_recoveryMode;
+  int recoveryMode = m_frame.App().m_recoveryMode;
   const int modeChoice = dialog.RecoveryModeSelection();
   if (modeChoice == FileSettingsDialog::kStandardMode) recoveryMode = 1;
   if (modeChoice == FileSettingsDialog::kAdvancedMode) recoveryMode = 2;
@@ -57,11 +57,8 @@ void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
 
   // Accepted: the previous file goes, the new one comes, with every choice at once.
   RecordListing(m_frame).ResetRecordGrid();
-  m_frame.m_scannedTableDefPages.reset();
-  m_frame.DeleteReader();
-  m_frame.m_reader = std::move(reader);
-  m_frame.m_indexTablePages.clear();
-  RecoverySettings& settings = m_frame.m_app;
+  m_frame.ReplaceReader(std::move(reader));
+  RecoverySettings& settings = m_frame.App();
   settings.m_sourcePath = sourcePath;
   settings.m_recoveryMode = recoveryMode;
   settings.m_formatGeneration = version->generation;

@@ -31,7 +31,7 @@ LogSaver::LogSaver(RecoveryFrame& frame, base::FileLayer& files) : m_frame(frame
 
 void LogSaver::Run() {
   if (m_frame.RefuseWhileRunning()) return;
-  if (m_frame.m_objectTree->Count() == 0) {
+  if (m_frame.Tree().Count() == 0) {
     m_frame.MessageBox(kNothingToSaveText);
     return;
   }
@@ -41,7 +41,7 @@ void LogSaver::Run() {
   request.filterName = u"Text Files (*.TXT)";
   request.filterPattern = u"*.txt";
   request.defaultExtension = u"txt";
-  const std::u16string path = m_frame.m_window.Prompt().ChooseSaveFile(request);
+  const std::u16string path = m_frame.Window().Prompt().ChooseSaveFile(request);
 
   if (!WriteLogFile(path)) {
     m_frame.SetProcessRunning(0);
@@ -60,7 +60,7 @@ bool LogSaver::WriteLogFile(const std::u16string& path) {
   std::vector<std::uint8_t> pending;
   AppendLine(pending, kHeader);
   AppendLine(pending, u"");
-  ui::LogList& log = *m_frame.m_logList;
+  ui::LogList& log = m_frame.Log();
   const int count = log.Count();
   for (int index = 0; index < count; ++index) {
     AppendLine(pending, log.Line(index));

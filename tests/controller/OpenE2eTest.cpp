@@ -39,7 +39,7 @@ TEST_F(OpenRoad, ARefusedChoiceLeavesTheLoadedFileUsable) {
   RecoveryRoad road;
   const std::string loaded = FixturePath("jet3/nwind.mdb");
   ASSERT_TRUE(road.Open(loaded));
-  const MdbParent* reader = road.frame.m_reader.get();
+  const MdbParent* reader = road.frame.Reader();
   const std::vector<std::u16string> tree = road.RootChildren(u"Tables");
   const std::vector<std::u16string> log = road.LogLines();
 
@@ -83,14 +83,14 @@ TEST_F(OpenRoad, ARefusedChoiceLeavesTheLoadedFileUsable) {
     EXPECT_EQ(road.ui.prompts.MessageTexts(), frameMessages);
 
     // Nothing changed: the same reader over the same file, the same choices, tree and log.
-    EXPECT_EQ(road.frame.m_reader.get(), reader);
-    EXPECT_NE(road.frame.m_reader->m_sourceFile, nullptr);
+    EXPECT_EQ(road.frame.Reader(), reader);
+    EXPECT_TRUE(road.frame.Reader()->HasSource());
     EXPECT_EQ(road.app.m_sourcePath, U16(loaded));
     EXPECT_EQ(road.app.m_recoveryMode, 1);
     EXPECT_EQ(road.app.m_formatGeneration, 3);
     EXPECT_EQ(road.RootChildren(u"Tables"), tree);
     EXPECT_EQ(road.LogLines(), log);
-    EXPECT_GT(road.frame.m_reader->TableRowCount(road.frame.m_tableEntries.front().page), 0u);
+    EXPECT_GT(road.frame.Reader()->TableRowCount(road.frame.TableEntries().front().page), 0u);
   }
   EXPECT_EQ(road.frame.IsProcessRunning(), 0);
 }

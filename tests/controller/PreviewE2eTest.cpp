@@ -7,7 +7,7 @@
 
 #include "ExpectedQueries.h"
 #include "RecoveryRoad.h"
-#include "controller/QuerySqlBuilder.h"
+#include "catalog/QuerySqlBuilder.h"
 #include "reader/RowComparison.h"
 #include "reader/FileFormat.h"
 #include "reader/RowCursor.h"
@@ -132,7 +132,7 @@ TEST_F(Preview, DeletedRowsAreListedOnlyWhenAskedForAndMarked) {
     const FakeRecordGrid& grid = road.ui.grid;
     EXPECT_EQ(grid.RowCount(), deleted ? 100000 : 99065);
     // The mark has a column of its own after the table's columns.
-    const int columns = road.frame.m_reader->RowColumnCount();
+    const int columns = road.frame.Reader()->RowColumnCount();
     EXPECT_EQ(grid.ColumnCount(), columns + (deleted ? 1 : 0));
     int marked = 0;
     for (int r = 0; r < grid.RowCount(); ++r) marked += grid.CellText(r, columns) == u"Deleted Record" ? 1 : 0;
@@ -275,7 +275,7 @@ TEST_F(Preview, OpeningAnotherFileForgetsTheClickedItem) {
   ASSERT_EQ(road.ui.caption.Text(), u"Orders [830]");
   const std::string second = FixturePath("jet4/testV2000.mdb");
   ASSERT_TRUE(road.Open(second));
-  EXPECT_TRUE(road.frame.m_selectedItemName.empty());
+  EXPECT_TRUE(road.frame.SelectedItemName().empty());
   EXPECT_EQ(road.ui.caption.Text(), U16(second));
   // The scan emptied the grid of the first file's rows and columns.
   EXPECT_EQ(road.ui.grid.RowCount(), 0);

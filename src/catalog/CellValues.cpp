@@ -1,15 +1,26 @@
-#include "controller/QueryRow.h"
+#include "catalog/CellValues.h"
 
 #include <limits>
 
+#include "reader/MdbParent.h"
+
 bool IsWideSpace(char16_t c) {
   switch (c) {
-    case u' ': case u'\t': case u'\n': case u'\v': case u'\f': case u'\r':
-    case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
+    case u' ':
+    case u'\t':
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
   }
 }
 
@@ -19,6 +30,13 @@ std::u16string_view TrimWide(std::u16string_view text) {
   while (begin < end && IsWideSpace(text[begin])) ++begin;
   while (end > begin && IsWideSpace(text[end - 1])) --end;
   return text.substr(begin, end - begin);
+}
+
+bool LooksEmpty(std::u16string_view text) { return text.empty() || text == u" " || text == u"False"; }
+
+std::u16string CellDisplayText(MdbParent& reader, std::int32_t column, Row* cells, std::int32_t page) {
+  if (column < 0 || cells == nullptr) return {};
+  return reader.CellText(column, cells, page, CellTextMode::Display);
 }
 
 std::int32_t ReadCellNumber(std::u16string_view text) {
@@ -37,6 +55,5 @@ std::int32_t ReadCellNumber(std::u16string_view text) {
     if (magnitude > kLimit) magnitude = kLimit;
   }
   if (negative) return static_cast<std::int32_t>(-magnitude);  // -2^31 at the most
-  return magnitude >= kLimit ? std::numeric_limits<std::int32_t>::max()
-                             : static_cast<std::int32_t>(magnitude);
+  return magnitude >= kLimit ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(magnitude);
 }

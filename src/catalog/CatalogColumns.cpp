@@ -1,12 +1,9 @@
-#include "controller/CatalogColumns.h"
+#include "catalog/CatalogColumns.h"
 
+#include "catalog/SystemTables.h"
 #include "reader/MdbParent.h"
 
-namespace {
-
-constexpr std::int32_t kCatalogPage = 2;
-
-}  // namespace
+using namespace systables;
 
 CatalogColumns LookUpCatalogColumns(MdbParent& reader) {
   CatalogColumns columns;
@@ -16,9 +13,9 @@ CatalogColumns LookUpCatalogColumns(MdbParent& reader) {
   columns.flags = reader.FlagsColumnIndex(kCatalogPage);
   if (columns.name >= 0 && columns.id >= 0) return columns;
   reader.UseBuiltInCatalogColumns();
-  columns.name = 2;
-  columns.id = 0;
-  columns.type = 3;
-  columns.flags = reader.RowColumnCount() > 7 ? 7 : -1;
+  columns.name = kBuiltInCatalogNameColumn;
+  columns.id = kBuiltInCatalogIdColumn;
+  columns.type = kBuiltInCatalogTypeColumn;
+  columns.flags = reader.RowColumnCount() > kBuiltInCatalogFlagsColumn ? kBuiltInCatalogFlagsColumn : -1;
   return columns;
 }

@@ -7,7 +7,7 @@
 // goes to another server as stored, gets none of its own).
 // Plain logic over a list of rows: showing the statement is the caller's.
 
-#include "controller/QueryRow.h"
+#include "catalog/QueryRow.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,12 +1,14 @@
 #pragma once
 // One row of the MSysQueries system table. A saved query is stored as the set
 // of rows that share its ObjectId; each row's Attribute says what it holds.
-// The rows arrive as the record grid shows them: texts as shown, numbers read
+// The rows are read as the record grid shows them: texts as shown, numbers read
 // from their cell text with ReadCellNumber.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "catalog/CellNumber.h"
 
 struct QueryRow {
   std::int32_t Attribute = 0;  // kind of row (QueryAttribute)
@@ -33,15 +35,3 @@ enum QueryAttribute : std::int32_t {
   kHavingRow = 10,
   kOrderByRow = 11,      // Name1 "D" or "d": descending
 };
-
-// The wide white-space test of the C runtime: blank, tab, line breaks and the
-// other Unicode space characters.
-bool IsWideSpace(char16_t c);
-// text without white space at either end.
-std::u16string_view TrimWide(std::u16string_view text);
-
-// The number a cell text holds: leading white space skipped, an optional sign,
-// then decimal digits up to the first other character; 0 when no digit follows
-// ("0x1F" and " " read as 0). Values beyond 32 bits saturate, as the C
-// runtime's wide-string-to-long does.
-std::int32_t ReadCellNumber(std::u16string_view text);
