@@ -2,14 +2,16 @@
 // primary key, a text and a double), listed by a catalog as a Standard Mode scan finds them,
 // made with the tests' image builder. For each N the scan and the save time per table; last
 // the growth of the time per table from the first N to the last.
-//   bench_many_tables [N ...] [--echo] [--limit SECONDS]     (N defaults to 500 4000)
+//   bench_many_tables [N ...] [--repeat K] [--echo] [--limit SECONDS]   (N: 500 4000)
 // Each N is opened, scanned, saved and closed by the program offscreen (see ProgramRun.h); the
-// repaired database must hold every table.
+// repaired database must hold every table. With --repeat the sizes take turns K times and the
+// medians count.
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +91,16 @@ long long CountTables(const std::string& path) {
   return count;
 }
 
+std::string FileOf(const bench::WorkFolder& files, int tables) {
+  return files.Path("tables-" + std::to_string(tables) + ".mdb");
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 struct Measured {
   int tables = 0;
   double scanPerTable = 0;
@@ -101,16 +113,19 @@ int main(int argc, char** argv) {
   std::vector<int> sizes;
   bool echo = false;
   long limit = 3600;
+  int repeat = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--echo") {
       echo = true;
     } else if (argument == "--limit" && i + 1 < argc) {
       limit = std::strtol(argv[++i], nullptr, 10);
+    } else if (argument == "--repeat" && i + 1 < argc) {
+      repeat = std::clamp(std::atoi(argv[++i]), 1, 100);
     } else if (const int n = std::atoi(argument.c_str()); n > 0 && n <= 100000) {
       sizes.push_back(n);
     } else {
-      std::fprintf(stderr, "usage: %s [N ...] [--echo] [--limit SECONDS]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [N ...] [--repeat K] [--echo] [--limit SECONDS]\n", argv[0]);
       return 2;
     }
   }
@@ -119,34 +134,44 @@ int main(int argc, char** argv) {
 
   bench::WorkFolder files;
   if (!files.IsValid()) return 1;
-  std::vector<Measured> measured;
   for (const int n : sizes) {
-    const std::string file = files.Path("tables-" + std::to_string(n) + ".mdb");
-    if (!MakeFile(n, file)) {
+    if (!MakeFile(n, FileOf(files, n))) {
       std::fprintf(stderr, "the file of %d tables could not be made\n", n);
       return 1;
     }
-    bench::JobRun job(KESTRUNE_EXE, std::chrono::seconds(limit));
-    job.Echo(echo);
-    long long saved = -1;
-    job.InspectDatabase([&](const std::string& database) { saved = CountTables(database); });
-    const bench::JobResult result = job.Run(file);
-    std::filesystem::remove(file);
-    if (!result.ran || !result.scanCompleted || !result.saveCompleted) {
-      std::fprintf(stderr, "%d tables: the job did not run through: %s (exit code %d, save: %s)\n%s\n", n,
-                   result.failure.empty() ? "incomplete" : result.failure.c_str(), result.exitCode,
-                   result.saveLine.c_str(), bench::Tail(result.output).c_str());
-      return 1;
+  }
+  // The sizes take turns, so that a slower spell of a shared machine falls on each of them.
+  std::map<int, std::vector<double>> scans, saves;
+  for (int round = 0; round < repeat; ++round) {
+    for (const int n : sizes) {
+      bench::JobRun job(KESTRUNE_EXE, std::chrono::seconds(limit));
+      job.Echo(echo);
+      long long saved = -1;
+      job.InspectDatabase([&](const std::string& database) { saved = CountTables(database); });
+      const bench::JobResult result = job.Run(FileOf(files, n));
+      if (!result.ran || !result.scanCompleted || !result.saveCompleted) {
+        std::fprintf(stderr, "%d tables: the job did not run through: %s (exit code %d, save: %s)\n%s\n", n,
+                     result.failure.empty() ? "incomplete" : result.failure.c_str(), result.exitCode,
+                     result.saveLine.c_str(), bench::Tail(result.output).c_str());
+        return 1;
+      }
+      if (saved != n) {
+        std::fprintf(stderr, "%d tables: the repaired database holds %lld tables\n", n, saved);
+        return 1;
+      }
+      scans[n].push_back(result.scan_s);
+      saves[n].push_back(result.save_s);
+      if (repeat > 1) std::printf("run %d: ", round + 1);
+      std::printf("tables: %d scan_s: %.3f save_s: %.3f peak_rss_mb: %.1f\n", n, result.scan_s, result.save_s,
+                  result.peak_rss_mb);
+      std::fflush(stdout);
     }
-    if (saved != n) {
-      std::fprintf(stderr, "%d tables: the repaired database holds %lld tables\n", n, saved);
-      return 1;
-    }
-    Measured m{n, result.scan_s / n, result.save_s / n};
-    std::printf(
-        "tables: %d scan_s: %.3f scan_ms_per_table: %.3f save_s: %.3f save_ms_per_table: %.3f peak_rss_mb: %.1f\n", n,
-        result.scan_s, m.scanPerTable * 1000, result.save_s, m.savePerTable * 1000, result.peak_rss_mb);
-    std::fflush(stdout);
+  }
+  std::vector<Measured> measured;
+  for (const int n : sizes) {
+    const Measured m{n, Median(scans[n]) / n, Median(saves[n]) / n};
+    std::printf("tables: %d scan_ms_per_table: %.3f save_ms_per_table: %.3f%s\n", n, m.scanPerTable * 1000,
+                m.savePerTable * 1000, repeat > 1 ? " (medians)" : "");
     measured.push_back(m);
   }
   if (measured.size() < 2) return 0;
