@@ -174,16 +174,18 @@ class JobRun {
       if (m_inspect) m_inspect(result.database);
       if (!m_keep.empty()) {
         std::filesystem::copy_file(result.database, m_keep, std::filesystem::copy_options::overwrite_existing, error);
-        if (error)
+        if (error) {
           std::fprintf(stderr, "cannot keep the repaired database as %s: %s\n", m_keep.c_str(),
                        error.message().c_str());
+        }
       }
       result.database = result.database.substr(work.Path("saved").size() + 1);
     }
     if (!result.failure.empty()) return result;
     // Closing the window on Yes ends the program with 16.
-    if (result.exitCode != 16)
+    if (result.exitCode != 16) {
       return Failed(result, "the program did not end by its close (exit code " + std::to_string(result.exitCode) + ")");
+    }
     if (!m_saveEnd) return Failed(result, "no save end line");
     result.ran = true;
     return result;
