@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -92,36 +93,39 @@ class QuietFrame : public WriterFrame {
 };
 
 // The indexes of the tables (foreign-key entries included, as a definition lists them), read
-// from their definitions through the reader.
+// from their definitions through the reader, by definition page ascending as a save request
+// holds them.
 std::vector<IndexInfo> TableIndexes(MdbParent& reader, const std::vector<TableEntry>& tables) {
   std::vector<IndexInfo> indexes;
   for (const TableEntry& table : tables) {
     std::vector<IndexInfo> own = reader.ReadIndexes(table.page);
     indexes.insert(indexes.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
   }
+  std::stable_sort(indexes.begin(), indexes.end(),
+                   [](const IndexInfo& a, const IndexInfo& b) { return a.tableDefPage < b.tableDefPage; });
   return indexes;
 }
 
 double ThroughWriter(const std::string& file, int generation, const std::string& out, std::uint64_t& rows,
-                     std::size_t& indexesFound) {
+                     std::size_t& indexesFound, std::int32_t& indexesSaved) {
   const auto start = std::chrono::steady_clock::now();
   auto reader = OpenReader(file, generation);
   if (!reader) return -1;
   const std::vector<TableEntry> tables = CatalogTables(*reader);
-  // The indexes of every table, as the scan gathers them for the save.
-  std::vector<IndexInfo> indexes = TableIndexes(*reader, tables);
-  indexesFound = indexes.size();
-  reader->m_indexInfos = std::move(indexes);
   QuietFrame frame(generation);
   RepairedDatabaseWriter writer(*reader, frame);
   SaveRequest request;
   request.tables = tables;
+  // The indexes of every table, as the scan gathers them for the save.
+  request.indexes = TableIndexes(*reader, tables);
+  indexesFound = request.indexes.size();
   const WriteResult result = writer.WriteRepairedDatabase(Utf8ToUtf16(out), request);
   if (!result.Completed()) {
     std::fprintf(stderr, "writer: %s\n", Utf16ToUtf8(SaveOutcomeText(result)).c_str());
     return -1;
   }
   rows = result.rowsSaved;
+  indexesSaved = result.indexesSaved;
   return Seconds(start);
 }
 
@@ -190,8 +194,7 @@ double ThroughSqlite(const std::string& file, int generation, const std::string&
     std::string create = "CREATE TABLE t" + std::to_string(++n) + " (";
     std::string insert = "INSERT INTO t" + std::to_string(n) + " VALUES (";
     for (std::int32_t c = 0; c < columns; ++c) {
-      const std::uint8_t type = generation == 3 ? reader->m_columns3[static_cast<std::size_t>(c)].descriptor.type()
-                                                : reader->m_columns[static_cast<std::size_t>(c)].descriptor.type();
+      const std::uint8_t type = reader->ColumnAt(c).type;
       types.push_back(type);
       create += (c ? ", " : "") + Quoted(reader->ColumnName(c) + u"_" + Utf8ToUtf16(std::to_string(c))) + " " +
                 Utf16ToUtf8(RepairedDatabaseWriter::DdlTypeName(type, generation));
@@ -284,11 +287,12 @@ int main(int argc, char** argv) {
   std::uint64_t writerRows = 0;
   std::uint64_t sqliteRows = 0;
   std::size_t indexes = 0;
+  std::int32_t indexesSaved = 0;
   for (int run = 0; run < 2; ++run) {
     for (int side = 0; side < 2; ++side) {
       const bool writerSide = (run + side) % 2 == 0;
       const std::string out = (dir / ((writerSide ? "writer" : "sqlite") + std::to_string(run) + ".db")).string();
-      const double t = writerSide ? ThroughWriter(file, generation, out, writerRows, indexes)
+      const double t = writerSide ? ThroughWriter(file, generation, out, writerRows, indexes, indexesSaved)
                                   : ThroughSqlite(file, generation, out, sqliteRows);
       if (t < 0) {
         std::filesystem::remove_all(dir);
@@ -303,7 +307,7 @@ int main(int argc, char** argv) {
   std::printf("sqlite3_s: %.3f\n", sqlite);
   std::printf("rows: %llu (sqlite3: %llu)\n", static_cast<unsigned long long>(writerRows),
               static_cast<unsigned long long>(sqliteRows));
-  std::printf("indexes: %zu\n", indexes);
+  std::printf("indexes: %zu read, %d saved by the writer\n", indexes, indexesSaved);
   std::printf("writer_rows_per_s: %.0f\n", static_cast<double>(writerRows) / writer);
   std::printf("ratio: %.2f\n", writer / sqlite);
   return 0;
