@@ -153,6 +153,7 @@ class JobRun {
     };
     if (!Start(overrides)) return Failed(result, "cannot start " + m_program);
     const Clock::time_point started = Clock::now();
+    m_started = started;
     Follow(started, result);
     rusage usage{};
     int status = 0;
@@ -195,7 +196,7 @@ class JobRun {
   void KeepDatabaseAs(std::string path) { m_keep = std::move(path); }
   // Called with the repaired database's path before the folder is deleted.
   void InspectDatabase(std::function<void(const std::string&)> inspect) { m_inspect = std::move(inspect); }
-  // Echoes the program's standard error as it comes.
+  // Echoes the program's standard error as it comes, each line after the seconds since the start.
   void Echo(bool echo) { m_echo = echo; }
 
  private:
@@ -238,7 +239,7 @@ class JobRun {
   }
 
   void Line(const std::string& line, Clock::time_point at, JobResult& result) {
-    if (m_echo) std::fprintf(stderr, "%s\n", line.c_str());
+    if (m_echo) std::fprintf(stderr, "%9.3f %s\n", Seconds(m_started, at), line.c_str());
     const std::string log = "kestrune: log: ";
     const bool isLog = line.rfind(log, 0) == 0;
     const std::string text = isLog ? line.substr(log.size()) : std::string();
@@ -274,6 +275,7 @@ class JobRun {
   bool m_echo = false;
   pid_t m_pid = -1;
   int m_errors = -1;
+  Clock::time_point m_started;
   std::optional<Clock::time_point> m_scanStart, m_scanEnd, m_saveStart, m_saveEnd;
 };
 
