@@ -32,6 +32,7 @@ bool MdbParent::OpenSource(std::unique_ptr<ByteSource> source) {
   m_pageBuffer.Forget();  // its bytes came from the source before
   m_tableDataPages.clear();
   m_deletedOnlyPages.clear();
+  m_pagesByOwner.reset();
   return true;
 }
 
@@ -39,6 +40,7 @@ std::unique_ptr<ByteSource> MdbParent::ReleaseSource() {
   m_pageBuffer.Forget();
   m_tableDataPages.clear();
   m_deletedOnlyPages.clear();
+  m_pagesByOwner.reset();
   return std::move(m_sourceFile);
 }
 
@@ -224,6 +226,7 @@ TableDefPageList MdbParent::ScanPages() {
   m_tableDataPages.clear();
   m_deletedOnlyPages.clear();
   m_damagedTypeDefinitions.clear();
+  m_pagesByOwner.reset();
   m_tableDefPageCount = 0;
   const std::uint64_t length = SourceLength();
   const auto pageSize = static_cast<std::uint64_t>(m_pageSize);

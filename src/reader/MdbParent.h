@@ -333,6 +333,8 @@ class MdbParent {
   std::int32_t m_damageRowPage = 0;
   std::int32_t m_damageRowSlot = -1;
   std::vector<DamageEvent> m_rowLosses;
+  // The census's data pages by owner, ascending, made at the first walk after the census.
+  std::optional<std::unordered_map<std::int32_t, std::vector<std::int32_t>>> m_pagesByOwner;
   const int m_generation;
   const std::int32_t m_pageSize;
 };
