@@ -25,6 +25,21 @@ int FileLayer::CreateNew(const std::string& path, unsigned mode) {
   return fd >= 0 ? fd : Failed();
 }
 
+int FileLayer::RewriteExisting(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failed();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+    const int error = errno != 0 ? errno : EINVAL;
+    ::close(fd);
+    return -(S_ISREG(st.st_mode) ? error : EINVAL);
+  }
+  return fd;
+}
+
 long FileLayer::Write(int fd, const void* data, std::size_t size) {
   ssize_t n;
   do {

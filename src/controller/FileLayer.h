@@ -14,6 +14,9 @@ class FileLayer {
   // Creates path as a new file open for writing: never an existing file, never through a
   // symbolic link. The permission bits are mode less the process's umask.
   virtual int CreateNew(const std::string& path, unsigned mode);
+  // Opens an existing regular file for writing and empties it (following links): the way to
+  // rewrite a file in place where its folder takes no new file. Never creates one.
+  virtual int RewriteExisting(const std::string& path);
   // Writes up to size bytes; may write fewer.
   virtual long Write(int fd, const void* data, std::size_t size);
   // Flushes the file's data to the device.

@@ -2,9 +2,12 @@
 
 #include "controller/RecoveryFrame.h"
 #include "controller/ReplacingFile.h"
+#include "controller/VisibleText.h"
 #include "reader/Text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -54,21 +57,40 @@ void LogSaver::Run() {
 }
 
 bool LogSaver::WriteLogFile(const std::u16string& path) {
-  ReplacingFile file(m_files);
-  if (path.empty() || !file.Open(Utf16ToUtf8(path))) return false;
-
-  std::vector<std::uint8_t> pending;
-  AppendLine(pending, kHeader);
-  AppendLine(pending, u"");
+  if (path.empty()) return false;
+  std::vector<std::uint8_t> bytes;
+  AppendLine(bytes, kHeader);
+  AppendLine(bytes, u"");
   ui::LogList& log = *m_frame.m_logList;
   const int count = log.Count();
-  for (int index = 0; index < count; ++index) {
-    AppendLine(pending, log.Line(index));
-    if (pending.size() >= kWriteChunk) {
-      if (!file.Write(pending)) return false;
-      pending.clear();
+  // Every line as whole UTF-16: a lone surrogate of a damaged name becomes U+FFFD.
+  for (int index = 0; index < count; ++index) AppendLine(bytes, WholeUtf16(log.Line(index)));
+
+  const std::string target = Utf16ToUtf8(path);
+  ReplacingFile file(m_files);
+  if (file.Open(target)) {
+    for (std::size_t at = 0; at < bytes.size(); at += kWriteChunk) {
+      if (!file.Write(std::span<const std::uint8_t>(bytes).subspan(at, std::min(kWriteChunk, bytes.size() - at)))) {
+        return false;
+      }
     }
+    return file.Commit();
   }
-  if (!file.Write(pending)) return false;
-  return file.Commit();
+  // No new file can be made beside the target (a folder the user may not write in): an
+  // existing file the user may write is rewritten in place. Only here can a failure leave it
+  // cut short.
+  return RewriteInPlace(target, bytes);
+}
+
+bool LogSaver::RewriteInPlace(const std::string& target, const std::vector<std::uint8_t>& bytes) {
+  const int fd = m_files.RewriteExisting(target);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::size_t at = 0; ok && at < bytes.size();) {
+    const long n = m_files.Write(fd, bytes.data() + at, bytes.size() - at);
+    ok = n > 0;
+    if (ok) at += static_cast<std::size_t>(n);
+  }
+  ok = ok && m_files.Sync(fd) == 0;
+  return m_files.Close(fd) == 0 && ok;
 }
