@@ -41,11 +41,11 @@ TEST_F(MainFrameTest, RibbonHasOneCategoryWithOnePanelOfSixCommands) {
     const char* toolTip;
   };
   const Expected expected[] = {
-      {313, "Open", "Select file to recover."},
-      {314, "Stop", "Stop the process."},
-      {315, "Save", "Save recovered data."},
-      {317, "Log", "Save log file for the recovery process."},
-      {322, "Help", "Help"},
+      {313, "Open", "Select file to recover. (Ctrl+O)"},
+      {314, "Stop", "Stop the process. (Esc)"},
+      {315, "Save", "Save recovered data. (Ctrl+S)"},
+      {317, "Log", "Save log file for the recovery process. (Ctrl+L)"},
+      {322, "Help", "Help (F1)"},
       {323, "About", "About"},
   };
   ASSERT_EQ(ribbon->CommandIds().size(), 6);
@@ -262,14 +262,35 @@ TEST_F(MainFrameTest, HelpOpensTheHelpPageThatComesWithTheProgram) {
   EXPECT_EQ(opened.readAll(), resource.readAll());
 
   // The page is a setting.
-  QSettings().setValue(QStringLiteral("Links/ProductPage"), QStringLiteral("https://help.shop.example/kestrune"));
+  QSettings().setValue(QStringLiteral("Links/HelpPage"), QStringLiteral("https://help.shop.example/kestrune"));
   frame.OnHelpPage();
   ASSERT_EQ(OpenedAddresses().size(), 2u);
   EXPECT_EQ(OpenedAddresses().back(), QUrl(QStringLiteral("https://help.shop.example/kestrune")));
   QSettings().remove(QStringLiteral("Links"));
 }
 
-TEST_F(MainFrameTest, ClosingOpensTheProductPageAndClosesEvenWithoutABrowser) {
+TEST_F(MainFrameTest, HelpSaysWhenItsPageCannotBeOpenedAndWhereThePageIs) {
+  QSettings().remove(QStringLiteral("Links"));
+  const AddressHandler previous = SetAddressHandler([](const QUrl&) { return false; });  // no browser
+  QString seen;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = ModalWindowAs<QMessageBox>()) {
+      seen = box->text();
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  frame.OnHelpPage();
+  SetAddressHandler(previous);
+  EXPECT_TRUE(seen.startsWith(QStringLiteral("The help page could not be opened"))) << seen.toStdString();
+  // The place named is the page's own file, which can be opened by hand.
+  const int at = seen.indexOf(QStringLiteral("The page is at "));
+  ASSERT_GE(at, 0);
+  const QString path = seen.mid(at + 15).chopped(1);
+  EXPECT_TRUE(path.endsWith(QStringLiteral("kestrune-help.html"))) << path.toStdString();
+  EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+}
+
+TEST_F(MainFrameTest, ClosingOpensAProductPageOnlyWhenOneIsSetAndClosesEvenWithoutABrowser) {
   QSettings().remove(QStringLiteral("Links"));
   std::vector<QUrl> asked;
   const AddressHandler previous = SetAddressHandler([&](const QUrl& url) {
@@ -278,28 +299,38 @@ TEST_F(MainFrameTest, ClosingOpensTheProductPageAndClosesEvenWithoutABrowser) {
   });
   int closings = 0;
   frame.SetOnClosing([&] { ++closings; });
+  const auto closeAnswering = [this](QMessageBox::StandardButton answer) {
+    QTimer::singleShot(0, [answer] {
+      if (auto* box = ModalWindowAs<QMessageBox>()) box->button(answer)->click();
+    });
+    frame.close();
+  };
 
   // Answered No: nothing is opened and the window stays.
-  QTimer::singleShot(0, [] {
-    if (auto* box = ModalWindowAs<QMessageBox>()) box->button(QMessageBox::No)->click();
-  });
-  frame.close();
+  closeAnswering(QMessageBox::No);
   EXPECT_EQ(closings, 0);
   EXPECT_TRUE(asked.empty());
 
-  // Answered Yes: the last line is logged, the page is asked for, and the program ends.
-  QTimer::singleShot(0, [] {
-    if (auto* box = ModalWindowAs<QMessageBox>()) box->button(QMessageBox::Yes)->click();
-  });
-  frame.close();
-  SetAddressHandler(previous);
+  // Answered Yes with the settings as they come: the last line is logged, no page is asked for
+  // (not even the help page), and the program ends.
+  closeAnswering(QMessageBox::Yes);
   EXPECT_EQ(closings, 1);
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_TRUE(asked.front().isLocalFile());
-  EXPECT_TRUE(asked.front().toLocalFile().endsWith(QStringLiteral("kestrune-help.html")));
+  EXPECT_TRUE(asked.empty());
   QListWidget* log = frame.GetLogList();
   ASSERT_GT(log->count(), 0);
   EXPECT_EQ(log->item(log->count() - 1)->text(), QStringLiteral("Application has been closed."));
+
+  // A product page that is the help page opens nothing either; another one opens.
+  QSettings().setValue(QStringLiteral("Links/ProductPage"), QStringLiteral("qrc:/help/kestrune-help.html"));
+  closeAnswering(QMessageBox::Yes);
+  EXPECT_TRUE(asked.empty());
+  QSettings().setValue(QStringLiteral("Links/ProductPage"), QStringLiteral("https://www.kestrune.example/product"));
+  closeAnswering(QMessageBox::Yes);
+  EXPECT_EQ(closings, 3);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.front(), QUrl(QStringLiteral("https://www.kestrune.example/product")));
+  SetAddressHandler(previous);
+  QSettings().remove(QStringLiteral("Links"));
 }
 
 TEST(ApplicationLook, FirstStartStoresTheDefaultAndAStoredLookIsKept) {
