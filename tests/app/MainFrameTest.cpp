@@ -4,6 +4,12 @@
 #include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFontInfo>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
@@ -331,6 +337,86 @@ TEST_F(MainFrameTest, ClosingOpensAProductPageOnlyWhenOneIsSetAndClosesEvenWitho
   EXPECT_EQ(asked.front(), QUrl(QStringLiteral("https://www.kestrune.example/product")));
   SetAddressHandler(previous);
   QSettings().remove(QStringLiteral("Links"));
+}
+
+TEST_F(MainFrameTest, TheCaptionStripStaysOneLineWhateverTheText) {
+  const int height = frame.GetCaptionBar()->height();
+  // A relationship's text ends with a line break; a name from the file may hold some.
+  frame.Caption().SetText(u"Orders.CustomerID -> Customers.CustomerID\r\n");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.GetCaptionBar()->text(), QStringLiteral("Orders.CustomerID -> Customers.CustomerID"));
+  frame.Caption().SetText(u"Evil\r\nname");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.GetCaptionBar()->text(), QString::fromUtf8("Evil\u240D\u240Aname"));
+  EXPECT_EQ(frame.GetCaptionBar()->height(), height);
+  // A very long text does not widen the window.
+  const int width = frame.width();
+  frame.Caption().SetText(std::u16string(5000, u'x'));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.width(), width);
+}
+
+TEST_F(MainFrameTest, TheSqlViewWrapsInAFixedWidthFontAndCanBeSelected) {
+  QPlainTextEdit* sql = frame.GetContentPanel()->SqlText();
+  EXPECT_EQ(sql->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_TRUE(QFontInfo(sql->font()).fixedPitch());
+  EXPECT_TRUE(sql->isReadOnly());
+  EXPECT_TRUE(sql->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+  EXPECT_TRUE(sql->textInteractionFlags() & Qt::TextSelectableByMouse);
+  // A long statement lies within the view's width: no horizontal scroll bar is needed.
+  frame.SqlText().Show(true);
+  frame.SqlText().SetText(u" SELECT " + std::u16string(1000, u'a') + u" FROM t;");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sql->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(MainFrameTest, DeletedRowsStandApartAndTheirMarkColumnHasAHeadingOfItsWidth) {
+  ui::RecordGrid& grid = frame.Grid();
+  while (grid.ColumnCount() > 0) grid.DeleteColumn(0);
+  grid.InsertColumn(0, u"Id", 200);
+  grid.InsertColumn(1, u"Deleted Record", ui::RecordGrid::kFitHeading);
+  grid.InsertRow(0, u"1");
+  grid.InsertRow(1, u"2");
+  grid.SetCell(1, 1, u"Deleted Record");
+  grid.MarkRowDeleted(1);
+  grid.Show(true);
+  QCoreApplication::processEvents();
+  QTableView* view = frame.GetContentPanel()->RecordGrid();
+  const QAbstractItemModel* model = view->model();
+  EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Deleted Record"));
+  const int width = view->horizontalHeader()->sectionSize(1);
+  EXPECT_GE(width, view->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Deleted Record")));
+  EXPECT_LT(width, 250);
+  EXPECT_FALSE(model->index(0, 0).data(Qt::FontRole).value<QFont>().italic());
+  EXPECT_TRUE(model->index(1, 0).data(Qt::FontRole).value<QFont>().italic());
+  EXPECT_TRUE(model->index(1, 0).data(Qt::ForegroundRole).isValid());
+  EXPECT_FALSE(model->index(0, 0).data(Qt::ForegroundRole).isValid());
+}
+
+TEST_F(MainFrameTest, EscAsksToStopWhileWorkRunsAndDoesNothingOtherwise) {
+  QApplication::setActiveWindow(&frame);
+  int asked = 0;
+  // The question comes a moment after the key (the button's shortcut clicks it then): it is
+  // answered No whenever it is there.
+  QTimer answerer;
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++asked;
+      box->button(QMessageBox::No)->click();
+    }
+  });
+  answerer.start(20);
+  const auto pressEscape = [&] {
+    QTest::keyClick(&frame, Qt::Key_Escape);
+    QTest::qWait(400);
+  };
+  pressEscape();
+  EXPECT_EQ(asked, 0);
+  frame.Recovery().SetProcessRunning(1);
+  pressEscape();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(frame.Recovery().IsProcessRunning(), 1);  // answered No
+  frame.Recovery().SetProcessRunning(0);
 }
 
 TEST(ApplicationLook, FirstStartStoresTheDefaultAndAStoredLookIsKept) {
