@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   const auto fillStart = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point fillEnd;
   recovery.StartWorker([&] {
-    ui::RecordGrid& grid = *recovery.m_recordGrid;
+    ui::RecordGrid& grid = recovery.Grid();
     for (int r = 0; r < rows; ++r) {
       const int row = grid.InsertRow(r, CellText(r, 0));
       for (int c = 1; c < kColumns; ++c) grid.SetCell(row, c, CellText(r, c));

@@ -11,11 +11,13 @@
 #include <string>
 
 #include "app/CMainFrame.h"
-#include "controller/QueryRow.h"
-#include "controller/RecordListing.h"
+#include "base/Utf.h"
+#include "catalog/QueryRow.h"
 #include "reader/Mdb_Info.h"
 #include "reader/RowCursor.h"
-#include "reader/Text.h"
+
+using base::Utf16ToUtf8;
+using base::Utf8ToUtf16;
 
 namespace {
 
@@ -84,18 +86,15 @@ int main(int argc, char** argv) {
   frame.show();
   QCoreApplication::processEvents();
   RecoveryFrame& recovery = frame.Recovery();
-  recovery.m_reader = OpenReader(path);
-  if (!recovery.m_reader) return 1;
+  recovery.ReplaceReader(OpenReader(path));
+  if (!recovery.Reader()) return 1;
   state.m_formatGeneration = 4;
   state.m_showDeletedRecords = 0;
-  recovery.m_formatGenerationCopy = 4;
-  recovery.m_selectedItemName = table;
-  recovery.m_selectedTablePage = page;
-  frame.Grid().Show(true);
-  frame.SqlText().Show(false);
-  recovery.SetProcessRunning(1);
+  // The table's item as the scan draws it, clicked.
+  recovery.Objects().Reset();
+  const ui::ItemHandle item = recovery.Objects().InsertTable(TableEntry{page, table}, {});
   const auto listStart = std::chrono::steady_clock::now();
-  recovery.StartWorker([&] { RecordListing(recovery).Run(); });
+  recovery.OnTreeItemClicked(0, static_cast<std::intptr_t>(item));
   while (recovery.WorkerExists()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   const double listSeconds = Seconds(std::chrono::steady_clock::now() - listStart);
 

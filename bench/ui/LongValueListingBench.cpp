@@ -16,7 +16,7 @@
 #include "app/CMainFrame.h"
 #include "controller/RecordListing.h"
 #include "reader/Mdb_Info.h"
-#include "reader/Text.h"
+#include "base/Utf.h"
 #include "support/writer/LargeMemoDatabase.h"
 
 namespace {
@@ -52,20 +52,17 @@ int main(int argc, char** argv) {
 
   RecoveryFrame& recovery = frame.Recovery();
   ReaderPtr reader = AdoptReader(new Mdb_Info());
-  if (!reader->OpenSourceFile(Utf8ToUtf16(file.path)) || !reader->ScanPages()) return 1;
-  recovery.m_reader = std::move(reader);
+  if (!reader->OpenSourceFile(base::Utf8ToUtf16(file.path)) || !reader->ScanPages()) return 1;
+  recovery.ReplaceReader(std::move(reader));
   state.m_formatGeneration = 4;
   state.m_showDeletedRecords = 0;
-  recovery.m_formatGenerationCopy = 4;
-  recovery.m_selectedItemName = u"Notes";
-  // The table's definition follows the catalog (pages 2 and 3) and the long value's pages.
-  recovery.m_selectedTablePage =
-      static_cast<int>(4 + (characters * 2 + (4096 - 20) - 1) / (4096 - 20));
-  frame.Grid().Show(true);
-  frame.SqlText().Show(false);
-  recovery.SetProcessRunning(1);
+  // The table's item as the scan draws it, clicked. Its definition follows the catalog (pages 2
+  // and 3) and the long value's pages.
+  const auto page = static_cast<std::int32_t>(4 + (characters * 2 + (4096 - 20) - 1) / (4096 - 20));
+  recovery.Objects().Reset();
+  const ui::ItemHandle item = recovery.Objects().InsertTable(TableEntry{page, u"Notes"}, {});
   const auto start = std::chrono::steady_clock::now();
-  recovery.StartWorker([&] { RecordListing(recovery).Run(); });
+  recovery.OnTreeItemClicked(0, static_cast<std::intptr_t>(item));
   while (recovery.WorkerExists()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

@@ -20,11 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "base/Utf.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 #include "reader/RowCursor.h"
-#include "reader/Text.h"
 #include "writer/RepairedDatabaseWriter.h"
+
+using base::Utf16ToUtf8;
+using base::Utf8ToUtf16;
 
 namespace {
 
@@ -79,14 +82,10 @@ class QuietFrame : public WriterFrame {
   void InsertLogLine(const std::u16string& line) override { lines.push_back(line); }
   void EnableObjectTree(bool) override {}
   void ShowWriterMessage(const std::u16string&, ui::MessageOwner) override {}
-  const std::vector<RebuiltQuery>& QueriesToSave() const override { return m_queries; }
-  const std::vector<RelationshipRecord>& RelationshipsToSave() const override { return m_relationships; }
   std::vector<std::u16string> lines;
 
  private:
   int m_generation;
-  std::vector<RebuiltQuery> m_queries;
-  std::vector<RelationshipRecord> m_relationships;
 };
 
 double ThroughWriter(const std::string& file, int generation, const std::string& out, std::uint64_t& rows) {
@@ -96,7 +95,9 @@ double ThroughWriter(const std::string& file, int generation, const std::string&
   const std::vector<TableEntry> tables = CatalogTables(*reader);
   QuietFrame frame(generation);
   RepairedDatabaseWriter writer(*reader, frame);
-  const WriteResult result = writer.WriteRepairedDatabase(Utf8ToUtf16(out), tables, static_cast<int>(tables.size()) - 1);
+  SaveRequest request;
+  request.tables = tables;
+  const WriteResult result = writer.WriteRepairedDatabase(Utf8ToUtf16(out), request);
   if (!result.Completed()) {
     std::fprintf(stderr, "writer: %s\n", Utf16ToUtf8(SaveOutcomeText(result)).c_str());
     return -1;

@@ -70,7 +70,7 @@ CMainFrame::CMainFrame(RecoveryAppState& app, QWidget* parent) : QMainWindow(par
   m_recovery = std::make_unique<RecoveryFrame>(app, *this);
 
   // The caption bar shows the product name until the first status text.
-  m_recovery->m_statusText = ProductName().toStdU16String();
+  m_recovery->SetStatusText(ProductName().toStdU16String());
   m_recovery->SendMessage(WM_SHOW_STATUS_TEXT, 0, 0);
   m_progressControl->Show(false);
 
@@ -115,7 +115,7 @@ CMainFrame::~CMainFrame() {
   // Closing is refused while a worker exists; a window torn down otherwise (the application
   // ending under it) asks its worker to stop and lets it finish its calls on this thread.
   if (m_recovery->WorkerExists()) {
-    m_recovery->m_stop.store(1);
+    m_recovery->RequestStop();
     m_recovery->SetProcessRunning(0);
     while (m_recovery->WorkerExists()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }

@@ -4,13 +4,13 @@
 #include <optional>
 #include <system_error>
 
+#include "base/Utf.h"
 #include "controller/RecordListing.h"
 #include "controller/RecoveryFrame.h"
 #include "controller/VersionDetection.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 #include "reader/SourceFile.h"
-#include "reader/Text.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ constexpr char16_t kAutoDetectFailed[] =
 
 void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
   const std::u16string typed = dialog.PathText();
-  const std::filesystem::path path(Utf16ToUtf8(typed));
+  const std::filesystem::path path(base::Utf16ToUtf8(typed));
   std::error_code error;
   if (typed.empty() || !std::filesystem::exists(path, error)) {
     dialog.ShowMessage(kInvalidPath);
@@ -53,18 +53,18 @@ void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
   // The path is kept absolute, so that later steps do not depend on the working folder.
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (error) absolute = path;
-  const std::u16string sourcePath = Utf8ToUtf16(absolute.lexically_normal().string());
+  const std::u16string sourcePath = base::Utf8ToUtf16(absolute.lexically_normal().string());
 
-  int recoveryMode = m_frame.m_app.m_recoveryMode;
+  int recoveryMode = m_frame.App().m_recoveryMode;
   const int modeChoice = dialog.RecoveryModeSelection();
   if (modeChoice == FileSettingsDialog::kStandardMode) recoveryMode = 1;
   if (modeChoice == FileSettingsDialog::kAdvancedMode) recoveryMode = 2;
   const int versionChoice = dialog.FileVersionSelection();
 
   auto file = std::make_unique<SourceFile>();
-  if (!file->Open(Utf16ToUtf8(sourcePath)) && file->Failure() == SourceFile::OpenFailure::Locked &&
+  if (!file->Open(base::Utf16ToUtf8(sourcePath)) && file->Failure() == SourceFile::OpenFailure::Locked &&
       ReleaseOwnHold(absolute)) {
-    file->Open(Utf16ToUtf8(sourcePath));
+    file->Open(base::Utf16ToUtf8(sourcePath));
   }
   if (!file->IsOpen()) {
     dialog.ShowMessage(OpenFailureText(file->Failure()));
@@ -82,11 +82,8 @@ void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
 
   // Accepted: the previous file goes, the new one comes, with every choice at once.
   RecordListing(m_frame).ResetRecordGrid();
-  m_frame.m_scannedTableDefPages.reset();
-  m_frame.DeleteReader();
-  m_frame.m_reader = std::move(reader);
-  m_frame.m_indexTablePages.clear();
-  RecoverySettings& settings = m_frame.m_app;
+  m_frame.ReplaceReader(std::move(reader));
+  RecoverySettings& settings = m_frame.App();
   settings.m_sourcePath = sourcePath;
   settings.m_recoveryMode = recoveryMode;
   settings.m_formatGeneration = version->generation;
@@ -97,15 +94,14 @@ void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
 
 bool FileOpener::ReleaseOwnHold(const std::filesystem::path& chosen) {
   RecoveryFrame& f = m_frame;
-  if (!f.m_reader || !f.m_reader->HasSource() || f.IsBusy()) return false;
+  if (f.Reader() == nullptr || !f.Reader()->HasSource() || f.IsBusy()) return false;
   std::error_code error;
-  const std::filesystem::path loaded(Utf16ToUtf8(f.m_app.m_sourcePath));
+  const std::filesystem::path loaded(base::Utf16ToUtf8(f.App().m_sourcePath));
   if (!std::filesystem::equivalent(loaded, chosen, error) || error) return false;
   // The lock is this program's own: the loaded file is to be scanned again with new choices.
-  // Its reader goes now, so that the file can be opened afresh.
+  // Its reader goes now (with the census and the catalog of the file), so that the file can
+  // be opened afresh.
   RecordListing(f).ResetRecordGrid();
-  f.m_scannedTableDefPages.reset();
   f.DeleteReader();
-  f.m_indexTablePages.clear();
   return true;
 }

@@ -1,9 +1,10 @@
 #include "controller/LogSaver.h"
 
+#include "base/ReplacingFile.h"
+#include "base/Utf.h"
 #include "controller/RecoveryFrame.h"
-#include "controller/ReplacingFile.h"
+#include "base/FileWriter.h"
 #include "controller/VisibleText.h"
-#include "reader/Text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -30,11 +31,11 @@ void AppendLine(std::vector<std::uint8_t>& bytes, std::u16string_view text) {
 
 }  // namespace
 
-LogSaver::LogSaver(RecoveryFrame& frame, FileLayer& files) : m_frame(frame), m_files(files) {}
+LogSaver::LogSaver(RecoveryFrame& frame, base::FileLayer& files) : m_frame(frame), m_files(files) {}
 
 void LogSaver::Run() {
   if (m_frame.RefuseWhileRunning()) return;
-  if (m_frame.m_objectTree->Count() == 0) {
+  if (m_frame.Tree().Count() == 0) {
     m_frame.MessageBox(kNothingToSaveText);
     return;
   }
@@ -44,7 +45,7 @@ void LogSaver::Run() {
   request.filterName = u"Text Files (*.TXT)";
   request.filterPattern = u"*.txt";
   request.defaultExtension = u"txt";
-  const std::u16string path = m_frame.m_window.Prompt().ChooseSaveFile(request);
+  const std::u16string path = m_frame.Window().Prompt().ChooseSaveFile(request);
 
   if (!WriteLogFile(path)) {
     m_frame.SetProcessRunning(0);
@@ -61,13 +62,13 @@ bool LogSaver::WriteLogFile(const std::u16string& path) {
   std::vector<std::uint8_t> bytes;
   AppendLine(bytes, kHeader);
   AppendLine(bytes, u"");
-  ui::LogList& log = *m_frame.m_logList;
+  ui::LogList& log = m_frame.Log();
   const int count = log.Count();
   // Every line as whole UTF-16: a lone surrogate of a damaged name becomes U+FFFD.
   for (int index = 0; index < count; ++index) AppendLine(bytes, WholeUtf16(log.Line(index)));
 
-  const std::string target = Utf16ToUtf8(path);
-  ReplacingFile file(m_files);
+  const std::string target = base::Utf16ToUtf8(path);
+  base::ReplacingFile file(m_files);
   if (file.Open(target)) {
     for (std::size_t at = 0; at < bytes.size(); at += kWriteChunk) {
       if (!file.Write(std::span<const std::uint8_t>(bytes).subspan(at, std::min(kWriteChunk, bytes.size() - at)))) {
@@ -76,21 +77,10 @@ bool LogSaver::WriteLogFile(const std::u16string& path) {
     }
     return file.Commit();
   }
-  // No new file can be made beside the target (a folder the user may not write in): an
-  // existing file the user may write is rewritten in place. Only here can a failure leave it
-  // cut short.
-  return RewriteInPlace(target, bytes);
-}
-
-bool LogSaver::RewriteInPlace(const std::string& target, const std::vector<std::uint8_t>& bytes) {
-  const int fd = m_files.RewriteExisting(target);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (std::size_t at = 0; ok && at < bytes.size();) {
-    const long n = m_files.Write(fd, bytes.data() + at, bytes.size() - at);
-    ok = n > 0;
-    if (ok) at += static_cast<std::size_t>(n);
-  }
-  ok = ok && m_files.Sync(fd) == 0;
-  return m_files.Close(fd) == 0 && ok;
+  // No new file can be made beside the target (a folder the user may not write in): the file
+  // is rewritten in place. Only on this road can a failure leave an old file cut short.
+  base::FileWriter inPlace(m_files);
+  if (!inPlace.CreateOrEmpty(target, 0666)) return false;
+  const bool written = inPlace.Write(bytes) && inPlace.Sync();
+  return inPlace.Close() && written;
 }

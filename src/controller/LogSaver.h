@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/FileLayer.h"
+#include "base/FileLayer.h"
 
 class RecoveryFrame;
 
@@ -29,7 +29,7 @@ class RecoveryFrame;
 // Lines are written as whole UTF-16: a surrogate without its pair becomes U+FFFD.
 class LogSaver {
  public:
-  explicit LogSaver(RecoveryFrame& frame, FileLayer& files = SystemFileLayer());
+  explicit LogSaver(RecoveryFrame& frame, base::FileLayer& files = base::SystemFileLayer());
 
   // OnSaveLog.
   void Run();
@@ -42,8 +42,7 @@ class LogSaver {
  private:
   // Writes the file; false on any failure, the target then being as it was.
   bool WriteLogFile(const std::u16string& path);
-  bool RewriteInPlace(const std::string& target, const std::vector<std::uint8_t>& bytes);
 
   RecoveryFrame& m_frame;
-  FileLayer& m_files;
+  base::FileLayer& m_files;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/NumberText.h"
+#include "catalog/CellValues.h"
 #include "controller/RecoveryFrame.h"
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
@@ -12,11 +14,6 @@ namespace {
 constexpr int kMaxGridColumns = 256;
 constexpr int kColumnWidth = 200;
 constexpr char16_t kDeletedMark[] = u"Deleted Record";
-
-std::u16string Decimal(long long n) {
-  const std::string digits = std::to_string(n);
-  return std::u16string(digits.begin(), digits.end());
-}
 
 }  // namespace
 
@@ -30,41 +27,38 @@ void RecordListing::BoundCellText(std::u16string& text) {
   text.shrink_to_fit();
 }
 
-bool RecordListing::LooksEmpty(const std::u16string& text) {
-  return text.empty() || text == u" " || text == u"False";
-}
+bool RecordListing::LooksEmpty(const std::u16string& text) { return ::LooksEmpty(text); }
 
 void RecordListing::ResetRecordGrid() {
-  ui::RecordGrid& grid = *m_frame.m_recordGrid;
+  ui::RecordGrid& grid = m_frame.Grid();
   grid.DeleteAllRows();
   while (grid.ColumnCount() > 0) grid.DeleteColumn(0);
 }
 
 void RecordListing::InsertGridColumns() {
   m_markColumn = -1;
-  if (!m_frame.m_reader) return;
-  MdbParent& reader = *m_frame.m_reader;
-  ui::RecordGrid& grid = *m_frame.m_recordGrid;
+  if (m_frame.Reader() == nullptr) return;
+  MdbParent& reader = *m_frame.Reader();
+  ui::RecordGrid& grid = m_frame.Grid();
   const int n = std::min(reader.RowColumnCount(), kMaxGridColumns);
   int made = 0;
   for (; made < n && !m_frame.StopRequested(); ++made) grid.InsertColumn(made, reader.ColumnName(made), kColumnWidth);
-  if (m_frame.m_app.m_showDeletedRecords != 0) {
+  if (m_frame.App().m_showDeletedRecords != 0) {
     // Headed, and as wide as its heading, which is also the text of the mark.
     grid.InsertColumn(made, kDeletedMark, ui::RecordGrid::kFitHeading);
     m_markColumn = made;
   }
 }
 
-void RecordListing::ListTableRows() {
-  if (m_frame.IsProcessRunning() == 0 || !m_frame.m_reader) return;
-  MdbParent& reader = *m_frame.m_reader;
-  ui::RecordGrid& grid = *m_frame.m_recordGrid;
-  const std::int32_t table = m_frame.m_currentTablePage;
+void RecordListing::ListTableRows(std::int32_t table) {
+  if (m_frame.IsProcessRunning() == 0 || m_frame.Reader() == nullptr) return;
+  MdbParent& reader = *m_frame.Reader();
+  ui::RecordGrid& grid = m_frame.Grid();
   const std::uint64_t total = reader.TableRowCount(table);
-  m_frame.m_progress->SetRange(0, static_cast<std::uint32_t>(total + 1));
-  m_frame.m_progress->SetPos(0);
+  m_frame.Progress().SetRange(0, static_cast<std::uint32_t>(total + 1));
+  m_frame.Progress().SetPos(0);
 
-  const bool showDeleted = m_frame.m_app.m_showDeletedRecords != 0;
+  const bool showDeleted = m_frame.App().m_showDeletedRecords != 0;
   const int gridColumns = grid.ColumnCount();
   std::uint64_t seen = 0;
   int rowCount = grid.RowCount();
@@ -72,7 +66,7 @@ void RecordListing::ListTableRows() {
   RowCursor cursor(reader, table);
   // The running flag is tested before each page: Stop ends the listing there.
   while (m_frame.IsProcessRunning() != 0 && cursor.NextPage()) {
-    m_frame.m_progress->SetPos(static_cast<std::uint32_t>(seen));
+    m_frame.Progress().SetPos(static_cast<std::uint32_t>(seen));
     // Each row passes the stop gate: while Stop's question is open the listing waits, and a
     // Stop ends it at the row it had reached.
     while (!m_frame.StopRequested() && cursor.NextRow()) {
@@ -97,27 +91,25 @@ void RecordListing::ListTableRows() {
         grid.MarkRowDeleted(row);
       }
       ++rowCount;
-      if (!m_frame.m_selectedItemName.empty()) {
-        m_frame.ShowStatusText(m_frame.m_selectedItemName + u" [" + Decimal(rowCount) + u"]");
+      if (!m_frame.SelectedItemName().empty()) {
+        m_frame.ShowStatusText(m_frame.SelectedItemName() + u" [" + base::NumberText(rowCount) + u"]");
       }
     }
   }
-  m_frame.m_progress->SetPos(static_cast<std::uint32_t>(total + 1));
+  m_frame.Progress().SetPos(static_cast<std::uint32_t>(total + 1));
 }
 
-void RecordListing::Run() {
+void RecordListing::Run(std::int32_t table) {
   RecoveryFrame& f = m_frame;
-  f.m_currentTablePage = f.m_selectedTablePage;
-  const bool onTheFile = f.m_reader && f.m_currentTablePage >= 0 &&
-                         static_cast<std::uint64_t>(f.m_currentTablePage) <= f.m_reader->PageCount();
-  if (onTheFile && f.LoadTableDefinition(f.m_currentTablePage)) {
+  const bool onTheFile = f.Reader() != nullptr && table >= 0 && static_cast<std::uint64_t>(table) <= f.Reader()->PageCount();
+  if (onTheFile && f.LoadTableDefinition(table)) {
     InsertGridColumns();
-    ListTableRows();
+    ListTableRows(table);
   }
   f.SetProcessRunning(0);
-  f.m_progress->Show(false);
+  f.Progress().Show(false);
   if (!onTheFile) return;
-  const int count = f.m_recordGrid->RowCount();
-  if (count > 0) f.ShowStatusText(f.m_selectedItemName + u" [" + Decimal(count) + u"]");
-  f.LogLine(f.m_selectedItemName + u"[" + Decimal(count) + u"] records found.");
+  const int count = f.Grid().RowCount();
+  if (count > 0) f.ShowStatusText(f.SelectedItemName() + u" [" + base::NumberText(count) + u"]");
+  f.LogLine(f.SelectedItemName() + u"[" + base::NumberText(count) + u"] records found.");
 }

@@ -18,14 +18,14 @@ class RecordListing {
   // by the column's name; when deleted records are shown, one more column after them where a
   // deleted row carries the mark "Deleted Record".
   void InsertGridColumns();
-  // The rows of the table at the frame's m_currentTablePage, in walk order, each cell holding
+  // The rows of the table defined at page table, in walk order, each cell holding
   // its value's display text; deleted rows only when asked for, marked. A row whose every text
   // is empty, a blank or "False" is left out. Stops before the next data page once the running
   // flag is cleared.
-  void ListTableRows();
-  // The listing worker: the table at m_selectedTablePage, its columns and rows, then the count
-  // in the caption bar and the log.
-  void Run();
+  void ListTableRows(std::int32_t table);
+  // The listing worker: the clicked table (defined at page table), its columns and rows, then
+  // the count in the caption bar and the log.
+  void Run(std::int32_t table);
 
   // A cell of the grid holds at most this many UTF-16 code units of a value's text; a longer
   // one is cut there (never inside a surrogate pair) and ends with kCutMark. The grid's memory

@@ -1,14 +1,15 @@
 #include "controller/RecoveryFrame.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "controller/FileOpener.h"
-#include "controller/QuerySqlBuilder.h"
 #include "controller/RecordListing.h"
 #include "controller/SaveCommand.h"
 #include "controller/ScanWorker.h"
 #include "controller/LogSaver.h"
+#include "catalog/CellValues.h"
 #include "controller/VisibleText.h"
 #include "platform/ui/Product.h"
 
@@ -33,6 +34,7 @@ RecoveryFrame::RecoveryFrame(RecoveryAppState& app, ui::FrameWindow& window)
       m_sqlText(&window.SqlText()),
       m_progress(&window.Progress()),
       m_captionBar(&window.Caption()),
+      m_tree(window.Tree()),
       m_self(std::make_shared<RecoveryFrame*>(this)),
       m_worker(window.Ui()) {
   m_app.SetProcessRunning(0);
@@ -125,7 +127,7 @@ std::intptr_t RecoveryFrame::OnTreeItemClicked(std::uintptr_t, std::intptr_t lPa
   if (record == nullptr) return 1;
   // A tree without a reader behind it (a refused Open cannot leave one, but a failed scan may)
   // has nothing to preview.
-  if (!m_reader) return 1;
+  if (!Reader()) return 1;
   m_stop.store(0);
   RecordListing(*this).ResetRecordGrid();
   SetProcessRunning(1);
@@ -134,18 +136,14 @@ std::intptr_t RecoveryFrame::OnTreeItemClicked(std::uintptr_t, std::intptr_t lPa
       m_selectedTablePage = static_cast<int>(record->id);
       m_progress->Show(true);
       LogLine(u"Please wait while " + m_selectedItemName + u" Table is scanning....");
-      StartWorker([this] { RecordListing(*this).Run(); });
+      StartWorker([this, page = m_selectedTablePage] { RecordListing(*this).Run(page); });
       break;
     case TreeItemKind::Query: {
-      const auto rows = m_queryRowsById.find(static_cast<int>(record->id));
-      if (rows != m_queryRowsById.end()) {
-        m_queryRows = rows->second;
-        const std::u16string sql = QuerySqlBuilder().BuildQuerySql(m_queryRows, rows->first);
-        if (m_saving.load() == 0) {
-          m_recordGrid->Show(false);
-          m_sqlText->Show(true);
-          m_sqlText->SetText(sql);
-        }
+      const std::optional<std::u16string> sql = CurrentCatalog().QuerySql(static_cast<std::int32_t>(record->id));
+      if (sql && m_saving.load() == 0) {
+        m_recordGrid->Show(false);
+        m_sqlText->Show(true);
+        m_sqlText->SetText(*sql);
       }
       SetProcessRunning(0);
       break;
@@ -243,11 +241,11 @@ void RecoveryFrame::OnOpenFile() {
 }
 
 std::u16string RecoveryFrame::GetCellText(int column, Row* cells, int page) {
-  if (column < 0 || !m_reader || cells == nullptr) return {};
-  return m_reader->CellText(column, cells, page, CellTextMode::Display);
+  MdbParent* reader = Reader();
+  return reader == nullptr ? std::u16string() : CellDisplayText(*reader, column, cells, page);
 }
 
-bool RecoveryFrame::LoadTableDefinition(int page) { return m_reader && m_reader->LoadTableDef(page); }
+bool RecoveryFrame::LoadTableDefinition(int page) { return Reader() != nullptr && Reader()->LoadTableDef(page); }
 
 void RecoveryFrame::OnSaveData() { SaveCommand(*this).Run(); }
 
@@ -305,7 +303,6 @@ RecoveryFrame::CloseResult RecoveryFrame::OnClose() {
   }
   m_stop.store(1);
   ReleaseTreeItemData();
-  m_scannedTableDefPages.reset();
   DeleteReader();
   LogLine(kClosedLine);
   return CloseResult::Closing;
@@ -333,39 +330,4 @@ bool RecoveryFrame::StartWorker(std::function<void()> body) {
   return started;
 }
 
-TreeItemData* RecoveryFrame::AttachItemRecord(ui::ItemHandle item,
-                                              std::unique_ptr<TreeItemData> record) {
-  TreeItemData* raw = record.get();
-  m_itemRecords.push_back(std::move(record));
-  m_objectTree->SetItemData(item, raw);
-  return raw;
-}
-
-ui::ItemHandle RecoveryFrame::InsertGroupRoot(const std::u16string& text) {
-  const ui::ItemHandle root = m_objectTree->InsertFirst(ui::kNoItem, text);
-  auto record = std::make_unique<TreeItemData>();
-  record->kind = TreeItemKind::GroupRoot;
-  AttachItemRecord(root, std::move(record));
-  return root;
-}
-
-TreeItemData* RecoveryFrame::ItemRecord(ui::ItemHandle item) const {
-  return static_cast<TreeItemData*>(m_objectTree->ItemData(item));
-}
-
-void RecoveryFrame::ReleaseTreeItemData() {
-  for (ui::ItemHandle root : {m_tablesRoot, m_queriesRoot, m_relationshipsRoot}) {
-    if (root == ui::kNoItem) continue;
-    if (ItemRecord(root)) m_objectTree->SetItemData(root, nullptr);
-    for (ui::ItemHandle child = m_objectTree->FirstChild(root); child != ui::kNoItem;
-         child = m_objectTree->NextSibling(child)) {
-      if (ItemRecord(child)) m_objectTree->SetItemData(child, nullptr);
-    }
-  }
-  m_queriesRoot = ui::kNoItem;
-  m_relationshipsRoot = ui::kNoItem;
-  m_relationshipItems.clear();
-  m_itemRecords.clear();
-}
-
-void RecoveryFrame::DeleteReader() { m_reader.reset(); }
+void RecoveryFrame::DeleteReader() { m_file.Close(); }

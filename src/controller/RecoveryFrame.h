@@ -4,46 +4,32 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "catalog/Catalog.h"
+#include "controller/CatalogTree.h"
 #include "controller/FileSettingsDialog.h"
 #include "controller/FrameMessage.h"
-#include "controller/QueryRow.h"
-#include "reader/RebuiltQuery.h"
+#include "controller/OpenFile.h"
 #include "controller/RecoveryAppState.h"
-#include "reader/TableEntry.h"
 #include "controller/TreeItemData.h"
 #include "controller/WorkerHost.h"
 #include "platform/ui/FrameWindow.h"
 #include "reader/MdbParent.h"
 #include "reader/ReaderLink.h"
-#include "reader/RelationshipRecord.h"
 #include "writer/NameMap.h"
 #include "writer/WriteResult.h"
 #include "writer/WriterFrame.h"
 
-// The frame owns its reader. The reader's type is complete only where a reader is made, so the
-// deleter is chosen there (AdoptReader) and travels with the pointer.
-struct ReaderDeleter {
-  void (*destroy)(MdbParent*) = nullptr;
-  void operator()(MdbParent* reader) const {
-    if (destroy) destroy(reader);
-  }
-};
-using ReaderPtr = std::unique_ptr<MdbParent, ReaderDeleter>;
-
-template <class Reader>
-ReaderPtr AdoptReader(Reader* reader) {
-  return ReaderPtr(reader, ReaderDeleter{[](MdbParent* p) { delete static_cast<Reader*>(p); }});
-}
-
-// The main frame's recovery part: the members the recovery works with, the frame messages,
-// the running refusal, the Stop command and the one worker thread. The window it reaches
-// through ui::FrameWindow is the Qt main window in the program and in-memory fakes in tests.
+// The main frame's recovery part: the state the recovery works with, the frame messages,
+// the running refusal, the Stop command and the one worker thread. Its state is private: the
+// open file (reader, census, catalog), the tree drawn from the catalog, the controls, the
+// selection of the last click and the outcome of the last save; the commands reach them
+// through the operations below, which say who sets what. The window it reaches through
+// ui::FrameWindow is the Qt main window in the program and in-memory fakes in tests.
 //
 // Threads: commands and message handlers run on the user-interface thread; one worker at a
 // time runs the long work (StartWorker). A worker that still exists, stopped or not, keeps
@@ -92,21 +78,16 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
   // there until the question has been answered.
   void WaitWhilePaused() const;
   bool IsPaused() const { return m_paused.load(); }
-
-  // The item whose content the record view shows (its last accepted click); kNoItem after Open.
-  ui::ItemHandle ShownItem() const { return m_shownItem; }
   void SendProgressRange(std::uint32_t low, std::uint32_t high) override;
   void SendProgressPos(std::uint32_t pos) override;
 
   // What the writer uses of the frame (WriterFrame): the option copies, the log list, the tree's
-  // enabling, its message boxes and the hand-over lists of a save.
+  // enabling and its message boxes.
   int FormatGeneration() const override { return m_formatGenerationCopy; }
   bool ShowDeletedRecords() const override { return m_showDeletedRecordsCopy != 0; }
   void InsertLogLine(const std::u16string& line) override { LogLine(line); }
   void EnableObjectTree(bool enabled) override { m_objectTree->SetEnabled(enabled); }
   void ShowWriterMessage(const std::u16string& text, ui::MessageOwner owner) override;
-  const std::vector<RebuiltQuery>& QueriesToSave() const override { return m_queriesToSave; }
-  const std::vector<RelationshipRecord>& RelationshipsToSave() const override { return m_relationshipsToSave; }
 
   // A modal message box captioned with the product title.
   ui::MessageAnswer MessageBox(const std::u16string& text,
@@ -133,20 +114,23 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
   // released and the closing line logged; the shell then ends the application (exit code 16).
   CloseResult OnClose();
 
-  // Starts work on the worker thread. The caller has set the running flag (and cleared
-  // m_stop); false, and nothing started, while a worker exists. When the worker has ended the
-  // running flag and m_saving are 0.
+  // Starts work on the worker thread. The caller has set the running flag (and cleared the
+  // stop request); false, and nothing started, while a worker exists. When the worker has
+  // ended the running flag and the saving flag are 0.
   bool StartWorker(std::function<void()> body);
   bool WorkerExists() const { return m_worker.Exists(); }
 
-  // Tree item records: the frame keeps them; the item holds a pointer as its item data.
-  TreeItemData* AttachItemRecord(ui::ItemHandle item, std::unique_ptr<TreeItemData> record);
-  TreeItemData* ItemRecord(ui::ItemHandle item) const;
+  // Tree item records: the tree drawn from the catalog keeps them; the item holds a pointer as
+  // its item data.
+  TreeItemData* AttachItemRecord(ui::ItemHandle item, std::unique_ptr<TreeItemData> record) {
+    return m_tree.AttachItemRecord(item, std::move(record));
+  }
+  TreeItemData* ItemRecord(ui::ItemHandle item) const { return m_tree.ItemRecord(item); }
   // Inserts the root "QUERIES" or "RELATIONSHIPS" as the first top-level item, with its record.
-  ui::ItemHandle InsertGroupRoot(const std::u16string& text);
+  ui::ItemHandle InsertGroupRoot(const std::u16string& text) { return m_tree.InsertGroupRoot(text); }
   // Detaches the records of the roots and their direct children and frees every record.
-  void ReleaseTreeItemData();
-  // Destroys the reader, if any.
+  void ReleaseTreeItemData() { m_tree.ReleaseTreeItemData(); }
+  // Destroys the reader, if any, with the census and the catalog of its file.
   void DeleteReader();
 
   // The settings dialog that Open runs (the application's one).
@@ -161,58 +145,102 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
   // ui::TreeClickSink: a label click reaches the frame as WM_TREE_ITEM_CLICKED.
   void OnTreeLabelClicked(std::uint32_t hitFlags, ui::ItemHandle item) override;
 
+  // --- The application's settings and the window.
+  RecoveryAppState& App() const { return m_app; }
+  ui::FrameWindow& Window() const { return m_window; }
+  // The controls: the content panel holds the record grid and the SQL text box, one of them
+  // shown at a time.
+  ui::LogList& Log() const { return *m_logList; }
+  ui::ObjectTree& Tree() const { return *m_objectTree; }
+  ui::RecordGrid& Grid() const { return *m_recordGrid; }
+  ui::SqlTextBox& SqlText() const { return *m_sqlText; }
+  ui::ProgressBar& Progress() const { return *m_progress; }
+  ui::CaptionBar& Caption() const { return *m_captionBar; }
+
+  // --- The open file. The settings dialog's OK replaces the reader (and with it the previous
+  // file's census and catalog); a scan then takes the census and the catalog of the file.
+  MdbParent* Reader() const { return m_file.Reader(); }
+  void ReplaceReader(ReaderPtr reader) { m_file.Replace(std::move(reader)); }
+  const TableDefPageList& ScannedTableDefPages() const { return m_file.Census(); }
+  const Catalog& CurrentCatalog() const { return m_file.CurrentCatalog(); }
+  // Every listed table in discovery order.
+  const std::vector<TableEntry>& TableEntries() const { return m_file.CurrentCatalog().tables; }
+  void TakeScan(TableDefPageList census, Catalog catalog) { m_file.TakeScan(std::move(census), std::move(catalog)); }
+  void ForgetScan() { m_file.ForgetScan(); }
+
+  // --- The object tree as the scan drew it from the catalog.
+  CatalogTree& Objects() { return m_tree; }
+  ui::ItemHandle TablesRoot() const { return m_tree.TablesRoot(); }
+  ui::ItemHandle QueriesRoot() const { return m_tree.QueriesRoot(); }
+  ui::ItemHandle RelationshipsRoot() const { return m_tree.RelationshipsRoot(); }
+  const std::vector<TreeItemData*>& RelationshipItems() const { return m_tree.RelationshipItems(); }
+
+  // --- The stop request: set by Stop (and on closing), cleared by the commands that start work.
+  void RequestStop() { m_stop.store(1); }
+  void ClearStop() { m_stop.store(0); }
+  // 1 from the Save command until its worker ends; while it is 1 a clicked query's statement
+  // is not shown.
+  int Saving() const { return m_saving.load(); }
+  void SetSaving(int value) { m_saving.store(value); }
+
+  // --- The texts of the two frame messages: the sender stores them, the handler uses them.
+  const std::u16string& StatusText() const { return m_statusText; }
+  void SetStatusText(const std::u16string& text) { m_statusText = text; }
+  const std::u16string& PendingLogLine() const { return m_logLine; }
+  void SetPendingLogLine(const std::u16string& text) { m_logLine = text; }
+
+  // --- The last click: its item and its text (the record listing's status text and log line).
+  ui::ItemHandle ClickedItem() const { return m_clickedItem; }
+  void SetClickedItem(ui::ItemHandle item) { m_clickedItem = item; }
+  const std::u16string& SelectedItemName() const { return m_selectedItemName; }
+  // The item whose content the record view shows (its last accepted click); kNoItem after Open.
+  ui::ItemHandle ShownItem() const { return m_shownItem; }
+
+  // --- The last save: what it did, and the tables and fields it made.
+  const WriteResult& SaveResult() const { return m_saveResult; }
+  const NameMap& SavedNames() const { return m_savedNames; }
+  void RecordSave(WriteResult result, NameMap names) {
+    m_saveResult = std::move(result);
+    m_savedNames = std::move(names);
+  }
+
+ private:
+  void RequestCommandUpdate();
+  void SetPaused(bool paused);
+
   RecoveryAppState& m_app;
   ui::FrameWindow& m_window;
 
   // The controls.
   ui::LogList* m_logList;
   ui::ObjectTree* m_objectTree;
-  ui::RecordGrid* m_recordGrid;  // the content panel holds the grid and the SQL text box,
-  ui::SqlTextBox* m_sqlText;     // one of them shown at a time
+  ui::RecordGrid* m_recordGrid;
+  ui::SqlTextBox* m_sqlText;
   ui::ProgressBar* m_progress;
   ui::CaptionBar* m_captionBar;
 
-  std::atomic<int> m_saving{0};  // 1 from the Save command until its worker ends
+  std::atomic<int> m_saving{0};
   ui::ItemHandle m_clickedItem = ui::kNoItem;
   std::u16string m_statusText;  // user-interface thread only
   std::u16string m_logLine;     // user-interface thread only
-  ui::ItemHandle m_tablesRoot = ui::kNoItem;
-  ui::ItemHandle m_queriesRoot = ui::kNoItem;
-  ui::ItemHandle m_relationshipsRoot = ui::kNoItem;
-  ReaderPtr m_reader;
-  TableDefPageList m_scannedTableDefPages;  // the census of the current file
-  int m_currentTablePage = 0;
-  std::map<int, int> m_indexTablePages;
-  int m_queriesTablePage = 0;
-  std::vector<QueryRow> m_queryRows;                      // every MSysQueries row of the scan
-  std::map<int, std::vector<QueryRow>> m_queryRowsById;  // the same rows by ObjectId
+  // The reader (m_reader), the census (m_scannedTableDefPages) and the catalog of the file.
+  OpenFile m_file;
+  // The roots (m_tablesRoot, m_queriesRoot, m_relationshipsRoot), the item records and the
+  // relationship items (m_relationshipItems).
+  CatalogTree m_tree;
   int m_selectedTablePage = 0;
   std::u16string m_selectedItemName;
-  std::u16string m_outputDatabasePath;
-  std::vector<TableEntry> m_tableEntries;
-  std::vector<TableEntry> m_tablesToSave;
-  std::vector<RebuiltQuery> m_queriesToSave;
-  std::vector<TreeItemData*> m_relationshipItems;  // not owning
-  std::vector<RelationshipRecord> m_relationshipsToSave;  // the rows of the checked relationships
-  // What the last save did, and the tables and fields it made.
   WriteResult m_saveResult;
   NameMap m_savedNames;
   std::atomic<std::uint8_t> m_stop{0};
   std::uint8_t m_formatGenerationCopy = 0;
   int m_showDeletedRecordsCopy = 0;
   FileSettingsDialog* m_fileSettingsDialog = nullptr;
-
- private:
-  void RequestCommandUpdate();
-  void SetPaused(bool paused);
-
   ui::ItemHandle m_shownItem = ui::kNoItem;
   // The gate that Stop's question closes (user-interface thread) and workers pass.
   std::atomic<bool> m_paused{false};
   mutable std::mutex m_pauseMutex;
   mutable std::condition_variable m_pauseChanged;
-
-  std::vector<std::unique_ptr<TreeItemData>> m_itemRecords;
   // Calls posted to the user-interface thread hold this weakly and do nothing once the frame
   // is gone.
   std::shared_ptr<RecoveryFrame*> m_self;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/Utf.h"
 #include "controller/RecoveryFrame.h"
 #include "controller/SaveWorker.h"
-#include "reader/Text.h"
 #include "writer/SaveFolder.h"
 
 namespace {
@@ -20,30 +20,29 @@ void SaveCommand::Run() {
   RecoveryFrame& f = m_frame;
   if (f.RefuseWhileRunning()) return;
   // Nothing scanned, or the file's reader is gone: there is nothing to save.
-  if (f.m_objectTree->Count() == 0 || !f.m_reader) {
+  if (f.Tree().Count() == 0 || f.Reader() == nullptr) {
     f.MessageBox(kNothingToSave);
     return;
   }
   // The path is taken as the chooser gives it: a folder's name may begin or end with blanks.
-  const std::u16string chosen = f.m_window.Prompt().BrowseForFolder(kChooseFolder);
-  const DatabaseFolder made = MakeDatabaseFolder(chosen, f.m_app.m_sourcePath);
+  const std::u16string chosen = f.Window().Prompt().BrowseForFolder(kChooseFolder);
+  const DatabaseFolder made = MakeDatabaseFolder(chosen, f.App().m_sourcePath);
   if (made.chosenFolderUnusable) {
     f.MessageBox(kInvalidFolder);
     return;
   }
   if (made.folder.empty()) {
     f.MessageBox(u"The folder for the repaired database could not be made in " + chosen + u": " +
-                 Utf8ToUtf16(std::strerror(made.error)) + u".");
+                 base::Utf8ToUtf16(std::strerror(made.error)) + u".");
     return;
   }
 
   // A stop asked for before this save belongs to earlier work.
-  f.m_stop.store(0);
-  f.m_saving.store(1);
+  f.ClearStop();
+  f.SetSaving(1);
   f.SetProcessRunning(1);
   f.LogLine(kPathLine + made.folder);
-  f.m_progress->Show(true);
-  f.m_progress->SetPos(0);
-  f.m_outputDatabasePath = made.databasePath;
-  f.StartWorker([&f] { SaveWorker(f).Run(); });
+  f.Progress().Show(true);
+  f.Progress().SetPos(0);
+  f.StartWorker([&f, path = made.databasePath] { SaveWorker(f).Run(path); });
 }

@@ -1,17 +1,18 @@
 #pragma once
 
+#include <string>
+
 class RecoveryFrame;
 
-// The save worker: the checked tables, saved queries (their statements rebuilt) and
-// relationships handed over, the writer run into m_outputDatabasePath, and its outcome logged
-// and shown: "Saving process completed." only when the save really completed.
+// The save worker: the save request made from the tree's checked items (the tables, the
+// indexes the scan read, the saved queries with their statements rebuilt and the
+// relationships), the writer run with it into the repaired database's path, and its outcome
+// logged and shown: "Saving process completed." only when the save really completed.
 class SaveWorker {
  public:
   explicit SaveWorker(RecoveryFrame& frame) : m_frame(frame) {}
-  void Run();
+  void Run(const std::u16string& outputDatabasePath);
 
  private:
-  void CollectCheckedObjects();
-
   RecoveryFrame& m_frame;
 };

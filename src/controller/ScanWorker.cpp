@@ -1,11 +1,9 @@
 #include "controller/ScanWorker.h"
 
-#include "controller/QueryRowLoader.h"
+#include "catalog/CatalogLink.h"
+#include "catalog/CatalogScan.h"
 #include "controller/RecordListing.h"
 #include "controller/RecoveryFrame.h"
-#include "controller/RelationshipListing.h"
-#include "controller/SavedQueryListing.h"
-#include "controller/TableDiscovery.h"
 #include "reader/MdbParent.h"
 
 namespace {
@@ -14,24 +12,34 @@ constexpr char16_t kCompletedLine[] = u"Scanning process completed for the selec
 constexpr char16_t kStoppedLine[] = u"Scanning process was stopped before it completed.";
 constexpr char16_t kOpenFailedLine[] = u"The selected file could not be opened for recovery.";
 
+// The catalog reports through the frame: its stop request, the progress control and the log.
+class FrameCatalogLink : public CatalogLink {
+ public:
+  explicit FrameCatalogLink(RecoveryFrame& frame) : m_frame(frame) {}
+  bool StopRequested() const override { return m_frame.StopRequested(); }
+  void SetProgressPos(std::uint32_t pos) override { m_frame.Progress().SetPos(pos); }
+  void SetProgressRange(std::uint32_t low, std::uint32_t high) override { m_frame.Progress().SetRange(low, high); }
+  void LogLine(const std::u16string& line) override { m_frame.LogLine(line); }
+
+ private:
+  RecoveryFrame& m_frame;
+};
+
 }  // namespace
 
 void ScanWorker::ReportOpenFailure() {
-  m_frame.ReleaseTreeItemData();
-  m_frame.m_objectTree->DeleteAll();
-  m_frame.m_tablesRoot = ui::kNoItem;
-  m_frame.m_tableEntries.clear();
-  m_frame.m_scannedTableDefPages.reset();
+  m_frame.Objects().Clear();
+  m_frame.ForgetScan();
   m_frame.SetProcessRunning(0);
-  m_frame.m_progress->Show(false);
+  m_frame.Progress().Show(false);
   m_frame.LogLine(kOpenFailedLine);
   m_frame.MessageBox(kOpenFailedLine);
 }
 
 void ScanWorker::Run() {
   RecoveryFrame& f = m_frame;
-  const RecoverySettings settings = f.m_app;
-  MdbParent* reader = f.m_reader.get();
+  const RecoverySettings settings = f.App();
+  MdbParent* reader = f.Reader();
   // The settings dialog hands the new reader the file it opened; a reader without one opens it.
   if (reader == nullptr || (!reader->HasSource() && !reader->OpenSourceFile(settings.m_sourcePath))) {
     ReportOpenFailure();
@@ -40,13 +48,9 @@ void ScanWorker::Run() {
   reader->SetProgressSink(&f);
   reader->SetFrame(&f);
 
-  f.ReleaseTreeItemData();
-  f.m_objectTree->DeleteAll();
-  f.m_tablesRoot = f.m_objectTree->InsertFirst(ui::kNoItem, u"Tables");
+  const ui::ItemHandle tablesRoot = f.Objects().Reset();
   RecordListing(f).ResetRecordGrid();
-  f.m_scannedTableDefPages.reset();
-  f.m_tableEntries.clear();
-  f.m_queriesTablePage = 0;
+  f.ForgetScan();
 
   f.LogLine(settings.m_recoveryMode == 1 ? u"Standard Mode selected to scan the corrupt file."
                                          : u"Advanced Mode selected to scan the corrupt file.");
@@ -55,27 +59,22 @@ void ScanWorker::Run() {
   if (settings.m_showSystemTables == 1) f.LogLine(u"User has selected \"Show system Tables\" option.");
   if (settings.m_showDeletedRecords == 1) f.LogLine(u"User has selected \"Deleted records\" option.");
 
-  TableDiscovery tables(f);
-  if (settings.m_recoveryMode == 2) {
-    tables.ListTablesFromDefinitionPages();
-  } else {
-    tables.SearchCatalogTable();
-    tables.ListTablesFromCatalog();
-  }
-  f.LogLine(u"Listing Queries...");
-  SavedQueryListing(f).ListQueries();
-  QueryRowLoader(f).LoadQueryRows();
-  f.LogLine(u"Listing relationships...");
-  RelationshipListing(f).ListRelationships();
+  FrameCatalogLink link(f);
+  CatalogOptions options;
+  options.advancedMode = settings.m_recoveryMode == 2;
+  options.showSystemTables = settings.m_showSystemTables != 0;
+  CatalogScan scan = ReadCatalog(*reader, link, options);
+  f.Objects().Draw(scan.catalog);
+  f.TakeScan(std::move(scan.census), std::move(scan.catalog));
 
   f.ShowStatusText(settings.m_sourcePath);
   f.SendProgressRange(0, 100);
   f.SendProgressPos(100);
   const bool stopped = f.StopRequested();
   f.SetProcessRunning(0);
-  f.m_progress->Show(false);
+  f.Progress().Show(false);
   const char16_t* end = stopped ? kStoppedLine : kCompletedLine;
   f.LogLine(end);
-  f.m_objectTree->Expand(f.m_tablesRoot);
+  f.Tree().Expand(tablesRoot);
   f.MessageBox(end);
 }

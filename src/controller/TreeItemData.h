@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "reader/RelationshipRecord.h"
+#include "catalog/RelationshipRecord.h"
 
 // What a record attached to an object-tree item stands for.
 enum class TreeItemKind : std::uint8_t {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/Utf.h"
 #include "reader/DataPageCheck.h"
 #include "reader/Rc4.h"
 #include "reader/RowCursor.h"
 #include "reader/SourceFile.h"
-#include "reader/Text.h"
 
 MdbParent::MdbParent(int generation, std::int32_t pageSize)
     : m_pageBuffer(static_cast<std::size_t>(pageSize)), m_generation(generation), m_pageSize(pageSize) {}
@@ -19,7 +19,7 @@ MdbParent::~MdbParent() = default;
 
 bool MdbParent::OpenSourceFile(const std::u16string& path) {
   auto file = std::make_unique<SourceFile>();
-  if (!file->Open(Utf16ToUtf8(path))) return false;
+  if (!file->Open(base::Utf16ToUtf8(path))) return false;
   return OpenSource(std::move(file));
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/NumberText.h"
 #include "reader/CodePage.h"
 #include "reader/MdbParent.h"
 
@@ -93,8 +94,7 @@ std::u16string TrimBlanks(const std::u16string& s) {
 
 // The name that stands for column ordinal (counted from 1 in stored order).
 std::u16string PlaceholderName(std::int64_t ordinal) {
-  const std::string digits = std::to_string(ordinal);
-  return u"Column_" + std::u16string(digits.begin(), digits.end());
+  return u"Column_" + base::NumberText(ordinal);
 }
 
 // The len bytes at pos, which the caller has found to lie within the definition.

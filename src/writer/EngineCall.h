@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "base/Utf.h"
 #include "platform/dao/Dao.h"
-#include "reader/Text.h"
 
 struct EngineError {
   long code = 0;
@@ -68,6 +68,6 @@ std::optional<EngineError> Attempt(Call&& call) {
   } catch (const RunFailure&) {
     throw;
   } catch (const std::exception& e) {
-    throw RunFailure({0, Utf8ToUtf16(e.what())});
+    throw RunFailure({0, base::Utf8ToUtf16(e.what())});
   }
 }

@@ -2,24 +2,17 @@
 
 #include <unordered_set>
 
+#include "base/Utf.h"
 #include "platform/dao/Dao.h"
 #include "reader/MdbParent.h"
-
-namespace {
-
-std::u16string Number(std::size_t n) {
-  const std::string digits = std::to_string(n);
-  return std::u16string(digits.begin(), digits.end());
-}
-
-}  // namespace
+#include "writer/WriterText.h"
 
 std::u16string CleanedName(std::u16string_view name) { return MdbParent::CleanName(name); }
 
 std::u16string CutName(std::u16string_view name, std::size_t length) {
   if (name.size() <= length) return std::u16string(name);
   // A high surrogate left last would stand alone.
-  if (length > 0 && name[length - 1] >= 0xD800 && name[length - 1] <= 0xDBFF) --length;
+  if (length > 0 && base::IsHighSurrogate(name[length - 1])) --length;
   return std::u16string(name.substr(0, length));
 }
 

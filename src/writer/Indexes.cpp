@@ -56,7 +56,7 @@ void RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>& checked
   // collected) is one index.
   std::set<std::tuple<std::int32_t, std::u16string, std::vector<std::int16_t>, int, int>> seen;
 
-  for (const IndexInfo& index : m_reader.m_indexInfos) {
+  for (const IndexInfo& index : m_request->indexes) {
     // A foreign-key entry marks a relationship's side; the relationship itself
     // is recorded by WriteRelationships.
     if (index.isForeignKey) continue;

@@ -55,6 +55,9 @@ class NameMap {
   // The first table written that was listed under name: the exact name first,
   // then the same name under the engine's comparison. Null when none.
   WrittenTable* BySourceName(std::u16string_view name);
+  const WrittenTable* BySourceName(std::u16string_view name) const {
+    return const_cast<NameMap*>(this)->BySourceName(name);
+  }
 
  private:
   std::vector<WrittenTable> m_tables;

@@ -15,7 +15,7 @@ void RepairedDatabaseWriter::WriteRelationships() {
   // The records grouped by relationship name, in the order the names come.
   std::vector<std::vector<const RelationshipRecord*>> relationships;
   std::map<std::u16string, std::size_t> byName;
-  for (const RelationshipRecord& record : m_frame.RelationshipsToSave()) {
+  for (const RelationshipRecord& record : m_request->relationships) {
     const auto [at, added] = byName.emplace(record.name, relationships.size());
     if (added) relationships.emplace_back();
     relationships[at->second].push_back(&record);

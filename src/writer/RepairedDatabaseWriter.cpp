@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "base/Utf.h"
 #include "platform/dao/Dao.h"
 #include "reader/MdbParent.h"
-#include "reader/Text.h"
 #include "writer/EngineCall.h"
 #include "writer/OutputPaths.h"
 #include "writer/WriterText.h"
@@ -15,26 +15,19 @@
 namespace {
 
 // The reader's state the run changes, put back when it ends: its stop request
-// becomes the writer's frame, and definitions loaded while writing add no index
-// records to the ones the scan collected.
+// becomes the writer's frame.
 class ReaderStateGuard {
  public:
-  ReaderStateGuard(MdbParent& reader, ReaderFrame& frame)
-      : m_reader(reader), m_frame(reader.Frame()), m_collect(reader.m_collectIndexes) {
+  ReaderStateGuard(MdbParent& reader, ReaderFrame& frame) : m_reader(reader), m_frame(reader.Frame()) {
     reader.SetFrame(&frame);
-    reader.m_collectIndexes = 0;
   }
-  ~ReaderStateGuard() {
-    m_reader.SetFrame(m_frame);
-    m_reader.m_collectIndexes = m_collect;
-  }
+  ~ReaderStateGuard() { m_reader.SetFrame(m_frame); }
   ReaderStateGuard(const ReaderStateGuard&) = delete;
   ReaderStateGuard& operator=(const ReaderStateGuard&) = delete;
 
  private:
   MdbParent& m_reader;
   ReaderFrame* m_frame;
-  std::uint8_t m_collect;
 };
 
 // The engine from the start of a run to its end.
@@ -79,7 +72,7 @@ std::optional<EngineError> Create(CDaoDatabase& database, const std::u16string& 
   } catch (const CDaoException& e) {
     return ErrorOf(e);
   } catch (const std::exception& e) {
-    return EngineError{0, Utf8ToUtf16(e.what())};
+    return EngineError{0, base::Utf8ToUtf16(e.what())};
   }
 }
 
@@ -98,13 +91,14 @@ void RepairedDatabaseWriter::Note(const std::u16string& line) {
 }
 
 WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& outputPath,
-                                                          const std::vector<TableEntry>& tables, int lastIndex) {
+                                                          const SaveRequest& request) {
   WriteResult result;
   m_names = NameMap();
   m_notes = 0;
   m_stopSeen = false;
   m_closeFailed = false;
   const ReaderStateGuard readerState(m_reader, m_frame);
+  m_request = &request;
   const EngineSession engine;
   CDaoDatabase database;
   CDaoRecordset recordset(&database);
@@ -115,14 +109,12 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
   if (!CreateOutputDatabase(path, result)) {
     m_database = nullptr;
     m_recordset = nullptr;
+    m_request = nullptr;
     return result;
   }
   result.databasePath = path;
 
-  // The checked tables: entries 0 .. lastIndex of the list.
-  const std::size_t count =
-      lastIndex < 0 ? 0 : std::min(tables.size(), static_cast<std::size_t>(lastIndex) + 1);
-  const std::vector<TableEntry> checked(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(count));
+  const std::vector<TableEntry>& checked = request.tables;
 
   if (m_frame.StopRequested()) {
     // Stopped before anything was written: the empty database is closed and the
@@ -144,7 +136,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
     } catch (const std::exception& e) {
       result.outcome = WriteOutcome::Failed;
       result.errorCode = 0;
-      result.errorDescription = Utf8ToUtf16(e.what());
+      result.errorDescription = base::Utf8ToUtf16(e.what());
     }
     FinishOutputDatabase(result);
   }
@@ -155,6 +147,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
   result.notesLogged = m_notes;
   m_database = nullptr;
   m_recordset = nullptr;
+  m_request = nullptr;
   return result;
 }
 
@@ -192,7 +185,7 @@ void RepairedDatabaseWriter::FinishOutputDatabase(WriteResult& result) {
     } catch (const CDaoException& e) {
       error = ErrorOf(e);
     } catch (const std::exception& e) {
-      error = EngineError{0, Utf8ToUtf16(e.what())};
+      error = EngineError{0, base::Utf8ToUtf16(e.what())};
     }
     if (!error || result.outcome == WriteOutcome::Failed) return;
     result.outcome = WriteOutcome::Failed;

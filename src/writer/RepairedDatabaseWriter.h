@@ -6,7 +6,7 @@
 //
 // One run, on the save worker's thread:
 //   RepairedDatabaseWriter writer(reader, frame);
-//   WriteResult result = writer.WriteRepairedDatabase(path, checkedTables, lastIndex);
+//   WriteResult result = writer.WriteRepairedDatabase(path, request);
 //   frame logs and shows SaveOutcomeText(result)
 //
 // The phases, in order: CreateOutputDatabase (with the rename rule), WriteTable
@@ -24,15 +24,16 @@
 // On every way out the recordset and the database are closed, the engine is
 // ended and the object tree is enabled again.
 //
-// The reader's index records (m_indexInfos) are read as the scan collected them;
-// while the writer runs it loads table definitions without collecting more.
+// Everything written comes from the save request: its tables, the indexes the scan
+// read, its saved queries and relationships.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "reader/TableEntry.h"
+#include "catalog/TableEntry.h"
+#include "writer/SaveRequest.h"
 #include "writer/NameMap.h"
 #include "writer/WriteResult.h"
 #include "writer/WriterFrame.h"
@@ -49,10 +50,9 @@ class RepairedDatabaseWriter {
   RepairedDatabaseWriter(const RepairedDatabaseWriter&) = delete;
   RepairedDatabaseWriter& operator=(const RepairedDatabaseWriter&) = delete;
 
-  // Writes tables[0 .. lastIndex] (lastIndex -1: no table) and the other objects
-  // into a new database at outputPath.
-  WriteResult WriteRepairedDatabase(const std::u16string& outputPath, const std::vector<TableEntry>& tables,
-                                    int lastIndex);
+  // Writes the request's tables and the other objects into a new database at
+  // outputPath.
+  WriteResult WriteRepairedDatabase(const std::u16string& outputPath, const SaveRequest& request);
 
   // The CREATE TABLE statement for a table and its fields, every name bracketed.
   static std::u16string BuildCreateTableSql(const std::u16string& tableName, const std::vector<WriterField>& fields);
@@ -99,6 +99,8 @@ class RepairedDatabaseWriter {
 
   MdbParent& m_reader;
   WriterFrame& m_frame;
+  // The request of the run under way.
+  const SaveRequest* m_request = nullptr;
   CDaoDatabase* m_database = nullptr;
   CDaoRecordset* m_recordset = nullptr;
   NameMap m_names;

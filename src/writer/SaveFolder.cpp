@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <iterator>
 
-#include "reader/Text.h"
+#include "base/NumberText.h"
+#include "base/Utf.h"
 #include "writer/OutputPaths.h"
 
 namespace {
@@ -39,26 +40,12 @@ constexpr int kMaxNumbers = 100000;
 }  // namespace
 
 std::u16string UpperCaseFileName(const std::u16string& path) {
-  const std::u16string name = FileNamePart(path);
-  std::u16string upper;
-  upper.reserve(name.size());
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char16_t c = name[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
-      AppendUtf16(upper, UpperCodePoint(0x10000 + ((char32_t{c} - 0xD800) << 10) + (name[i + 1] - 0xDC00)));
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      upper.push_back(c);
-    } else {
-      AppendUtf16(upper, UpperCodePoint(c));
-    }
-  }
-  return upper;
+  return base::MapCodePoints(FileNamePart(path), UpperCodePoint);
 }
 
 DatabaseFolder MakeDatabaseFolder(const std::u16string& chosenFolder, const std::u16string& sourcePath) {
   DatabaseFolder result;
-  const std::string chosen = Utf16ToUtf8(chosenFolder);
+  const std::string chosen = base::Utf16ToUtf8(chosenFolder);
   struct stat st {};
   if (chosen.empty() || ::stat(chosen.c_str(), &st) != 0) {
     result.error = chosen.empty() ? ENOENT : errno;
@@ -84,12 +71,9 @@ DatabaseFolder MakeDatabaseFolder(const std::u16string& chosenFolder, const std:
   if (base.back() != u'/') base.push_back(u'/');
   for (int k = -1; k < kMaxNumbers; ++k) {
     std::u16string candidate = base;
-    if (k >= 0) {
-      const std::string digits = std::to_string(k);
-      candidate.append(digits.begin(), digits.end());
-    }
+    if (k >= 0) candidate += base::NumberText(k);
     candidate += name;
-    if (::mkdir(Utf16ToUtf8(candidate).c_str(), 0755) == 0) {
+    if (::mkdir(base::Utf16ToUtf8(candidate).c_str(), 0755) == 0) {
       result.folder = candidate + u"/";
       result.databasePath = result.folder + u"Rep_" + name;
       return result;

@@ -36,7 +36,7 @@ std::u16string RepairedDatabaseWriter::PlaceholderQuerySql(const std::u16string&
 }
 
 void RepairedDatabaseWriter::WriteSavedQueries() {
-  const std::vector<RebuiltQuery>& queries = m_frame.QueriesToSave();
+  const std::vector<RebuiltQuery>& queries = m_request->queries;
   for (std::size_t k = 0; k < queries.size(); ++k) {
     if (m_frame.StopRequested()) {
       m_stopSeen = true;

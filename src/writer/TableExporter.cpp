@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
+#include "base/Utf.h"
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
-#include "reader/Text.h"
 #include "writer/OutputPaths.h"
 
 namespace {
@@ -23,9 +23,6 @@ void AppendUnits(std::vector<std::uint8_t>& out, std::u16string_view text) {
     out.push_back(static_cast<std::uint8_t>(c >> 8));
   }
 }
-
-// The number of UTF-8 bytes a code point takes.
-std::size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 }  // namespace
 
@@ -47,17 +44,11 @@ std::u16string TableExporter::ExportFileName(const std::u16string& tableName) {
   std::u16string name;
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < tableName.size(); ++i) {
-    char32_t c = tableName[i];
-    std::size_t units = 1;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < tableName.size() && tableName[i + 1] >= 0xDC00 &&
-        tableName[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (tableName[i + 1] - 0xDC00);
-      units = 2;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;  // an unpaired surrogate has no place in a file name
-    }
+    const auto [point, units] = base::CodePointAt(tableName, i);
+    char32_t c = point;
+    if (base::IsSurrogate(c)) c = 0xFFFD;  // an unpaired surrogate has no place in a file name
     if (c == u'/' || c < 0x20 || c == 0x7F) c = u'_';
-    const std::size_t length = Utf8Length(c);
+    const std::size_t length = base::Utf8Length(c);
     if (bytes + length > kMaxFileNameBytes - kExtensionBytes) break;
     bytes += length;
     if (units == 2) {
@@ -82,18 +73,18 @@ std::u16string TableExporter::FieldText(const std::u16string& text, char16_t sep
   return quoted;
 }
 
-void TableExporter::OpenOutputFile(const std::u16string& path, OutputFile* file) {
+void TableExporter::OpenOutputFile(const std::u16string& path, base::FileWriter* file) {
   if (file == nullptr) return;
-  file->Open(Utf16ToUtf8(path));
+  file->CreateOrEmpty(base::Utf16ToUtf8(path), 0644);
 }
 
-bool TableExporter::Flush(OutputFile& file) {
+bool TableExporter::Flush(base::FileWriter& file) {
   if (!m_line.empty() && !file.Write(m_line)) m_writeFailed = true;
   m_line.clear();
   return !m_writeFailed;
 }
 
-bool TableExporter::WriteExportHeader(const std::u16string& separator, OutputFile* file) {
+bool TableExporter::WriteExportHeader(const std::u16string& separator, base::FileWriter* file) {
   if (file == nullptr || !file->IsOpen()) return false;
   const char16_t sep = separator.empty() ? kComma : separator[0];
   const std::int32_t columns = m_reader.RowColumnCount();
@@ -106,7 +97,7 @@ bool TableExporter::WriteExportHeader(const std::u16string& separator, OutputFil
   return Flush(*file);
 }
 
-void TableExporter::WriteCell(OutputFile& file, char16_t separator, const std::u16string& text, int endOfRow) {
+void TableExporter::WriteCell(base::FileWriter& file, char16_t separator, const std::u16string& text, int endOfRow) {
   if (!file.IsOpen()) return;
   if (endOfRow == 1) {
     AppendUnits(m_line, u"\r\n");
@@ -124,8 +115,8 @@ void TableExporter::WriteTsvCell(const std::u16string& text, int endOfRow) { Wri
 bool TableExporter::BeginTableExport(bool tsv, const std::u16string& tableName, const std::u16string& sourcePath) {
   const std::u16string folder = ExportFolder(sourcePath);
   // An existing folder is used as it is; a failure shows when the file is opened.
-  ::mkdir(Utf16ToUtf8(folder).c_str(), 0755);
-  OutputFile& file = tsv ? m_tsvFile : m_csvFile;
+  ::mkdir(base::Utf16ToUtf8(folder).c_str(), 0755);
+  base::FileWriter& file = tsv ? m_tsvFile : m_csvFile;
   m_path = folder + u"/" + ExportFileName(tableName) + (tsv ? u".tsv" : u".csv");
   m_writeFailed = false;
   m_line.clear();
@@ -138,7 +129,7 @@ bool TableExporter::ExportTable(std::int32_t tableDefPage, const std::u16string&
   if (!m_reader.LoadTableDef(tableDefPage)) return false;
   const std::uint32_t rowTotal = m_reader.DefinitionRowCount();
   if (m_progress) m_progress->SendProgressRange(0, rowTotal);
-  OutputFile& file = tsv ? m_tsvFile : m_csvFile;
+  base::FileWriter& file = tsv ? m_tsvFile : m_csvFile;
   if (!BeginTableExport(tsv, tableName, sourcePath)) {
     file.Close();
     return false;

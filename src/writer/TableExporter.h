@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "base/FileWriter.h"
 #include "reader/ReaderLink.h"
-#include "writer/OutputFile.h"
 
 class MdbParent;
 
@@ -43,10 +43,10 @@ class TableExporter {
   bool BeginTableExport(bool tsv, const std::u16string& tableName, const std::u16string& sourcePath);
   // Opens file on path for writing, made anew or emptied; a regular file only,
   // never through a link. A failure leaves the file closed.
-  static void OpenOutputFile(const std::u16string& path, OutputFile* file);
+  static void OpenOutputFile(const std::u16string& path, base::FileWriter* file);
   // The header line: each column's name and the separator, then the line end.
   // False when the file is not open or the write failed.
-  bool WriteExportHeader(const std::u16string& separator, OutputFile* file);
+  bool WriteExportHeader(const std::u16string& separator, base::FileWriter* file);
   // One field and a comma (a tab) into the open .csv (.tsv) file; with endOfRow 1
   // the line end only, which also writes the line out.
   void WriteCsvCell(const std::u16string& text, int endOfRow);
@@ -64,15 +64,15 @@ class TableExporter {
   const std::u16string& FilePath() const { return m_path; }
 
  private:
-  void WriteCell(OutputFile& file, char16_t separator, const std::u16string& text, int endOfRow);
+  void WriteCell(base::FileWriter& file, char16_t separator, const std::u16string& text, int endOfRow);
   // Writes the line held so far; false (and the failure remembered) when the
   // write failed.
-  bool Flush(OutputFile& file);
+  bool Flush(base::FileWriter& file);
 
   MdbParent& m_reader;
   ProgressSink* m_progress;
-  OutputFile m_csvFile;
-  OutputFile m_tsvFile;
+  base::FileWriter m_csvFile;
+  base::FileWriter m_tsvFile;
   std::vector<std::uint8_t> m_line;  // the line being written, UTF-16LE
   bool m_writeFailed = false;
   std::u16string m_path;

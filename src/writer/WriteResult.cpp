@@ -1,12 +1,13 @@
 #include "writer/WriteResult.h"
 
+#include "base/NumberText.h"
+
 namespace {
 
 // The engine's description of the failure, or its number where it gave none.
 std::u16string Reason(const WriteResult& result) {
   if (!result.errorDescription.empty()) return result.errorDescription;
-  const std::string number = std::to_string(result.errorCode);
-  return u"Engine error " + std::u16string(number.begin(), number.end()) + u".";
+  return u"Engine error " + base::NumberText(result.errorCode) + u".";
 }
 
 }  // namespace

@@ -1,21 +1,17 @@
 #pragma once
 // What the repaired-database writer needs of the window that drives it: the stop
 // request and the progress control (as the reader has them), the two option
-// copies, the log list, the object tree's enabling, message boxes and the lists
-// the save hands over. The controller's frame implements it; the writer's tests
+// copies, the log list, the object tree's enabling and message boxes. The controller's frame implements it; the writer's tests
 // use an in-memory fake (tests/support/writer). Qt-free.
 //
 // Threads: the writer runs on the save worker and calls these from there; each
-// call must be safe from that thread. The hand-over lists are filled before the
-// writer starts and not changed while it runs.
+// call must be safe from that thread.
 
 #include <string>
 #include <vector>
 
 #include "platform/ui/Prompts.h"
 #include "reader/ReaderLink.h"
-#include "reader/RebuiltQuery.h"
-#include "reader/RelationshipRecord.h"
 
 // ReaderFrame::StopRequested is polled before every table, row and field, before
 // every saved query and relationship; while the writer runs it is also the stop
@@ -36,10 +32,4 @@ class WriterFrame : public ReaderFrame, public ProgressSink {
   // A modal message box with an OK button and no icon, captioned with the product
   // title; owner: the main frame, or no owner window. Returns when it is closed.
   virtual void ShowWriterMessage(const std::u16string& text, ui::MessageOwner owner) = 0;
-
-  // The checked saved queries: the tree item's text and the rebuilt statement.
-  virtual const std::vector<RebuiltQuery>& QueriesToSave() const = 0;
-  // The checked relationships, one record per column pair, as the scan read them
-  // from the relationships system table.
-  virtual const std::vector<RelationshipRecord>& RelationshipsToSave() const = 0;
 };

@@ -4,14 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/NumberText.h"
+
 // A name in double quotes, as the writer's log lines show names.
 inline std::u16string Quoted(std::u16string_view name) { return u"\"" + std::u16string(name) + u"\""; }
 
 // The decimal digits of n.
 template <class Integer>
 std::u16string Number(Integer n) {
-  const std::string digits = std::to_string(n);
-  return std::u16string(digits.begin(), digits.end());
+  return base::NumberText(n);
 }
 
 // The engine's description of a failure, ending in a full stop.

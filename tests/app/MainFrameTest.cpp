@@ -122,8 +122,8 @@ TEST_F(MainFrameTest, PanesStandWhereTheyBelong) {
 
 TEST_F(MainFrameTest, NoWidgetOpensAContextMenu) {
   // Widgets made after the window too.
-  frame.Recovery().m_recordGrid->InsertColumn(0, u"Name", 200);
-  frame.Recovery().m_logList->Append(u"line");
+  frame.Recovery().Grid().InsertColumn(0, u"Name", 200);
+  frame.Recovery().Log().Append(u"line");
   QList<QWidget*> widgets = frame.findChildren<QWidget*>();
   widgets.append(&frame);
   int menus = 0;
@@ -153,7 +153,7 @@ TEST_F(MainFrameTest, StopIsEnabledExactlyWhileWorkRuns) {
   bool release = false;
   recovery.SetProcessRunning(1);
   ASSERT_TRUE(recovery.StartWorker([&] {
-    recovery.m_progress->Show(true);
+    recovery.Progress().Show(true);
     recovery.SendProgressRange(0, 100);
     recovery.SendProgressPos(40);
     recovery.ShowStatusText(u"C:\\data\\Orders.mdb");
@@ -161,7 +161,7 @@ TEST_F(MainFrameTest, StopIsEnabledExactlyWhileWorkRuns) {
     changed.wait(lock, [&] { return release; });
     lock.unlock();
     recovery.SetProcessRunning(0);
-    recovery.m_progress->Show(false);
+    recovery.Progress().Show(false);
   }));
   EXPECT_TRUE(stop->isEnabled());
   ASSERT_TRUE(PumpQtUntil([&] { return !frame.GetProgress()->isHidden() && frame.GetProgress()->value() == 40; }));
@@ -197,22 +197,22 @@ TEST_F(MainFrameTest, LabelClickPreviewsOnceAndCheckBoxClickNot) {
   QTreeWidgetItem* item = frame.TreeControl().ItemFor(table);
 
   ClickAt(tree->viewport(), tree->CheckBoxRect(item).center(), Qt::LeftButton);
-  EXPECT_EQ(recovery.m_clickedItem, ui::kNoItem);
+  EXPECT_EQ(recovery.ClickedItem(), ui::kNoItem);
   EXPECT_EQ(item->checkState(0), Qt::Checked);
   EXPECT_EQ(frame.GetObjectTree()->currentItem(), item);
 
   ClickAt(tree->viewport(), tree->LabelRect(item).center(), Qt::LeftButton);
-  EXPECT_EQ(recovery.m_clickedItem, table);
+  EXPECT_EQ(recovery.ClickedItem(), table);
   EXPECT_EQ(frame.GetCaptionBar()->text(), QStringLiteral("Orders"));
   EXPECT_FALSE(frame.GetContentPanel()->RecordGrid()->isHidden());
   EXPECT_TRUE(frame.GetContentPanel()->SqlText()->isHidden());
 
   // The image left of the label and the empty part of the row right of it are not the label.
-  recovery.m_clickedItem = ui::kNoItem;
+  recovery.SetClickedItem(ui::kNoItem);
   const QRect label = tree->LabelRect(item);
   ClickAt(tree->viewport(), QPoint(label.right() + 40, label.center().y()), Qt::LeftButton);
   ClickAt(tree->viewport(), QPoint(label.left() - 8, label.center().y()), Qt::LeftButton);
-  EXPECT_EQ(recovery.m_clickedItem, ui::kNoItem);
+  EXPECT_EQ(recovery.ClickedItem(), ui::kNoItem);
   EXPECT_EQ(frame.GetObjectTree()->currentItem(), item);
 }
 
@@ -221,7 +221,7 @@ TEST_F(MainFrameTest, LogLinesAppearInOrder) {
   recovery.SetProcessRunning(1);
   ASSERT_TRUE(recovery.StartWorker([&] {
     for (int i = 0; i < 50; ++i) recovery.LogLine(u"line " + std::u16string(1, u'A' + i % 26));
-    recovery.m_logList->Append(u"last");
+    recovery.Log().Append(u"last");
   }));
   ASSERT_TRUE(PumpQtUntil([&] { return !recovery.WorkerExists(); }));
   QListWidget* list = frame.GetLogList();

@@ -33,7 +33,7 @@ bool ScanFixture(CMainFrame& frame, const QString& path) {
   recovery.OnCommand(ui::ID_OPEN_FILE);
   while (recovery.WorkerExists()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   frame.SetFileSettingsDialog(nullptr);
-  if (recovery.m_tableEntries.empty()) {
+  if (recovery.TableEntries().empty()) {
     std::fprintf(stderr, "the scan of %s listed no table\n", qPrintable(path));
     return false;
   }

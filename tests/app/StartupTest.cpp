@@ -95,7 +95,7 @@ TEST_F(StartupTest, TheOnlyInstanceShowsItsWindowNormallyThenMaximised) {
   EXPECT_TRUE(QSettings().fileName().endsWith(QStringLiteral("/KestruneFullv20.0/Kestrune v20.0.ini")));
   // The application object is the window's recovery state, and the Open command's dialog is
   // the program's one.
-  EXPECT_EQ(&app.MainFrame()->Recovery().m_app, &app);
+  EXPECT_EQ(&app.MainFrame()->Recovery().App(), &app);
   EXPECT_EQ(app.MainFrame()->GetFileSettingsDialog(), &fileSettingsDialog);
   EXPECT_EQ(app.m_applicationLook, app.MainFrame()->ApplicationLook());
   app.ExitInstance();

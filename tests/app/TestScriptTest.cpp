@@ -125,7 +125,7 @@ TEST_F(TestScriptTest, AnswersTheFolderChooser) {
 
 TEST_F(TestScriptTest, SavesTheLogThroughTheChooserAndAnswersTheReplaceQuestion) {
   RecoveryFrame& recovery = frame.Recovery();
-  recovery.m_objectTree->InsertFirst(ui::kNoItem, u"Tables");
+  recovery.Tree().InsertFirst(ui::kNoItem, u"Tables");
   recovery.LogLine(u"Ums\u00e4tze: 830 records");
   const std::string log = Path("run.txt");
   Start({
@@ -156,7 +156,7 @@ TEST_F(TestScriptTest, SavesTheLogThroughTheChooserAndAnswersTheReplaceQuestion)
 }
 
 TEST_F(TestScriptTest, ClicksTreeLabelsAndCheckBoxesInsideClosedBranches) {
-  ui::ObjectTree& tree = *frame.Recovery().m_objectTree;
+  ui::ObjectTree& tree = frame.Recovery().Tree();
   const ui::ItemHandle tables = tree.InsertFirst(ui::kNoItem, u"Tables");
   const ui::ItemHandle customers = tree.InsertFirst(tables, u"Customers");
   const ui::ItemHandle orders = tree.InsertFirst(tables, u"Orders");

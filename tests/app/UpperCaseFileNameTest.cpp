@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "app/CHarrowgateApp.h"
+#include "base/Utf.h"
 #include "writer/SaveFolder.h"
 
 TEST(UpperCaseFileName, TheSavesFormAgreesWithTheWindowsForEveryCharacter) {
@@ -13,12 +14,7 @@ TEST(UpperCaseFileName, TheSavesFormAgreesWithTheWindowsForEveryCharacter) {
   for (char32_t c = 1; c < 0x110000; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     std::u16string path = u"/x/";
-    if (c < 0x10000) {
-      path.push_back(static_cast<char16_t>(c));
-    } else {
-      path.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      path.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    }
+    base::AppendUtf16(path, c);
     if (UpperCaseFileName(path) != CHarrowgateApp::UpperCaseFileName(path) && ++different <= 10) {
       ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c);
     }

@@ -23,14 +23,28 @@ namespace {
 using Texts = std::vector<std::string>;
 
 const std::string kInUse = "File is in used by other process.";
-const std::string kFolder = "The selected path is a folder. Please select a database file to continue the recovery process.";
+const std::string kFolder =
+    "The selected path is a folder. Please select a database file to continue the recovery process.";
 const std::string kNotRegular =
     "The selected path is not a regular file (a device, a pipe or a socket). Please select a database file to "
     "continue the recovery process.";
 const std::string kNoFileChosen = "Please select corrupt file to continue repair process.";
 const std::string kScanned = "Scanning process completed for the selected file.";
 
-bool Has(const Texts& texts, const std::string& text) { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+// The steps that open a file with the dialog's defaults and wait for its scan to end.
+Texts OpenSteps(const std::string& path) {
+  return {"click Open", "settings path " + path, "settings ok", "wait-log " + kScanned, "wait-idle"};
+}
+// Steps one after the other.
+Texts Steps(std::initializer_list<Texts> parts) {
+  Texts all;
+  for (const Texts& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+bool Has(const Texts& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
 long Count(const Texts& texts, const std::string& text) { return std::count(texts.begin(), texts.end(), text); }
 
 class WindowE2e : public RealProgramTest {
@@ -38,6 +52,16 @@ class WindowE2e : public RealProgramTest {
   void SetUp() override {
     if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
     RealProgramTest::SetUp();
+  }
+  // Runs the program through the steps, then answers Yes to closing it. False when Qt cannot
+  // reach the X server here (the caller skips); a run that did not end with the close fails.
+  bool RunAndClose(Texts steps, std::chrono::seconds limit = std::chrono::seconds(180)) {
+    steps.push_back("answer yes");
+    steps.push_back("close");
+    const std::optional<int> code = Run(steps, limit);
+    if (!code) return false;
+    EXPECT_EQ(*code, 16) << run->Output();
+    return true;
   }
   // A copy of a fixture in the test's folder (the program locks the file it reads).
   std::string Copy(const std::string& relative, const std::string& name) {
@@ -53,42 +77,34 @@ TEST_P(WindowE2e, TheLoadedFileOpensAgainAndWhatIsNoDatabaseFileIsNamedSo) {
   const std::string fifo = files.File("pipe.mdb");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // The run is limited: a window that waited on the FIFO would be killed and fail the test.
-  const std::optional<int> code = Run(
-      {
-          "click Open",
-          "settings path " + file,
-          "settings ok",
-          "wait-log " + kScanned,
-          "wait-idle",
-          // The loaded file again, in Advanced Mode, as that mode's tip advises.
-          "click Open",
-          "settings path " + file,
-          "settings mode Advanced Mode",
-          "settings ok",
-          "wait-log " + kScanned,
-          "wait-idle",
-          // Things that are no database file, each named for what it is.
-          "click Open",
-          "settings path " + files.Path(),
-          "settings ok",
-          "settings path /dev/null",
-          "settings ok",
-          "settings path " + fifo,
-          "settings ok",
-          "settings cancel",
-          "wait-idle",
-          "report caption",
-          "answer yes",
-          "close",
-      },
-      std::chrono::seconds(120));
-  if (!code) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const bool ran = RunAndClose(Steps({OpenSteps(file),
+                                      {
+                                          // The loaded file again, in Advanced Mode, as that mode's tip advises.
+                                          "click Open",
+                                          "settings path " + file,
+                                          "settings mode Advanced Mode",
+                                          "settings ok",
+                                          "wait-log " + kScanned,
+                                          "wait-idle",
+                                          // Things that are no database file, each named for what it is.
+                                          "click Open",
+                                          "settings path " + files.Path(),
+                                          "settings ok",
+                                          "settings path /dev/null",
+                                          "settings ok",
+                                          "settings path " + fifo,
+                                          "settings ok",
+                                          "settings cancel",
+                                          "wait-idle",
+                                          "report caption",
+                                      }}),
+                               std::chrono::seconds(120));
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
   const std::string& output = run->Output();
-  ASSERT_EQ(*code, 16) << output;
   const Texts messages = run->Reported("message");
   EXPECT_FALSE(Has(messages, kInUse)) << output;
-  const Texts expected = {kScanned, kScanned, kFolder, kNotRegular, kNotRegular, kNoFileChosen,
-                          "Do you want to close the application?"};
+  const Texts expected = {
+      kScanned, kScanned, kFolder, kNotRegular, kNotRegular, kNoFileChosen, "Do you want to close the application?"};
   EXPECT_EQ(messages, expected) << output;
   const Texts log = run->Reported("log");
   EXPECT_EQ(Count(log, "Advanced Mode selected to scan the corrupt file."), 1) << output;
@@ -98,39 +114,26 @@ TEST_P(WindowE2e, TheLoadedFileOpensAgainAndWhatIsNoDatabaseFileIsNamedSo) {
 TEST_P(WindowE2e, TheRecordViewBelongsToTheSelectedItemWithMouseAndKeyboard) {
   const std::string first = Copy("jet3/nwind.mdb", "nwind.mdb");
   const std::string second = Copy("jet3/nwind.mdb", "second.mdb");
-  const std::optional<int> code = Run({
-      "click Open",
-      "settings path " + first,
-      "settings ok",
-      "wait-log " + kScanned,
-      "wait-idle",
-      "report log-view",
-      "tree-click QUERIES > Ten Most Expensive Products",
-      "wait-idle",
-      "report sql",
-      // Another file: the first file's statement goes with it.
-      "click Open",
-      "settings path " + second,
-      "settings ok",
-      "wait-log " + kScanned,
-      "wait-idle",
-      "report sql",
-      // The keyboard previews as a click does.
-      "tree-click Tables > Orders",
-      "wait-log Orders[830] records found.",
-      "wait-idle",
-      "tree-key Down",
-      "wait-log records found.",
-      "wait-idle",
-      "report selected",
-      "report caption",
-      "report log-view",
-      "answer yes",
-      "close",
-  });
-  if (!code) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const bool ran = RunAndClose(
+      Steps({OpenSteps(first),
+             {"report log-view", "tree-click QUERIES > Ten Most Expensive Products", "wait-idle", "report sql"},
+             // Another file: the first file's statement goes with it.
+             OpenSteps(second),
+             {
+                 "report sql",
+                 // The keyboard previews as a click does.
+                 "tree-click Tables > Orders",
+                 "wait-log Orders[830] records found.",
+                 "wait-idle",
+                 "tree-key Down",
+                 "wait-log records found.",
+                 "wait-idle",
+                 "report selected",
+                 "report caption",
+                 "report log-view",
+             }}));
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
   const std::string& output = run->Output();
-  ASSERT_EQ(*code, 16) << output;
   const Texts sql = run->Reported("sql");
   ASSERT_EQ(sql.size(), 4u) << output;
   EXPECT_NE(sql[1].find("TOP 10"), std::string::npos) << sql[1];
@@ -154,22 +157,14 @@ TEST_P(WindowE2e, AGridCellHoldsABoundedPartOfALongValue) {
   SyntheticDatabase db(4);
   const LargeMemoFile file = WriteLargeMemoFile(db, 30, 300000);
   ASSERT_FALSE(file.path.empty());
-  const std::optional<int> code = Run({
-      "click Open",
-      "settings path " + file.path,
-      "settings ok",
-      "wait-log " + kScanned,
-      "wait-idle",
-      "tree-click Tables > Notes",
-      "wait-log Notes[30] records found.",
-      "wait-idle",
-      "report grid",
-      "answer yes",
-      "close",
-  });
-  if (!code) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
-  const std::string& output = run->Output();
-  ASSERT_EQ(*code, 16) << output.substr(0, 4000);
+  const bool ran = RunAndClose(Steps({OpenSteps(file.path),
+                                      {
+                                          "tree-click Tables > Notes",
+                                          "wait-log Notes[30] records found.",
+                                          "wait-idle",
+                                          "report grid",
+                                      }}));
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
   const Texts grid = run->Reported("grid");
   ASSERT_TRUE(Has(grid, "rows: 30"));
   std::u16string whole = LargeMemoText(file.memoCharacters);
@@ -202,29 +197,23 @@ TEST_P(WindowE2e, NamesWithLineBreaksCannotForgeLinesOfTheSavedLog) {
   const std::string path = db.Write();
   ASSERT_FALSE(path.empty());
   const std::string logFile = files.File("log.txt");
-  const std::optional<int> code = Run({
-      "click Open",
-      "settings path " + path,
-      "settings ok",
-      "wait-log " + kScanned,
-      "wait-idle",
-      // The table's item is reached with the keyboard: its name cannot be typed in a step.
-      "tree-click Tables",
-      "wait-idle",
-      "tree-key Down",
-      "wait-log records found.",
-      "wait-idle",
-      "report caption",
-      "key Ctrl+L",
-      "chooser " + logFile,
-      "wait-log Log for recovery process has been saved.",
-      "wait-idle",
-      "answer yes",
-      "close",
-  });
-  if (!code) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const bool ran =
+      RunAndClose(Steps({OpenSteps(path),
+                         {
+                             // The table's item is reached with the keyboard: its name cannot be typed in a step.
+                             "tree-click Tables",
+                             "wait-idle",
+                             "tree-key Down",
+                             "wait-log records found.",
+                             "wait-idle",
+                             "report caption",
+                             "key Ctrl+L",
+                             "chooser " + logFile,
+                             "wait-log Log for recovery process has been saved.",
+                             "wait-idle",
+                         }}));
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
   const std::string& output = run->Output();
-  ASSERT_EQ(*code, 16) << output;
   // Shown with the symbols of CR and LF, on one line, in the log and the caption strip.
   const std::string visible = "Evil\xE2\x90\x8D\xE2\x90\x8ASaving process completed.";
   EXPECT_TRUE(Has(run->Reported("log"), "Please wait while " + visible + " Table is scanning....")) << output;
@@ -244,7 +233,7 @@ TEST_P(WindowE2e, NamesWithLineBreaksCannotForgeLinesOfTheSavedLog) {
 TEST_P(WindowE2e, DialogKeysAndShortcutsReachTheirCommands) {
   const std::string file = Copy("jet3/nwind.mdb", "nwind.mdb");
   environment["KESTRUNE_TEST_NO_BROWSER"] = "1";
-  const std::optional<int> code = Run({
+  const bool ran = RunAndClose({
       // Ctrl+O opens the settings dialog; Enter in the path presses OK.
       "key Ctrl+O",
       "settings path " + file,
@@ -266,18 +255,15 @@ TEST_P(WindowE2e, DialogKeysAndShortcutsReachTheirCommands) {
       "key Ctrl+L",
       "chooser-cancel",
       "wait-idle",
-      "answer yes",
-      "close",
   });
-  if (!code) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
   const std::string& output = run->Output();
-  ASSERT_EQ(*code, 16) << output;
   const Texts messages = run->Reported("message");
   ASSERT_EQ(messages.size(), 6u) << output;
   EXPECT_EQ(messages[0], kScanned);
   EXPECT_EQ(messages[1], kNoFileChosen);
-  EXPECT_EQ(messages[2].rfind("The help page could not be opened: no program to show it was found. The page is at /", 0),
-            0u)
+  EXPECT_EQ(
+      messages[2].rfind("The help page could not be opened: no program to show it was found. The page is at /", 0), 0u)
       << messages[2];
   EXPECT_NE(messages[2].find("kestrune-help.html."), std::string::npos) << messages[2];
   EXPECT_EQ(messages[3], "Please select valid folder path.");

@@ -59,10 +59,10 @@ TEST_P(CatalogRules, TablesAreTakenFromLiveRowsOnceEachUnderAFreeName) {
   std::vector<std::u16string> topDown(listed.rbegin(), listed.rend());
   EXPECT_EQ(road.RootChildren(u"Tables"), topDown);
   const std::vector<std::int32_t> pages{f, a, b, c, e};
-  ASSERT_EQ(road.frame.m_tableEntries.size(), pages.size());
+  ASSERT_EQ(road.frame.TableEntries().size(), pages.size());
   for (std::size_t k = 0; k < pages.size(); ++k) {
-    EXPECT_EQ(road.frame.m_tableEntries[k].page, pages[k]);
-    EXPECT_EQ(road.frame.m_tableEntries[k].name, listed[k]);
+    EXPECT_EQ(road.frame.TableEntries()[k].page, pages[k]);
+    EXPECT_EQ(road.frame.TableEntries()[k].name, listed[k]);
   }
 }
 

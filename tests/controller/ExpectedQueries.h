@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/QueryRow.h"
+#include "catalog/QueryRow.h"
 #include "support/json/Json.h"
 
 struct ExpectedQuery {

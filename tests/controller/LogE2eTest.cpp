@@ -118,17 +118,17 @@ TEST_F(LogRoad, ClosingAnsweredNoKeepsEverythingAndYesReleasesIt) {
   EXPECT_EQ(road.frame.OnClose(), RecoveryFrame::CloseResult::Declined);
   EXPECT_EQ(road.ui.prompts.MessageTexts(), (std::vector<std::u16string>{u"Do you want to close the application?"}));
   EXPECT_EQ(road.ui.prompts.Messages().back().icon, ui::MessageIcon::Question);
-  EXPECT_NE(road.frame.m_reader, nullptr);
+  EXPECT_NE(road.frame.Reader(), nullptr);
   EXPECT_NE(road.frame.ItemRecord(orders), nullptr);
 
   road.ui.prompts.QueueAnswer(ui::MessageAnswer::Yes);
   EXPECT_EQ(road.frame.OnClose(), RecoveryFrame::CloseResult::Closing);
   EXPECT_EQ(road.LogLines().back(), kClosed);
   EXPECT_TRUE(road.frame.StopRequested());
-  EXPECT_EQ(road.frame.m_reader, nullptr);
-  EXPECT_EQ(road.frame.m_scannedTableDefPages, nullptr);
+  EXPECT_EQ(road.frame.Reader(), nullptr);
+  EXPECT_EQ(road.frame.ScannedTableDefPages(), nullptr);
   EXPECT_EQ(road.frame.ItemRecord(orders), nullptr);
-  EXPECT_TRUE(road.frame.m_relationshipItems.empty());
+  EXPECT_TRUE(road.frame.RelationshipItems().empty());
   // The damaged file is free again.
   SourceFile file;
   EXPECT_TRUE(file.Open(FixturePath("jet3/nwind.mdb")));
@@ -145,7 +145,7 @@ TEST_F(LogRoad, ClosingWhileAWorkerRunsIsRefused) {
   EXPECT_EQ(road.frame.OnClose(), RecoveryFrame::CloseResult::Refused);
   EXPECT_EQ(road.ui.prompts.MessageTexts(),
             (std::vector<std::u16string>{u"Please stop the running process to close the application."}));
-  EXPECT_NE(road.frame.m_reader, nullptr);
+  EXPECT_NE(road.frame.Reader(), nullptr);
   latch.Open();
   ASSERT_TRUE(road.AwaitWorkerEnd());
   road.ui.prompts.QueueAnswer(ui::MessageAnswer::Yes);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/FileLayer.h"
+#include "base/FileLayer.h"
 #include "controller/LogSaver.h"
 #include "controller/RecoveryFrame.h"
 #include "support/image/TempDir.h"
@@ -62,7 +62,7 @@ class LogSaverTest : public ::testing::Test {
     ui.prompts.QueueSaveFile(Utf16(path));
     frame.OnCommand(ui::ID_SAVE_LOG);
   }
-  void SaveThrough(FileLayer& files, const std::string& path) {
+  void SaveThrough(base::FileLayer& files, const std::string& path) {
     ui.prompts.QueueSaveFile(Utf16(path));
     LogSaver(frame, files).Run();
   }
@@ -211,7 +211,7 @@ TEST_F(LogSaverTest, NothingIsAskedWhenTheTreeIsEmptyOrWorkRuns) {
 
 // The system's calls, with one of them failing on its nth use. Every call also notes whether
 // the running flag was set when it came.
-class FailingFiles : public FileLayer {
+class FailingFiles : public base::FileLayer {
  public:
   enum class Call { Create, Write, Sync, Close, Rename };
   FailingFiles(RecoveryFrame& frame, Call call, int nth, long result)
@@ -220,28 +220,28 @@ class FailingFiles : public FileLayer {
   int CreateNew(const std::string& path, unsigned mode) override {
     Note();
     if (Fails(Call::Create)) return static_cast<int>(m_result);
-    return FileLayer::CreateNew(path, mode);
+    return base::FileLayer::CreateNew(path, mode);
   }
   long Write(int fd, const void* data, std::size_t size) override {
     Note();
     if (Fails(Call::Write)) return m_result;
-    return FileLayer::Write(fd, data, size);
+    return base::FileLayer::Write(fd, data, size);
   }
   int Sync(int fd) override {
     Note();
     if (Fails(Call::Sync)) return static_cast<int>(m_result);
-    return FileLayer::Sync(fd);
+    return base::FileLayer::Sync(fd);
   }
   int Close(int fd) override {
     Note();
-    const int closed = FileLayer::Close(fd);  // the descriptor goes either way
+    const int closed = base::FileLayer::Close(fd);  // the descriptor goes either way
     if (Fails(Call::Close)) return static_cast<int>(m_result);
     return closed;
   }
   int Rename(const std::string& from, const std::string& to) override {
     Note();
     if (Fails(Call::Rename)) return static_cast<int>(m_result);
-    return FileLayer::Rename(from, to);
+    return base::FileLayer::Rename(from, to);
   }
 
   bool runningThroughout = true;
@@ -312,19 +312,20 @@ TEST_F(LogSaverTest, AFolderThatTakesNoNewFileStillLetsAnExistingLogBeRewritten)
   EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"kestrune.txt"}));
   EXPECT_TRUE(files.runningThroughout);
 
-  // Without an existing file there is nothing to rewrite: the message, and no file.
+  // A folder chosen as the file is still refused on that road.
   ui.prompts.ClearRecords();
+  std::filesystem::create_directory(folder.File("a folder"));
   FailingFiles refusing(frame, Call::Create, 1, -EACCES);
-  SaveThrough(refusing, folder.File("new.txt"));
+  SaveThrough(refusing, folder.File("a folder"));
   EXPECT_EQ(ui.prompts.MessageTexts(), (std::vector<std::u16string>{kInvalidPath}));
-  EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"kestrune.txt"}));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.File("a folder")));
 }
 
 TEST_F(LogSaverTest, NamesFromTheFileCannotForgeLinesNorBreakTheUtf16) {
   // A table's name with CR LF and a fake completion line, and one with a lone surrogate.
-  frame.m_logLine = u"Please wait while Orders\r\nSaving process completed.\r\n Table is scanning....";
+  frame.SetPendingLogLine(u"Please wait while Orders\r\nSaving process completed.\r\n Table is scanning....");
   frame.OnAppendLogLine(0, 0);
-  frame.m_logLine = std::u16string(u"Bad") + char16_t(0xD800) + u"Name[3] records found.";
+  frame.SetPendingLogLine(std::u16string(u"Bad") + char16_t(0xD800) + u"Name[3] records found.");
   frame.OnAppendLogLine(0, 0);
   const std::vector<std::u16string> shown = ui.log.Lines();
   ASSERT_EQ(shown.size(), 2u);
@@ -345,11 +346,11 @@ TEST_F(LogSaverTest, NamesFromTheFileCannotForgeLinesNorBreakTheUtf16) {
 }
 
 // Takes at most a few bytes per call, as a pipe or a slow device may.
-class TrickleFiles : public FileLayer {
+class TrickleFiles : public base::FileLayer {
  public:
   long Write(int fd, const void* data, std::size_t size) override {
     ++calls;
-    return FileLayer::Write(fd, data, size < 7 ? size : 7);
+    return base::FileLayer::Write(fd, data, size < 7 ? size : 7);
   }
   int calls = 0;
 };

@@ -53,7 +53,7 @@ TEST_F(OpenRoad, ARefusedChoiceLeavesTheLoadedFileUsable) {
   RecoveryRoad road;
   const std::string loaded = FixturePath("jet3/nwind.mdb");
   ASSERT_TRUE(road.Open(loaded));
-  const MdbParent* reader = road.frame.m_reader.get();
+  const MdbParent* reader = road.frame.Reader();
   const std::vector<std::u16string> tree = road.RootChildren(u"Tables");
   const std::vector<std::u16string> log = road.LogLines();
 
@@ -97,14 +97,14 @@ TEST_F(OpenRoad, ARefusedChoiceLeavesTheLoadedFileUsable) {
     EXPECT_EQ(road.ui.prompts.MessageTexts(), frameMessages);
 
     // Nothing changed: the same reader over the same file, the same choices, tree and log.
-    EXPECT_EQ(road.frame.m_reader.get(), reader);
-    EXPECT_NE(road.frame.m_reader->m_sourceFile, nullptr);
+    EXPECT_EQ(road.frame.Reader(), reader);
+    EXPECT_TRUE(road.frame.Reader()->HasSource());
     EXPECT_EQ(road.app.m_sourcePath, U16(loaded));
     EXPECT_EQ(road.app.m_recoveryMode, 1);
     EXPECT_EQ(road.app.m_formatGeneration, 3);
     EXPECT_EQ(road.RootChildren(u"Tables"), tree);
     EXPECT_EQ(road.LogLines(), log);
-    EXPECT_GT(road.frame.m_reader->TableRowCount(road.frame.m_tableEntries.front().page), 0u);
+    EXPECT_GT(road.frame.Reader()->TableRowCount(road.frame.TableEntries().front().page), 0u);
   }
   EXPECT_EQ(road.frame.IsProcessRunning(), 0);
 }
@@ -158,8 +158,8 @@ TEST_F(OpenRoad, TheLoadedFileOpensAgainWithNewChoices) {
   EXPECT_TRUE(road.dialog.Messages().empty()) << U8(road.dialog.Messages().back());
   EXPECT_EQ(road.app.m_recoveryMode, 2);
   EXPECT_EQ(road.app.m_showSystemTables, 1);
-  ASSERT_NE(road.frame.m_reader, nullptr);
-  EXPECT_TRUE(road.frame.m_reader->HasSource());
+  ASSERT_NE(road.frame.Reader(), nullptr);
+  EXPECT_TRUE(road.frame.Reader()->HasSource());
   EXPECT_EQ(road.LogLines().front(), U16(loaded) + u" File is selected for recovery....");
   EXPECT_GE(road.RootChildren(u"Tables").size(), tables.size());
   // The new hold is as exclusive as the first.
@@ -193,7 +193,7 @@ TEST_F(OpenRoad, AFifoIsRefusedWithoutWaitingForAWriter) {
   road.AwaitWorkerEnd();
   ASSERT_EQ(road.dialog.Messages().size(), 1u);
   EXPECT_EQ(road.dialog.Messages().back(), kNotRegular);
-  EXPECT_EQ(road.frame.m_reader, nullptr);
+  EXPECT_EQ(road.frame.Reader(), nullptr);
 }
 
 TEST_F(OpenRoad, AFileThatCannotBeReadSaysSo) {

@@ -9,7 +9,7 @@
 
 #include "ExpectedQueries.h"
 #include "RecoveryRoad.h"
-#include "controller/QuerySqlBuilder.h"
+#include "catalog/QuerySqlBuilder.h"
 #include "controller/RecordListing.h"
 #include "reader/RowComparison.h"
 #include "reader/FileFormat.h"
@@ -136,7 +136,7 @@ TEST_F(Preview, DeletedRowsAreListedOnlyWhenAskedForAndMarked) {
     const FakeRecordGrid& grid = road.ui.grid;
     EXPECT_EQ(grid.RowCount(), deleted ? 100000 : 99065);
     // The mark has a column of its own after the table's columns.
-    const int columns = road.frame.m_reader->RowColumnCount();
+    const int columns = road.frame.Reader()->RowColumnCount();
     EXPECT_EQ(grid.ColumnCount(), columns + (deleted ? 1 : 0));
     int marked = 0;
     for (int r = 0; r < grid.RowCount(); ++r) marked += grid.CellText(r, columns) == u"Deleted Record" ? 1 : 0;
@@ -146,16 +146,25 @@ TEST_F(Preview, DeletedRowsAreListedOnlyWhenAskedForAndMarked) {
   }
 }
 
-TEST_F(Preview, StopDuringAListingKeepsTheRowsListedSoFar) {
-  RecoveryRoad road;
-  ASSERT_TRUE(road.Open(FixturePath("bench/bench-100k.mdb"), FileSettingsDialog::kStandardMode, false, false));
+// Opens the benchmark file (deleted records not shown) and clicks its Orders table; the
+// listing is held at the latch as it starts a data page, some way into the table. Gives the
+// table's item, kNoItem when that could not be done.
+ui::ItemHandle StartHeldOrdersListing(RecoveryRoad& road, Latch& latch) {
+  if (!road.Open(FixturePath("bench/bench-100k.mdb"), FileSettingsDialog::kStandardMode, false, false)) {
+    return ui::kNoItem;
+  }
   const ui::ItemHandle orders = road.Child(road.Root(u"Tables"), u"Orders");
-  ASSERT_NE(orders, ui::kNoItem);
-  Latch latch;
-  // The listing is held as it starts a data page, some way into the table.
+  if (orders == ui::kNoItem) return ui::kNoItem;
   road.HoldWorkerAt(latch, [](std::uint32_t pos) { return pos > 5000 && pos < 99000; });
   road.ui.tree.ClickLabel(orders);
-  ASSERT_TRUE(road.AwaitArrival(latch));
+  return road.AwaitArrival(latch) ? orders : ui::kNoItem;
+}
+
+TEST_F(Preview, StopDuringAListingKeepsTheRowsListedSoFar) {
+  RecoveryRoad road;
+  Latch latch;
+  const ui::ItemHandle orders = StartHeldOrdersListing(road, latch);
+  ASSERT_NE(orders, ui::kNoItem);
   const int whenStopped = road.ui.grid.RowCount();
   road.ui.prompts.QueueAnswer(ui::MessageAnswer::Yes);
   road.frame.OnCommand(ui::ID_STOP_PROCESS);
@@ -196,13 +205,8 @@ TEST_F(Preview, WhileStopsQuestionIsOpenTheListingWaits) {
     const bool yes = answer == ui::MessageAnswer::Yes;
     SCOPED_TRACE(yes ? "Yes" : "No");
     RecoveryRoad road;
-    ASSERT_TRUE(road.Open(FixturePath("bench/bench-100k.mdb"), FileSettingsDialog::kStandardMode, false, false));
-    const ui::ItemHandle orders = road.Child(road.Root(u"Tables"), u"Orders");
-    ASSERT_NE(orders, ui::kNoItem);
     Latch latch;
-    road.HoldWorkerAt(latch, [](std::uint32_t pos) { return pos > 5000 && pos < 99000; });
-    road.ui.tree.ClickLabel(orders);
-    ASSERT_TRUE(road.AwaitArrival(latch));
+    ASSERT_NE(StartHeldOrdersListing(road, latch), ui::kNoItem);
 
     int atQuestion = -1;
     int afterWaiting = -1;
@@ -400,7 +404,7 @@ TEST_F(Preview, OpeningAnotherFileForgetsTheClickedItem) {
   ASSERT_EQ(road.ui.caption.Text(), u"Orders [830]");
   const std::string second = FixturePath("jet4/testV2000.mdb");
   ASSERT_TRUE(road.Open(second));
-  EXPECT_TRUE(road.frame.m_selectedItemName.empty());
+  EXPECT_TRUE(road.frame.SelectedItemName().empty());
   EXPECT_EQ(road.ui.caption.Text(), U16(second));
   // The scan emptied the grid of the first file's rows and columns.
   EXPECT_EQ(road.ui.grid.RowCount(), 0);

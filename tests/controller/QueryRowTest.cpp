@@ -1,4 +1,4 @@
-#include "controller/QueryRow.h"
+#include "catalog/QueryRow.h"
 
 #include <gtest/gtest.h>
 

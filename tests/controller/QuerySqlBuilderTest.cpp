@@ -1,4 +1,4 @@
-#include "controller/QuerySqlBuilder.h"
+#include "catalog/QuerySqlBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@ class RecoveryFrameTest : public ::testing::Test {
   // Starts work as a command does: running flag, stop flag cleared, worker. The worker waits at
   // the latch, then, like every worker, clears the running flag at its end.
   void StartHeldWorker() {
-    frame.m_stop.store(0);
+    frame.ClearStop();
     frame.SetProcessRunning(1);
     ASSERT_TRUE(frame.StartWorker([this] {
       latch.Wait();
@@ -60,8 +60,8 @@ TEST_F(RecoveryFrameTest, StartsIdleWithItsRecordsEmpty) {
   EXPECT_FALSE(frame.StopRequested());
   EXPECT_FALSE(frame.IsBusy());
   EXPECT_FALSE(ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
-  EXPECT_EQ(frame.m_reader, nullptr);
-  EXPECT_TRUE(frame.m_tableEntries.empty());
+  EXPECT_EQ(frame.Reader(), nullptr);
+  EXPECT_TRUE(frame.TableEntries().empty());
   TreeItemData record;
   EXPECT_EQ(static_cast<int>(record.kind), 0);
   EXPECT_EQ(record.id, 0);
@@ -158,7 +158,7 @@ TEST_F(RecoveryFrameTest, RefusedClickLeavesTheSelectionWhereItWasAndChangesNoth
   ui.caption.SetText(u"before");
   StartHeldWorker();
   ui.tree.ClickLabel(table);
-  EXPECT_EQ(frame.m_clickedItem, table);
+  EXPECT_EQ(frame.ClickedItem(), table);
   EXPECT_EQ(ui.tree.Selected(), ui::kNoItem);
   EXPECT_EQ(ui.caption.Text(), u"before");
   EXPECT_FALSE(ui.grid.IsShown());
@@ -190,9 +190,9 @@ void CountReaderDestroyed(MdbParent*) { ++g_readersDestroyed; }
 
 TEST_F(RecoveryFrameTest, CloseAnsweredYesReleasesTheStateAndLogsTheLastLine) {
   g_readersDestroyed = 0;
-  frame.m_reader = ReaderPtr(FakeReaderAddress(), ReaderDeleter{&CountReaderDestroyed});
-  frame.m_tablesRoot = ui.tree.InsertFirst(ui::kNoItem, u"Tables");
-  ui::ItemHandle table = ui.tree.InsertFirst(frame.m_tablesRoot, u"Orders");
+  frame.ReplaceReader(ReaderPtr(FakeReaderAddress(), ReaderDeleter{&CountReaderDestroyed}));
+  const ui::ItemHandle tablesRoot = frame.Objects().Reset();
+  ui::ItemHandle table = ui.tree.InsertFirst(tablesRoot, u"Orders");
   auto record = std::make_unique<TreeItemData>();
   record->kind = TreeItemKind::Table;
   frame.AttachItemRecord(table, std::move(record));
@@ -204,14 +204,14 @@ TEST_F(RecoveryFrameTest, CloseAnsweredYesReleasesTheStateAndLogsTheLastLine) {
   EXPECT_EQ(ui.prompts.Messages()[0].buttons, ui::MessageButtons::YesNo);
   EXPECT_TRUE(frame.StopRequested());
   EXPECT_EQ(g_readersDestroyed, 1);
-  EXPECT_EQ(frame.m_reader, nullptr);
+  EXPECT_EQ(frame.Reader(), nullptr);
   EXPECT_EQ(frame.ItemRecord(table), nullptr);
   EXPECT_EQ(ui.log.Lines().back(), u"Application has been closed.");
 }
 
 TEST_F(RecoveryFrameTest, CloseAnsweredNoKeepsEverything) {
   g_readersDestroyed = 0;
-  frame.m_reader = ReaderPtr(FakeReaderAddress(), ReaderDeleter{&CountReaderDestroyed});
+  frame.ReplaceReader(ReaderPtr(FakeReaderAddress(), ReaderDeleter{&CountReaderDestroyed}));
   EXPECT_EQ(frame.OnClose(), RecoveryFrame::CloseResult::Declined);
   EXPECT_EQ(g_readersDestroyed, 0);
   EXPECT_FALSE(frame.StopRequested());
@@ -226,15 +226,14 @@ TEST_F(RecoveryFrameTest, ReleaseTreeItemDataDetachesRootsAndTheirChildren) {
     record->kind = kind;
     return frame.AttachItemRecord(item, std::move(record));
   };
-  frame.m_tablesRoot = ui.tree.InsertFirst(ui::kNoItem, u"Tables");
-  ui::ItemHandle table = ui.tree.InsertFirst(frame.m_tablesRoot, u"Orders");
+  const ui::ItemHandle tablesRoot = frame.Objects().Reset();
+  ui::ItemHandle table = ui.tree.InsertFirst(tablesRoot, u"Orders");
   attach(table, TreeItemKind::Table);
   ui::ItemHandle indexes = ui.tree.InsertFirst(table, u"INDEXES");
-  frame.m_relationshipsRoot = ui.tree.InsertFirst(ui::kNoItem, u"RELATIONSHIPS");
-  attach(frame.m_relationshipsRoot, TreeItemKind::GroupRoot);
-  ui::ItemHandle relation = ui.tree.InsertFirst(frame.m_relationshipsRoot, u"RELATION : R ||...");
-  TreeItemData* relationRecord = attach(relation, TreeItemKind::Relationship);
-  frame.m_relationshipItems.push_back(relationRecord);
+  // The relationship listing makes the root with its record and the item with its record.
+  ui::ItemHandle relation = frame.Objects().InsertRelationship(RelationshipRecord{u"R", u"A", u"x", u"B", u"y"});
+  TreeItemData* relationRecord = frame.ItemRecord(relation);
+  ASSERT_EQ(frame.RelationshipItems().size(), 1u);
 
   // A save stores the item's own handle in the record; it must fit whatever the handle is.
   relationRecord->id = static_cast<std::int64_t>(relation);
@@ -244,11 +243,11 @@ TEST_F(RecoveryFrameTest, ReleaseTreeItemDataDetachesRootsAndTheirChildren) {
   frame.ReleaseTreeItemData();
   EXPECT_EQ(frame.ItemRecord(table), nullptr);
   EXPECT_EQ(frame.ItemRecord(relation), nullptr);
-  EXPECT_EQ(ui.tree.ItemData(frame.m_tablesRoot), nullptr);
+  EXPECT_EQ(ui.tree.ItemData(tablesRoot), nullptr);
   EXPECT_EQ(ui.tree.ItemData(indexes), nullptr);
-  EXPECT_EQ(frame.m_relationshipsRoot, ui::kNoItem);
-  EXPECT_EQ(frame.m_queriesRoot, ui::kNoItem);
-  EXPECT_TRUE(frame.m_relationshipItems.empty());
+  EXPECT_EQ(frame.RelationshipsRoot(), ui::kNoItem);
+  EXPECT_EQ(frame.QueriesRoot(), ui::kNoItem);
+  EXPECT_TRUE(frame.RelationshipItems().empty());
   EXPECT_EQ(ui.tree.Count(), 5u);  // the items themselves stay
 }
 
@@ -267,11 +266,11 @@ TEST_F(RecoveryFrameTest, ClickOnAnItemShowsItsTextAndTheGrid) {
 
 TEST_F(RecoveryFrameTest, AWorkerThatEndsLeavesTheApplicationIdle) {
   frame.SetProcessRunning(1);
-  frame.m_saving.store(1);
+  frame.SetSaving(1);
   ASSERT_TRUE(frame.StartWorker([] {}));  // a worker that forgets to clear the flags
   ASSERT_TRUE(ui.dispatcher.PumpUntil([&] { return !frame.WorkerExists(); }));
   EXPECT_EQ(frame.IsProcessRunning(), 0);
-  EXPECT_EQ(frame.m_saving.load(), 0);
+  EXPECT_EQ(frame.Saving(), 0);
   EXPECT_FALSE(ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
 }
 
@@ -306,7 +305,7 @@ TEST_F(RecoveryFrameTest, WorkerReportsThroughMessagesWhileTheUserInterfacePumps
     frame.SendProgressPos(0);  // changes nothing
     frame.ShowStatusText(u"C:\\data\\Orders.mdb");
     frame.LogLine(u" File is selected for recovery....");
-    frame.m_logList->Append(u"Searching for Tables...");  // a listing's direct insert
+    frame.Log().Append(u"Searching for Tables...");  // a listing's direct insert
     frame.LogLine(u"Scanning process completed for the selected file.");
     frame.SendMessage(WM_SET_PROGRESS_RANGE, 0, 50);
     frame.SetProcessRunning(0);

@@ -3,7 +3,7 @@
 // (fixtures/expected/*.json), handed over as the record grid would show them.
 
 #include "ExpectedQueries.h"
-#include "controller/QuerySqlBuilder.h"
+#include "catalog/QuerySqlBuilder.h"
 #include "support/json/Json.h"
 
 #include <gtest/gtest.h>

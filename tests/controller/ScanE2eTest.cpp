@@ -140,7 +140,7 @@ TEST_F(ScanEveryFixture, StandardModeListsTheCatalogsTablesQueriesAndRelationshi
     // The tables the catalog names, the last listed first; each checked, with its record.
     const ui::ItemHandle tables = road.Root(u"Tables");
     std::vector<std::u16string> listed;
-    for (auto it = road.frame.m_tableEntries.rbegin(); it != road.frame.m_tableEntries.rend(); ++it) {
+    for (auto it = road.frame.TableEntries().rbegin(); it != road.frame.TableEntries().rend(); ++it) {
       listed.push_back(it->name);
     }
     EXPECT_EQ(road.Children(tables), listed);
@@ -155,7 +155,7 @@ TEST_F(ScanEveryFixture, StandardModeListsTheCatalogsTablesQueriesAndRelationshi
     }
     EXPECT_EQ(AsSet(road.RootChildren(u"QUERIES")), queries);
     EXPECT_EQ(AsSet(road.RootChildren(u"RELATIONSHIPS")), relationships);
-    EXPECT_EQ(road.frame.m_relationshipItems.size(), relationships.size());
+    EXPECT_EQ(road.frame.RelationshipItems().size(), relationships.size());
 
     EXPECT_EQ(road.frame.IsProcessRunning(), 0);
     EXPECT_FALSE(road.frame.IsBusy());
@@ -245,7 +245,7 @@ TEST_F(ScanEveryFixture, NwindHasItsSavedQueriesAndRelationships) {
   EXPECT_TRUE(std::count(relationships.begin(), relationships.end(),
                          u"RELATION : OrdersOrder Details ||TABLES : Order Details->Orders ||FIELDS : OrderID->OrderID \n"));
   // The relationship's row travels as data with its item.
-  for (const TreeItemData* record : road.frame.m_relationshipItems) {
+  for (const TreeItemData* record : road.frame.RelationshipItems()) {
     EXPECT_EQ(record->kind, TreeItemKind::Relationship);
     if (record->relationship.name != u"OrdersOrder Details") continue;
     EXPECT_EQ(record->grbit, 4096);
@@ -287,9 +287,9 @@ TEST_F(ScanEveryFixture, AdvancedModeListsEveryDefinitionThatStartsATable) {
 
     // One "Table N" item per definition page that is not the continuation of another, the
     // highest page first.
-    MdbParent& reader = *road.frame.m_reader;
-    ASSERT_NE(road.frame.m_scannedTableDefPages, nullptr);
-    const std::vector<std::int32_t> census = *road.frame.m_scannedTableDefPages;
+    MdbParent& reader = *road.frame.Reader();
+    ASSERT_NE(road.frame.ScannedTableDefPages(), nullptr);
+    const std::vector<std::int32_t> census = *road.frame.ScannedTableDefPages();
     const auto continuations = ContinuationPages(reader, census);
     std::vector<std::u16string> want;
     for (auto it = census.rbegin(); it != census.rend(); ++it) {
@@ -301,7 +301,7 @@ TEST_F(ScanEveryFixture, AdvancedModeListsEveryDefinitionThatStartsATable) {
     for (const auto& [name, page] : CatalogTables(*expected)) {
       EXPECT_TRUE(items.count(U16("Table " + std::to_string(page)))) << name;
     }
-    EXPECT_EQ(road.frame.m_tableEntries.size(), want.size());
+    EXPECT_EQ(road.frame.TableEntries().size(), want.size());
     EXPECT_EQ(road.frame.IsProcessRunning(), 0);
   }
 }
@@ -316,13 +316,13 @@ TEST_F(ScanEveryFixture, ASecondScanLeavesNothingOfTheFirst) {
   EXPECT_EQ(road.Children(ui::kNoItem), (std::vector<std::u16string>{u"Tables"}));
   EXPECT_EQ(AsSet(road.RootChildren(u"Tables")), ExpectedTableNames(*expected, false));
   std::multiset<std::u16string> entries;
-  for (const TableEntry& entry : road.frame.m_tableEntries) entries.insert(entry.name);
+  for (const TableEntry& entry : road.frame.TableEntries()) entries.insert(entry.name);
   EXPECT_EQ(entries, ExpectedTableNames(*expected, false));
-  EXPECT_TRUE(road.frame.m_relationshipItems.empty());
-  EXPECT_EQ(road.frame.m_queriesRoot, ui::kNoItem);
+  EXPECT_TRUE(road.frame.RelationshipItems().empty());
+  EXPECT_EQ(road.frame.QueriesRoot(), ui::kNoItem);
   EXPECT_EQ(road.LogLines().front(), U16(second) + u" File is selected for recovery....");
   EXPECT_EQ(road.app.m_formatGeneration, 4);
-  EXPECT_EQ(road.frame.m_formatGenerationCopy, 4);
+  EXPECT_EQ(road.frame.FormatGeneration(), 4);
 }
 
 }  // namespace

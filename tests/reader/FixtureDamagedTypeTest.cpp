@@ -9,7 +9,7 @@
 #include <set>
 
 #include "FixtureSupport.h"
-#include "reader/Text.h"
+#include "base/Utf.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <map>
 
 #include "FixtureSupport.h"
+#include "base/Utf.h"
 #include "reader/LongValue.h"
-#include "reader/Text.h"
 
 namespace {
 

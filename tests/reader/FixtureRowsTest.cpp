@@ -15,7 +15,7 @@
 
 #include "FixtureSupport.h"
 #include "RowComparison.h"
-#include "reader/Text.h"
+#include "base/Utf.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "ReaderTestSupport.h"
+#include "base/Utf.h"
 #include "reader/RowCursor.h"
-#include "reader/Text.h"
 #include "support/json/Json.h"
 
 struct FixtureFile {

@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/Utf.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 #include "reader/Rc4.h"
 #include "reader/SourceFile.h"
-#include "reader/Text.h"
 #include "support/image/ImageBuilder.h"
 #include "support/image/TempDir.h"
 
 namespace {
 
-std::u16string U(const std::string& s) { return Utf8ToUtf16(s); }
+std::u16string U(const std::string& s) { return base::Utf8ToUtf16(s); }
 
 TEST(ReaderObject, FreshReaderHasItsStartingState) {
   for (int generation : {3, 4}) {
@@ -153,13 +153,6 @@ TEST(Rc4, MatchesThePublishedVectors) {
     }
     EXPECT_EQ(hex, c.cipherHex) << c.key;
   }
-}
-
-TEST(Text, Utf8AndUtf16RoundTrip) {
-  const std::u16string samples[] = {u"", u"plain", u"Gr\u00fc\u00dfe \u65e5\u672c", u"\U0001F600 ok"};
-  for (const auto& s : samples) EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(s)), s);
-  EXPECT_EQ(Utf8ToUtf16("\xff" "a"), u"\uFFFD" "a");
-  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
 }  // namespace

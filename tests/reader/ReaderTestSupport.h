@@ -6,11 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "base/Utf.h"
 #include "reader/MdbParent.h"
-#include "reader/Text.h"
 #include "support/image/ImageBuilder.h"
 #include "support/image/ReaderFakes.h"
 #include "support/image/TempDir.h"
+
+using base::Utf16ToUtf8;
+using base::Utf8ToUtf16;
 
 // A reader over an image held in memory (with optional junk around it), with
 // its frame and progress recorder attached; the census is left to the test.

@@ -7,7 +7,7 @@
 
 #include "CatalogChecks.h"
 #include "controller/ExpectedQueries.h"
-#include "controller/QuerySqlBuilder.h"
+#include "catalog/QuerySqlBuilder.h"
 #include "controller/RecoveryRoad.h"
 
 namespace writertest {
@@ -39,11 +39,11 @@ TEST_F(CatalogObjectsRoad, IndexesKeepTheirColumnsInKeyOrderAndTheirFlags) {
     ASSERT_TRUE(expected);
     RecoveryRoad road;
     ScanAndSave(road, relative);
-    SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+    SqliteFile db(U8(road.frame.SaveResult().databasePath));
     for (const Json& table : (*expected)["tables"].Items()) {
       if (table["system"].AsBool()) continue;
       SCOPED_TRACE(table["name"].AsString());
-      const WrittenTable* written = road.frame.m_savedNames.BySourceName(table["name"].AsU16());
+      const WrittenTable* written = road.frame.SavedNames().BySourceName(table["name"].AsU16());
       ASSERT_NE(written, nullptr);
       const std::vector<IndexShape> saved = SavedIndexes(db, *written);
       EXPECT_EQ(saved, ExpectedIndexes(table));
@@ -56,7 +56,7 @@ TEST_F(CatalogObjectsRoad, IndexesKeepTheirColumnsInKeyOrderAndTheirFlags) {
 TEST_F(CatalogObjectsRoad, NwindsRelationshipsKeepTheirAttributesAndSides) {
   RecoveryRoad road;
   ScanAndSave(road, "jet3/nwind.mdb");
-  SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+  SqliteFile db(U8(road.frame.SaveResult().databasePath));
   const auto expected = Json::ParseFile(FixturesDir() + "/expected/nwind.mdb.json");
   ASSERT_TRUE(expected);
   const std::set<std::string> want = ExpectedRelationshipLines(*expected);
@@ -72,7 +72,7 @@ TEST_F(CatalogObjectsRoad, EverySavedQueryKeepsItsStatement) {
     ASSERT_TRUE(expected);
     RecoveryRoad road;
     ScanAndSave(road, relative);
-    SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+    SqliteFile db(U8(road.frame.SaveResult().databasePath));
     std::map<std::u16string, std::u16string> stored;
     for (const auto& row : db.Rows("SELECT Name, SQL FROM MSysQueries")) stored[row[0].text] = row[1].text;
     const auto queries = ExpectedSavedQueries(*expected);

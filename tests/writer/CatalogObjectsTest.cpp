@@ -18,6 +18,7 @@ class CatalogObjects : public ::testing::TestWithParam<int> {
     m_reader = db.Open();
     EXPECT_NE(m_reader, nullptr);
     m_save.frame.generation = Gen();
+    m_save.request.indexes = db.Indexes();
     m_save.Run(*m_reader, db.Tables());
     m_file = std::make_unique<SqliteFile>(m_save.path);
     return *m_file;
@@ -70,7 +71,7 @@ TEST_P(CatalogObjects, NamesWithPunctuationInTablesColumnsIndexesAndRelationship
               {{{1, 0}, 0x09}}, {{0, 0x01, u"Key->2", std::nullopt}});
   // Notes refer to a line of Li'nes by two columns.
   db.AddTable(u"Notes", {{u"LineRef", 4}, {u"OrderRef", 4}}, {{{I32Bytes(2), I32Bytes(1)}}});
-  m_save.frame.relationships = {
+  m_save.request.relationships = {
       // The second pair first: the pairs are put in their places.
       {u"Lines|Notes, 'two'", u"Notes", u"LineRef", u"Li'nes", u"Line->No", 4096, 1, 2},
       {u"Lines|Notes, 'two'", u"Notes", u"OrderRef", u"Li'nes", u"Order,ID", 4096, 0, 2},
@@ -158,7 +159,7 @@ TEST_P(CatalogObjects, KeysOverDamagedRowsAreKeptAsWeakerIndexes) {
 TEST_P(CatalogObjects, RefusedAndRepeatedSavedQueriesAreKeptAndLogged) {
   SyntheticDatabase db(Gen());
   db.AddTable(u"T", {{u"id", 4}}, {{{I32Bytes(1)}}});
-  m_save.frame.queries = {
+  m_save.request.queries = {
       {u"Good", u" SELECT * FROM T;"},
       {u"Broken", u" SELECT (a FROM T WHERE b = 'it''s' ;"},
       {u"Good", u" SELECT 1;"},
@@ -192,8 +193,8 @@ TEST_P(CatalogObjects, RefusedAndRepeatedSavedQueriesAreKeptAndLogged) {
 TEST_P(CatalogObjects, AStopDuringTheSavedQueriesSkipsTheRestAndTheRelationships) {
   SyntheticDatabase db(Gen());
   db.AddTable(u"T", {{u"id", 4}}, {{{I32Bytes(1)}}}, {{{0}, 0x09}}, {{0, 0x01, u"PrimaryKey", std::nullopt}});
-  m_save.frame.queries = {{u"Q1", u" SELECT 1;"}, {u"Q2", u" SELECT 2;"}, {u"Q3", u" SELECT 3;"}};
-  m_save.frame.relationships = {{u"Self", u"T", u"id", u"T", u"id", 0, 0, 1}};
+  m_save.request.queries = {{u"Q1", u" SELECT 1;"}, {u"Q2", u" SELECT 2;"}, {u"Q3", u" SELECT 3;"}};
+  m_save.request.relationships = {{u"Self", u"T", u"id", u"T", u"id", 0, 0, 1}};
   // The table's rows are done when its progress reaches rows + 1; the first saved
   // query is then stored and the stop comes before the second.
   bool armed = false;
@@ -222,7 +223,7 @@ TEST_P(CatalogObjects, RelationshipsThatDoNotResolveAreLeftOutAndLogged) {
   db.AddTable(u"A", {{u"id", 4}, {u"b", 4}}, {{{I32Bytes(1), I32Bytes(1)}}}, {{{0}, 0x09}},
               {{0, 0x01, u"PrimaryKey", std::nullopt}});
   db.AddTable(u"B", {{u"id", 4}, {u"a", 4}}, {{{I32Bytes(1), I32Bytes(1)}}});
-  m_save.frame.relationships = {
+  m_save.request.relationships = {
       {u"ToMissingTable", u"B", u"a", u"Gone", u"id", 0, 0, 1},
       {u"ToMissingColumn", u"B", u"nothing", u"A", u"id", 0, 0, 1},
       {u"HalfOfTwo", u"B", u"a", u"A", u"id", 0, 0, 2},

@@ -9,7 +9,7 @@
 
 #include "CatalogChecks.h"
 #include "WriterTestSupport.h"
-#include "controller/QuerySqlBuilder.h"
+#include "catalog/QuerySqlBuilder.h"
 
 namespace writertest {
 namespace {
@@ -22,9 +22,10 @@ struct SavedWithIndexes {
 
   explicit SavedWithIndexes(const FixtureFile& file) : f(ScanFixture(file)) {
     if (!f.Complete()) return;
-    f.reader->m_collectIndexes = 1;
-    for (const auto& [name, page] : f.catalog) f.reader->LoadTableDef(page);
-    f.reader->m_collectIndexes = 0;
+    for (const auto& [name, page] : f.catalog) {
+      const std::vector<IndexInfo> indexes = f.reader->ReadIndexes(page);
+      save.request.indexes.insert(save.request.indexes.end(), indexes.begin(), indexes.end());
+    }
     save.frame.generation = file.generation;
   }
 };
@@ -102,8 +103,8 @@ TEST(FixtureCatalogObjects, NwindsRelationshipsAreRecordedWithTheirAttributesAnd
   if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
   SavedWithIndexes s({"jet3/nwind.mdb", 3});
   ASSERT_TRUE(s.f.Complete());
-  s.save.frame.relationships = ReadRelationships(*s.f.reader, s.f.catalog.at("MSysRelationships"));
-  ASSERT_EQ(s.save.frame.relationships.size(), 7u);
+  s.save.request.relationships = ReadRelationships(*s.f.reader, s.f.catalog.at("MSysRelationships"));
+  ASSERT_EQ(s.save.request.relationships.size(), 7u);
   std::vector<TableEntry> tables;
   for (const TableEntry& t : CatalogEntries(s.f)) {
     if (!t.name.starts_with(u"MSys")) tables.push_back(t);
@@ -177,15 +178,15 @@ TEST(FixtureCatalogObjects, SavedQueriesKeepTheBuildersStatement) {
     ASSERT_TRUE(f.Complete());
     Save save;
     save.frame.generation = file.generation;
-    save.frame.queries = RebuildQueries(f);
-    ASSERT_EQ(save.frame.queries.size(), count);
+    save.request.queries = RebuildQueries(f);
+    ASSERT_EQ(save.request.queries.size(), count);
     ASSERT_EQ(save.Run(*f.reader, {}).outcome, WriteOutcome::Completed);
     SqliteFile db(save.path);
     std::map<std::u16string, std::u16string> stored;
     for (const auto& row : db.Rows("SELECT Name, SQL FROM MSysQueries")) stored[row[0].text] = row[1].text;
     ASSERT_EQ(stored.size(), count);
     std::size_t placeholders = 0;
-    for (const RebuiltQuery& query : save.frame.queries) {
+    for (const RebuiltQuery& query : save.request.queries) {
       SCOPED_TRACE(Utf16ToUtf8(query.name));
       const std::u16string& sql = stored[query.name];
       if (sql != query.sql) {

@@ -33,7 +33,7 @@ class SaveRoad : public ::testing::Test {
 
   // The rows of every table the save made equal the reader's own rows of the table.
   void ExpectEveryTableHoldsTheReadersRows(RecoveryRoad& road, const std::string& fixture, int generation) {
-    const std::string database = U8(road.frame.m_saveResult.databasePath);
+    const std::string database = U8(road.frame.SaveResult().databasePath);
     ASSERT_TRUE(std::filesystem::exists(database));
     SqliteFile file(database);
     const auto check = file.Rows("PRAGMA integrity_check");
@@ -42,7 +42,7 @@ class SaveRoad : public ::testing::Test {
     auto reader = OpenFixture(fixture, generation);
     ASSERT_NE(reader, nullptr);
     ASSERT_NE(reader->ScanPages(), nullptr);
-    for (const WrittenTable& table : road.frame.m_savedNames.Tables()) {
+    for (const WrittenTable& table : road.frame.SavedNames().Tables()) {
       ExpectTableHoldsTheReadersRows(*reader, file, table, road.app.m_showDeletedRecords != 0);
     }
   }
@@ -68,7 +68,7 @@ TEST_F(SaveRoad, EveryFixtureScannedInEitherModeIsSavedWithEveryRow) {
       EXPECT_EQ(lines[scanLines], u"Path selected for saving tables data: " + databaseFolder);
       EXPECT_EQ(lines.back(), kCompleted);
       EXPECT_EQ(road.ui.prompts.MessageTexts().back(), kCompleted);
-      EXPECT_EQ(road.frame.m_saveResult.databasePath, databaseFolder + u"Rep_" + name);
+      EXPECT_EQ(road.frame.SaveResult().databasePath, databaseFolder + u"Rep_" + name);
       // Every checked table whose definition reads was written, each with its line; the others
       // (in Advanced Mode, definition pages left over from earlier versions of a table) are
       // named in the log.
@@ -76,7 +76,7 @@ TEST_F(SaveRoad, EveryFixtureScannedInEitherModeIsSavedWithEveryRow) {
       ASSERT_NE(reader, nullptr);
       ASSERT_NE(reader->ScanPages(), nullptr);
       std::size_t readable = 0;
-      for (const TableEntry& entry : road.frame.m_tableEntries) {
+      for (const TableEntry& entry : road.frame.TableEntries()) {
         if (reader->LoadTableDef(entry.page)) {
           ++readable;
         } else {
@@ -85,14 +85,14 @@ TEST_F(SaveRoad, EveryFixtureScannedInEitherModeIsSavedWithEveryRow) {
               << U8(entry.name);
         }
       }
-      EXPECT_EQ(road.frame.m_savedNames.Tables().size(), readable);
-      for (const WrittenTable& table : road.frame.m_savedNames.Tables()) {
+      EXPECT_EQ(road.frame.SavedNames().Tables().size(), readable);
+      for (const WrittenTable& table : road.frame.SavedNames().Tables()) {
         EXPECT_TRUE(std::count(lines.begin(), lines.end(), u"Inserting Data into  Table \" " + table.name + u" \" "))
             << U8(table.name);
       }
       ExpectEveryTableHoldsTheReadersRows(road, FixturePath(file), file.generation);
       EXPECT_EQ(road.frame.IsProcessRunning(), 0);
-      EXPECT_EQ(road.frame.m_saving.load(), 0);
+      EXPECT_EQ(road.frame.Saving(), 0);
       EXPECT_TRUE(road.ui.tree.IsEnabled());
       EXPECT_FALSE(road.ui.progress.IsShown());
     }
@@ -107,7 +107,7 @@ TEST_F(SaveRoad, OleValuesArriveByteForByte) {
     RecoveryRoad road;
     ASSERT_TRUE(road.Open(FixturePath(relative)));
     SaveInto(road, out.Path());
-    SqliteFile db(U8(road.frame.m_saveResult.databasePath));
+    SqliteFile db(U8(road.frame.SaveResult().databasePath));
     const auto rows = db.Rows("SELECT RESERVED_BINARY_DATA FROM MSP_PROJECTS");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0][0].blob == std::vector<std::uint8_t>(binData.begin(), binData.end()));
@@ -126,7 +126,7 @@ TEST_F(SaveRoad, DeletedRowsAreSavedOnlyWhenAskedFor) {
     std::filesystem::create_directory(folder);
     SaveInto(road, folder);
     EXPECT_EQ(road.LogLines().back(), kCompleted);
-    EXPECT_EQ(road.frame.m_saveResult.rowsSaved, deleted ? 100000u : 99065u);
+    EXPECT_EQ(road.frame.SaveResult().rowsSaved, deleted ? 100000u : 99065u);
     ExpectEveryTableHoldsTheReadersRows(road, FixturePath("bench/bench-100k.mdb"), 4);
   }
 }
@@ -145,7 +145,7 @@ TEST_F(SaveRoad, TheFolderRules) {
   for (const Taken& save : saves) {
     SaveInto(road, save.chosen);
     const std::u16string folder = U16(out.Path()) + u"/" + save.folder + u"/";
-    EXPECT_EQ(road.frame.m_saveResult.databasePath, folder + u"Rep_" + name);
+    EXPECT_EQ(road.frame.SaveResult().databasePath, folder + u"Rep_" + name);
     EXPECT_TRUE(std::filesystem::exists(U8(folder + u"Rep_" + name)));
     EXPECT_EQ(road.LogLines().back(), kCompleted);
   }
@@ -198,10 +198,10 @@ TEST_F(SaveRoad, AfterAStoppedListingSaveWritesTheCheckedTables) {
   road.ui.tree.SetChecked(orders, false);
   SaveInto(road, out.Path());
   EXPECT_EQ(road.LogLines().back(), kCompleted);
-  EXPECT_FALSE(road.frame.m_saveResult.stopped);
-  ASSERT_EQ(road.frame.m_savedNames.Tables().size(), 1u);
-  EXPECT_EQ(road.frame.m_savedNames.Tables()[0].name, u"Customers");
-  EXPECT_EQ(road.frame.m_saveResult.rowsSaved, 5000u);
+  EXPECT_FALSE(road.frame.SaveResult().stopped);
+  ASSERT_EQ(road.frame.SavedNames().Tables().size(), 1u);
+  EXPECT_EQ(road.frame.SavedNames().Tables()[0].name, u"Customers");
+  EXPECT_EQ(road.frame.SaveResult().rowsSaved, 5000u);
 }
 
 TEST_F(SaveRoad, AFailureOfTheDatabaseFileIsReportedAndNeverCompleted) {

@@ -17,6 +17,7 @@ class TableWriter : public ::testing::TestWithParam<int> {
     m_reader = db.Open();
     EXPECT_NE(m_reader, nullptr);
     m_save->frame.generation = Gen();
+    m_save->request.indexes = db.Indexes();
     m_save->Run(*m_reader, db.Tables());
     m_file = std::make_unique<SqliteFile>(m_save->path);
     return *m_file;
@@ -244,7 +245,8 @@ TEST_P(TableWriter, AnExistingFileIsNeverOverwritten) {
   const std::string path = folder + "/Rep_TEST.MDB";
   ASSERT_TRUE(WriteWholeFile(path, "not a database"));
   RepairedDatabaseWriter writer(*m_reader, m_save->frame);
-  WriteResult result = writer.WriteRepairedDatabase(Utf8ToUtf16(path), db.Tables(), 0);
+  const SaveRequest request{{db.Tables()[0]}, db.Indexes(), {}, {}};
+  WriteResult result = writer.WriteRepairedDatabase(Utf8ToUtf16(path), request);
   EXPECT_EQ(result.outcome, WriteOutcome::Completed);
   EXPECT_EQ(Utf16ToUtf8(result.databasePath), folder + "/RRep_TEST.MDB");
   ASSERT_EQ(m_save->frame.messages.size(), 1u);
@@ -257,7 +259,7 @@ TEST_P(TableWriter, AnExistingFileIsNeverOverwritten) {
   // Both names taken.
   FakeWriterFrame frame;
   RepairedDatabaseWriter second(*m_reader, frame);
-  result = second.WriteRepairedDatabase(Utf8ToUtf16(path), db.Tables(), 0);
+  result = second.WriteRepairedDatabase(Utf8ToUtf16(path), request);
   EXPECT_EQ(result.outcome, WriteOutcome::NotCreated);
   EXPECT_EQ(result.errorCode, DaoErrorDatabaseExists);
   ASSERT_EQ(frame.messages.size(), 2u);

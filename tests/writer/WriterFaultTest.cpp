@@ -97,6 +97,7 @@ TEST_P(WriterFault, IsReportedWithTheEnginesDescriptionAndEverythingIsClosed) {
       };
       break;
   }
+  save.request.indexes = db.Indexes();
   const WriteResult& result = save.Run(*reader, db.Tables());
   faultvfs::Disarm();
 

@@ -31,10 +31,13 @@ inline std::vector<TableEntry> CatalogEntries(const ScannedFixture& f) {
   return tables;
 }
 
-// A save: the writer over a reader, with a fake frame, into a fresh folder.
+// A save: the writer over a reader, with a fake frame, into a fresh folder. The
+// request's tables are the ones Run is given; its indexes, queries and
+// relationships are the test's.
 struct Save {
   TempDir dir;
   FakeWriterFrame frame;
+  SaveRequest request;
   std::string path;
   WriteResult result;
   NameMap names;
@@ -43,7 +46,8 @@ struct Save {
 
   WriteResult& Run(MdbParent& reader, const std::vector<TableEntry>& tables) {
     RepairedDatabaseWriter writer(reader, frame);
-    result = writer.WriteRepairedDatabase(Utf8ToUtf16(path), tables, static_cast<int>(tables.size()) - 1);
+    request.tables = tables;
+    result = writer.WriteRepairedDatabase(Utf8ToUtf16(path), request);
     names = writer.Names();
     return result;
   }

@@ -10,6 +10,9 @@
 #include <exception>
 #include <utility>
 
+#include "base/FileWriter.h"
+#include "base/NumberText.h"
+#include "base/Utf.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoText.h"
 
@@ -45,7 +48,7 @@ std::u16string Quoted(std::u16string_view name) { return u"'" + std::u16string(n
 // The name holds no U+0000 and no unpaired surrogate (see Sanitized).
 std::string Identifier(std::u16string_view name) {
   std::string out = "\"";
-  for (const char c : ToUtf8(name)) {
+  for (const char c : base::Utf16ToUtf8(name)) {
     out.push_back(c);
     if (c == '"') out.push_back('"');
   }
@@ -58,14 +61,9 @@ std::string Identifier(std::u16string_view name) {
 std::u16string Sanitized(std::u16string_view name) {
   std::u16string out(name);
   for (std::size_t i = 0; i < out.size(); ++i) {
-    const char16_t c = out[i];
-    const bool high = c >= 0xD800 && c <= 0xDBFF;
-    const bool low = c >= 0xDC00 && c <= 0xDFFF;
-    if (high && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) {
-      ++i;
-    } else if (c == 0 || high || low || c == 0xFFFE || c == 0xFFFF) {
-      out[i] = 0xFFFD;
-    }
+    const base::CodePoint c = base::CodePointAt(out, i);
+    if (c.value == 0 || base::IsSurrogate(c.value) || c.value == 0xFFFE || c.value == 0xFFFF) out[i] = 0xFFFD;
+    i += c.units - 1;
   }
   return out;
 }
@@ -74,7 +72,7 @@ std::u16string Sanitized(std::u16string_view name) {
 // taken.
 std::u16string FreeName(const std::u16string& base, const NameSet& taken) {
   std::u16string name = base;
-  for (int n = 1; taken.count(FoldAscii(name)) != 0; ++n) name = base + u"_" + Decimal(n);
+  for (int n = 1; taken.count(FoldAscii(name)) != 0; ++n) name = base + u"_" + base::NumberText(n);
   return name;
 }
 
@@ -148,7 +146,7 @@ Database::~Database() {
 }
 
 CDaoException Database::Error(int rc, std::u16string_view note) const {
-  std::u16string text = FromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+  std::u16string text = base::Utf8ToUtf16(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
   text += u".";
   if (!note.empty()) text += u" " + std::u16string(note);
   return CDaoException(ErrorNumber(rc), std::move(text));
@@ -196,16 +194,16 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
     default: throw CDaoException(DaoErrorInvalidArgument, u"Invalid argument: database option.");
   }
   bool ok = true;
-  const std::string file = ToUtf8(path, &ok);
+  const std::string file = base::Utf16ToUtf8(path, &ok);
   if (!ok || file.empty() || file.find('\0') != std::string::npos) {
     throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" isn't a valid path.");
   }
 
   // O_EXCL makes the test for an existing file and the creation one step; a
   // link at the path counts as a file.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) {
-    switch (errno) {
+  base::FileWriter created;
+  if (!created.CreateNew(file, 0666)) {
+    switch (created.Error()) {
       case EEXIST:
         throw CDaoException(DaoErrorDatabaseExists, u"Database " + Quoted(path) + u" already exists.");
       case EACCES:
@@ -219,7 +217,7 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
         throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" isn't a valid path.");
     }
   }
-  ::close(fd);
+  created.Close();
 
   try {
     // One thread uses a database at a time: the connection needs no mutex.
@@ -236,7 +234,7 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
     Exec(kCatalogSchema);
     RunWith("INSERT INTO MSysDatabase VALUES ('Locale', ?1)", locale);
     RunWith("INSERT INTO MSysDatabase VALUES ('Version', ?1)", std::u16string_view(version));
-    RunWith("INSERT INTO MSysDatabase VALUES ('Options', ?1)", Decimal(options));
+    RunWith("INSERT INTO MSysDatabase VALUES ('Options', ?1)", base::NumberText(options));
     Exec("COMMIT");
   } catch (...) {
     sqlite3_close_v2(m_db);
@@ -268,7 +266,7 @@ void Database::Close() {
 }
 
 std::u16string Database::RowsLostNote() {
-  const std::u16string note = u"The " + Decimal(m_rowsSinceCommit) + u" rows added since the last commit were lost.";
+  const std::u16string note = u"The " + base::NumberText(m_rowsSinceCommit) + u" rows added since the last commit were lost.";
   m_inRows = false;
   m_rowsSinceCommit = 0;
   return note;
@@ -388,7 +386,7 @@ void Database::CreateTable(const Statement& st) {
     column.stored = FreeName(Sanitized(field.name), storedColumns);
     storedColumns.insert(FoldAscii(column.stored));
     if (position > 0) sql += ", ";
-    sql += Identifier(column.stored) + " " + ToUtf8(field.typeWord) + " " + AffinityName(column.type);
+    sql += Identifier(column.stored) + " " + base::Utf16ToUtf8(field.typeWord) + " " + AffinityName(column.type);
     if (column.type == FieldType::YesNo) sql += " NOT NULL DEFAULT 0";
     table->columns.push_back(std::move(column));
   }
@@ -500,7 +498,7 @@ void Database::AddPrimaryKey(const Statement& st) {
   index.unique = true;
   index.primary = true;
   index.name = u"PrimaryKey";
-  for (int n = 1; HasIndex(table, index.name); ++n) index.name = u"PrimaryKey" + Decimal(n);
+  for (int n = 1; HasIndex(table, index.name); ++n) index.name = u"PrimaryKey" + base::NumberText(n);
   AddIndex(table, std::move(index));
 }
 

@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "base/Utf.h"
 #include "platform/dao/Dao.h"
-#include "platform/dao/DaoText.h"
 
 namespace {
 std::atomic<int> g_engineUsers{0};
@@ -13,7 +13,7 @@ CDaoException::CDaoException() : m_what("database engine error without error inf
 
 CDaoException::CDaoException(long code, std::u16string description)
     : m_pErrorInfo(std::make_shared<CDaoErrorInfo>(CDaoErrorInfo{code, std::move(description)})),
-      m_what("database engine error " + std::to_string(code) + ": " + daoimpl::ToUtf8(m_pErrorInfo->m_strDescription)) {}
+      m_what("database engine error " + std::to_string(code) + ": " + base::Utf16ToUtf8(m_pErrorInfo->m_strDescription)) {}
 
 long DaoErrorCode(const std::exception& e) {
   const auto* dao = dynamic_cast<const CDaoException*>(&e);
@@ -24,7 +24,7 @@ void AfxDaoInit() {
   const int rc = sqlite3_initialize();
   if (rc != SQLITE_OK) {
     throw CDaoException(DaoErrorReserved, u"The database engine could not be started: " +
-                                              daoimpl::FromUtf8(sqlite3_errstr(rc)) + u".");
+                                              base::Utf8ToUtf16(sqlite3_errstr(rc)) + u".");
   }
   ++g_engineUsers;
 }

@@ -4,7 +4,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "reader/Text.h"
+#include "base/Utf.h"
+
+using base::Utf16ToUtf8;
+using base::Utf8ToUtf16;
 
 class JsonParser {
  public:
@@ -29,13 +32,7 @@ class JsonParser {
   }
   static void AppendUtf8(std::string& out, unsigned cp) {
     std::u16string one;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      one.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      one.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      one.push_back(static_cast<char16_t>(cp));
-    }
+    base::AppendUtf16(one, cp);
     out += Utf16ToUtf8(one);
   }
   bool Hex4(unsigned& out) {

@@ -429,12 +429,12 @@ TEST_P(UiConformance, FrameShowsStatusTextAndAppendsLogLines) {
   RecoveryFrame frame(app, W());
   frame.ShowStatusText(u"C:\\data\\Orders.mdb");
   EXPECT_EQ(W().Caption().Text(), u"C:\\data\\Orders.mdb");
-  frame.m_statusText = u"by message";
+  frame.SetStatusText(u"by message");
   EXPECT_EQ(frame.SendMessage(WM_SHOW_STATUS_TEXT, 0, 0), 1);
   EXPECT_EQ(W().Caption().Text(), u"by message");
 
   frame.LogLine(u"first");
-  frame.m_logLine = u"second";
+  frame.SetPendingLogLine(u"second");
   EXPECT_EQ(frame.SendMessage(WM_APPEND_LOG_LINE, 0, 0), 1);
   frame.LogLine(u"third");
   ASSERT_EQ(W().Log().Count(), 3);
@@ -452,15 +452,15 @@ TEST_P(UiConformance, FrameTakesLabelClicksAsTreeItemClicked) {
   W().SqlText().SetText(u"old");
 
   harness->ClickLabel(table);
-  EXPECT_EQ(frame.m_clickedItem, table);
-  EXPECT_EQ(frame.m_selectedItemName, u"Orders");
+  EXPECT_EQ(frame.ClickedItem(), table);
+  EXPECT_EQ(frame.SelectedItemName(), u"Orders");
   EXPECT_EQ(W().Caption().Text(), u"Orders");
   EXPECT_TRUE(W().Grid().IsShown());
   EXPECT_FALSE(W().SqlText().IsShown());
   EXPECT_EQ(W().SqlText().Text(), u"");
 
   harness->ClickCheckBox(root);
-  EXPECT_EQ(frame.m_clickedItem, table);
+  EXPECT_EQ(frame.ClickedItem(), table);
   EXPECT_EQ(W().Caption().Text(), u"Orders");
 }
 
@@ -501,19 +501,18 @@ TEST_P(UiConformance, WorkerFillsTheWindowWhileTheUserInterfaceRuns) {
   constexpr int kColumns = 6;
   frame.SetProcessRunning(1);
   ASSERT_TRUE(frame.StartWorker([&] {
-    ui::ObjectTree& tree = *frame.m_objectTree;
-    tree.DeleteAll();
-    frame.m_tablesRoot = tree.InsertFirst(ui::kNoItem, u"Tables");
+    ui::ObjectTree& tree = frame.Tree();
+    frame.Objects().Reset();
     for (int t = 0; t < kTables; ++t) {
-      ui::ItemHandle item = tree.InsertFirst(frame.m_tablesRoot, u"Table " + std::u16string(1, u'A' + t % 26));
+      ui::ItemHandle item = tree.InsertFirst(frame.TablesRoot(), u"Table " + std::u16string(1, u'A' + t % 26));
       tree.SetChecked(item, true);
       auto record = std::make_unique<TreeItemData>();
       record->kind = TreeItemKind::Table;
       record->id = t + 2;
       frame.AttachItemRecord(item, std::move(record));
-      frame.m_logList->Append(u"table " + std::u16string(1, u'A' + t % 26));
+      frame.Log().Append(u"table " + std::u16string(1, u'A' + t % 26));
     }
-    ui::RecordGrid& grid = *frame.m_recordGrid;
+    ui::RecordGrid& grid = frame.Grid();
     for (int c = 0; c < kColumns; ++c) grid.InsertColumn(c, u"col", 200);
     for (int r = 0; r < kRows; ++r) {
       const std::u16string number = [r] {
@@ -541,10 +540,10 @@ TEST_P(UiConformance, WorkerFillsTheWindowWhileTheUserInterfaceRuns) {
   ASSERT_TRUE(harness->PumpUntil([&] { return !frame.WorkerExists(); }));
 
   ASSERT_EQ(Tree().Count(), static_cast<std::size_t>(kTables + 1));
-  ui::ItemHandle first = Tree().FirstChild(frame.m_tablesRoot);
+  ui::ItemHandle first = Tree().FirstChild(frame.TablesRoot());
   ASSERT_NE(frame.ItemRecord(first), nullptr);
   EXPECT_EQ(frame.ItemRecord(first)->id, kTables - 1 + 2);
-  EXPECT_TRUE(Tree().IsChecked(frame.m_tablesRoot));
+  EXPECT_TRUE(Tree().IsChecked(frame.TablesRoot()));
   ASSERT_EQ(Grid().RowCount(), kRows);
   EXPECT_EQ(Grid().ColumnCount(), kColumns + 1);
   EXPECT_EQ(Grid().CellText(0, 0), u"0");

@@ -1,8 +1,7 @@
 #pragma once
 // An in-memory stand-in for the window the writer reports to: it records log
-// lines, progress, the object tree's enabling and message boxes, hands over the
-// saved queries and relationships a test puts in, and requests a stop when told
-// to (at once, after a number of polls, or from a hook on a log line).
+// lines, progress, the object tree's enabling and message boxes, and requests a
+// stop when told to (at once, after a number of polls, or from a hook on a log line).
 
 #include <atomic>
 #include <cstdint>
@@ -56,14 +55,9 @@ class FakeWriterFrame : public WriterFrame {
     messages.push_back({text, owner});
   }
 
-  const std::vector<RebuiltQuery>& QueriesToSave() const override { return queries; }
-  const std::vector<RelationshipRecord>& RelationshipsToSave() const override { return relationships; }
-
-  // The options and hand-over lists the writer reads.
+  // The options the writer reads.
   int generation = 4;
   bool showDeleted = false;
-  std::vector<RebuiltQuery> queries;
-  std::vector<RelationshipRecord> relationships;
 
   // What the writer did to the window.
   std::vector<std::u16string> log;

@@ -1,6 +1,9 @@
 #include "support/writer/SyntheticDatabase.h"
 
-#include "reader/Text.h"
+#include "base/Utf.h"
+
+using base::Utf16ToUtf8;
+using base::Utf8ToUtf16;
 
 namespace {
 
@@ -82,8 +85,10 @@ std::unique_ptr<MdbParent> SyntheticDatabase::Open() {
   reader->m_databaseKey = m_image.StoredKey();
   if (!reader->OpenSourceFile(Utf8ToUtf16(path))) return nullptr;
   if (!reader->ScanPages()) return nullptr;
-  reader->m_collectIndexes = 1;
-  for (const TableEntry& table : m_tables) reader->LoadTableDef(table.page);
-  reader->m_collectIndexes = 0;
+  m_indexes.clear();
+  for (const TableEntry& table : m_tables) {
+    const std::vector<IndexInfo> indexes = reader->ReadIndexes(table.page);
+    m_indexes.insert(m_indexes.end(), indexes.begin(), indexes.end());
+  }
   return reader;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "reader/MdbParent.h"
-#include "reader/TableEntry.h"
+#include "catalog/TableEntry.h"
 #include "support/image/DefinitionBuilder.h"
 #include "support/image/ImageBuilder.h"
 #include "support/image/RowBuilder.h"
@@ -54,12 +54,15 @@ class SyntheticDatabase {
   // Text as the generation stores it (single bytes in the older one).
   Bytes TextValue(const std::u16string& text) const;
 
-  // Writes the file and opens a reader over it, after the census; index records
-  // are collected for every table, as the scan's index pass collects them.
+  // Writes the file and opens a reader over it, after the census; the indexes of
+  // every table are read, as the scan's index pass reads them (Indexes).
   std::unique_ptr<MdbParent> Open();
+  // The indexes Open read, table by table.
+  const std::vector<IndexInfo>& Indexes() const { return m_indexes; }
 
  private:
   ImageBuilder m_image;
   TempDir m_dir;
   std::vector<TableEntry> m_tables;
+  std::vector<IndexInfo> m_indexes;
 };

@@ -1,0 +1,98 @@
+#include "base/ReplacingFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <random>
+
+namespace base {
+namespace {
+
+// Tries this many names before giving up on a folder full of our own leftovers.
+constexpr int kTemporaryNameTries = 64;
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A name that no user file is likely to have, hidden in listings; the same length whatever the
+// target's name, so it always fits.
+std::string TemporaryName(std::mt19937_64& random) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = ".kestrune-";
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kLetters) - 2);
+  for (int i = 0; i < 12; ++i) name.push_back(kLetters[pick(random)]);
+  name += ".tmp";
+  return name;
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(FileLayer& files) : m_files(files), m_file(files) {}
+
+ReplacingFile::~ReplacingFile() { Discard(); }
+
+bool ReplacingFile::Fail(int result) {
+  if (m_error == 0) m_error = result < 0 ? -result : EIO;
+  Discard();
+  return false;
+}
+
+bool ReplacingFile::Open(const std::string& target) {
+  Discard();
+  m_error = 0;
+  if (target.empty() || target.back() == '/') return Fail(-ENOENT);
+  // An existing target is replaced where it really lies (through any link), keeping its
+  // permission bits.
+  std::string resolved = m_files.ResolvedPath(target);
+  unsigned mode = 0;
+  const bool exists = !resolved.empty() && m_files.Mode(resolved, mode) == 0;
+  if (exists && !S_ISREG(mode)) return Fail(-EISDIR);
+  m_target = exists ? resolved : target;
+
+  std::random_device seed;
+  std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+  const std::string folder = FolderOf(m_target);
+  bool created = false;
+  std::string temporary;
+  for (int attempt = 0; attempt < kTemporaryNameTries && !created; ++attempt) {
+    temporary = (folder == "/" ? std::string() : folder) + "/" + TemporaryName(random);
+    created = m_file.CreateNew(temporary, 0666);
+    if (!created && m_file.Error() != EEXIST) break;
+  }
+  if (!created) return FileFailed();
+  m_temporary = temporary;
+  if (exists && !m_file.SetMode(mode & 0777)) return FileFailed();
+  return true;
+}
+
+bool ReplacingFile::Write(std::span<const std::uint8_t> bytes) {
+  if (!m_file.IsOpen()) return Fail(-EBADF);
+  return m_file.Write(bytes) || FileFailed();
+}
+
+bool ReplacingFile::Commit() {
+  if (!m_file.IsOpen()) return Fail(-EBADF);
+  // Flush before close: a full disk or an I/O error on delayed writes shows at the latest here.
+  if (!m_file.Sync() || !m_file.Close()) return FileFailed();
+  const int renamed = m_files.Rename(m_temporary, m_target);
+  if (renamed < 0) return Fail(renamed);
+  m_temporary.clear();
+  // The new name is in place; flushing the folder only makes it survive a power cut sooner,
+  // so its failure changes nothing for the file itself.
+  m_files.SyncFolder(FolderOf(m_target));
+  return true;
+}
+
+void ReplacingFile::Discard() {
+  m_file.Close();
+  if (!m_temporary.empty()) {
+    m_files.Remove(m_temporary);
+    m_temporary.clear();
+  }
+}
+
+}  // namespace base

@@ -1,0 +1,46 @@
+#pragma once
+// What a damaged file says it holds, as values: the tables the scan lists (with the indexes
+// their definitions hold), the saved queries with their MSysQueries rows, and the
+// relationships. Made by ReadCatalog (CatalogScan.h); drawn into the tree by the controller,
+// and the part the user checks is handed to the writer.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/QueryRow.h"
+#include "catalog/RelationshipRecord.h"
+#include "catalog/TableEntry.h"
+#include "reader/TableDef.h"
+
+// A saved query the catalog lists: its Id (the ObjectId of its MSysQueries rows) and the name
+// it is listed under ("Query_1", "Query_2", ... for a nameless one).
+struct ListedQuery {
+  std::int32_t id = 0;
+  std::u16string name;
+};
+
+struct Catalog {
+  // Every listed table in discovery order, under the name it is listed with.
+  std::vector<TableEntry> tables;
+  // The indexes of each listed table's definition, by its page, in the order the
+  // definition holds them (Standard Mode only).
+  std::map<std::int32_t, std::vector<IndexInfo>> indexes;
+  // The definition page of MSysQueries as the catalog names it; 0 when it does not.
+  std::int32_t queriesTablePage = 0;
+  // The saved queries, in catalog order.
+  std::vector<ListedQuery> queries;
+  // The live MSysQueries rows by ObjectId, in stored order.
+  std::map<std::int32_t, std::vector<QueryRow>> queryRows;
+  // The relationships' rows, in stored order, one per column pair.
+  std::vector<RelationshipRecord> relationships;
+
+  // The indexes of the table defined at page; empty when it has none.
+  const std::vector<IndexInfo>& IndexesOf(std::int32_t page) const;
+  // Every index of the listed tables, by page ascending.
+  std::vector<IndexInfo> AllIndexes() const;
+  // The rebuilt statement of the saved query with this Id; nothing when no row has that Id.
+  std::optional<std::u16string> QuerySql(std::int32_t id) const;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "catalog/Catalog.h"
+#include "catalog/CatalogLink.h"
+#include "reader/MdbParent.h"
+
+// Which tables of the damaged file the scan offers.
+//
+// Standard Mode reads the catalog: SearchCatalogTable takes the page census and looks among its
+// table-definition pages for a copy of the catalog (a table laid out like it that lists the
+// catalog itself), then ListTablesFromCatalog reads the catalog at page 2 and reads the indexes
+// of every listed table. Advanced Mode (ListTablesFromDefinitionPages) takes the census and
+// lists every table-definition page that starts a definition, as "Table %d".
+//
+// Both fill the catalog's tables (every listed table, in discovery order) and leave the census
+// in the list they were given (null when it could not be taken).
+class TableDiscovery {
+ public:
+  TableDiscovery(MdbParent& reader, CatalogLink& link, bool showSystemTables, Catalog& catalog,
+                 TableDefPageList& census);
+
+  void SearchCatalogTable();
+  void ListTablesFromCatalog();
+  void ListTablesFromDefinitionPages();
+
+ private:
+  enum class Listing { Search, Catalog };
+  // Takes one catalog row (Name and Id cells) into the list, or rejects it.
+  void TakeCatalogRow(Row& cells, std::int32_t page, std::int32_t nameColumn, std::int32_t idColumn, Listing listing);
+  // Adds a table under its name; a name taken at the same page drops the new entry, a name
+  // taken at another page gets "_Copy" until it is free.
+  void AddTable(std::int32_t page, std::u16string name);
+  void CollectIndexes();
+  // A listed name that is blank becomes "RecoveredTable_" and its place in the list.
+  void NameBlankTables();
+  void TakeCensus();
+
+  MdbParent& m_reader;
+  CatalogLink& m_link;
+  const bool m_showSystemTables;
+  Catalog& m_catalog;
+  TableDefPageList& m_census;
+  // The page each listed name is listed with, for the duplicate-name rule.
+  std::unordered_map<std::u16string, std::int32_t> m_listed;
+};

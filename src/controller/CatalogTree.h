@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/Catalog.h"
+#include "controller/TreeItemData.h"
+#include "platform/ui/ObjectTree.h"
+#include "writer/SaveRequest.h"
+
+// The object tree as the scan draws it from a catalog, and the save request made from its
+// checked items. Every item is inserted as its parent's first child, so that the tree shows
+// each level in the reverse of the order it was drawn in.
+//
+//   Tables                     one checked item per listed table, record {Table, page, name}
+//     <table>
+//       INDEXES                when its definition holds an index
+//         <index>              unless a foreign-key entry, with three lines under it
+//   QUERIES                    when a saved query is listed; record {GroupRoot}
+//     <query>                  checked, record {Query, Id, name}
+//   RELATIONSHIPS              when a relationship is listed; record {GroupRoot}
+//     <relationship>           checked, RelationshipItemText, record {Relationship, row}
+//
+// The tree keeps the records; an item holds a pointer to its record as its item data.
+class CatalogTree {
+ public:
+  explicit CatalogTree(ui::ObjectTree& tree) : m_tree(tree) {}
+
+  // Releases the records, empties the tree and makes the "Tables" root; gives the root.
+  ui::ItemHandle Reset();
+  // Releases the records and empties the tree, without a root.
+  void Clear();
+
+  // The catalog's tables under "Tables", then its saved queries and its relationships.
+  void Draw(const Catalog& catalog);
+  ui::ItemHandle InsertTable(const TableEntry& entry, const std::vector<IndexInfo>& indexes);
+  ui::ItemHandle InsertQuery(const ListedQuery& query);
+  ui::ItemHandle InsertRelationship(const RelationshipRecord& relationship);
+
+  // What the checked items ask to save: each checked table item's own entry, every index of
+  // the catalog, each checked query with its rebuilt statement (under the item's text) and the
+  // rows of each checked relationship. The checked relationship items become the ones handed
+  // over (RelationshipItems), each record holding its item's handle.
+  SaveRequest CheckedObjects(const Catalog& catalog);
+  // Forgets the relationship items handed over (after a save).
+  void ForgetRelationshipItems() { m_relationshipItems.clear(); }
+
+  TreeItemData* AttachItemRecord(ui::ItemHandle item, std::unique_ptr<TreeItemData> record);
+  TreeItemData* ItemRecord(ui::ItemHandle item) const;
+  // Inserts the root "QUERIES" or "RELATIONSHIPS" as the first top-level item, with its record.
+  ui::ItemHandle InsertGroupRoot(const std::u16string& text);
+  // Detaches the records of the roots and their direct children and frees every record.
+  void ReleaseTreeItemData();
+
+  ui::ItemHandle TablesRoot() const { return m_tablesRoot; }
+  ui::ItemHandle QueriesRoot() const { return m_queriesRoot; }
+  ui::ItemHandle RelationshipsRoot() const { return m_relationshipsRoot; }
+  // The relationship items: every one the scan listed, then those of the last save.
+  const std::vector<TreeItemData*>& RelationshipItems() const { return m_relationshipItems; }
+
+ private:
+  // A checked item under parent with its record {kind, id, name}.
+  ui::ItemHandle InsertNamedItem(ui::ItemHandle parent, TreeItemKind kind, std::int64_t id, const std::u16string& name);
+
+  ui::ObjectTree& m_tree;
+  ui::ItemHandle m_tablesRoot = ui::kNoItem;
+  ui::ItemHandle m_queriesRoot = ui::kNoItem;
+  ui::ItemHandle m_relationshipsRoot = ui::kNoItem;
+  std::vector<TreeItemData*> m_relationshipItems;  // not owning
+  std::vector<std::unique_ptr<TreeItemData>> m_itemRecords;
+};
+
+// "RELATION : " name " ||TABLES : " table "->" referenced table " ||FIELDS : " column "->"
+// referenced column " \n": the item text of a relationship, for display only.
+std::u16string RelationshipItemText(const RelationshipRecord& relationship);

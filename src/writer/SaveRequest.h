@@ -1,0 +1,24 @@
+#pragma once
+// What a save writes, handed to the writer whole: the checked tables, the indexes the scan read
+// from the listed tables' definitions, the checked saved queries with their rebuilt statements
+// and the checked relationships. The controller makes it from the tree's checked items.
+
+#include <vector>
+
+#include "catalog/RebuiltQuery.h"
+#include "catalog/RelationshipRecord.h"
+#include "catalog/TableEntry.h"
+#include "reader/TableDef.h"
+
+struct SaveRequest {
+  // The checked tables, in the tree's order, under the names they are listed with.
+  std::vector<TableEntry> tables;
+  // The indexes of the listed tables, by definition page ascending; those of tables that are
+  // not written are left out without a word.
+  std::vector<IndexInfo> indexes;
+  // The checked saved queries: the tree item's text and the rebuilt statement.
+  std::vector<RebuiltQuery> queries;
+  // The checked relationships, one record per column pair, as the scan read them from the
+  // relationships system table.
+  std::vector<RelationshipRecord> relationships;
+};

@@ -1,0 +1,320 @@
+// The catalog's rules on values, on small files made here: which tables the catalog names and
+// under which names (a name at several pages, a row met twice, deleted rows, blank names, Ids
+// of no definition, a copy of the catalog, a table only shaped like one, the engine's own
+// tables), Advanced Mode's listing, each table's indexes, the saved queries with their rows
+// grouped by ObjectId, the relationships, the log lines in their order and a stop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalog/CatalogScan.h"
+#include "base/Utf.h"
+#include "support/writer/SyntheticDatabase.h"
+
+namespace {
+
+std::u16string U16(const std::string& s) { return base::Utf8ToUtf16(s); }
+
+// Records what the catalog reports; asks for a stop from the start when told to.
+class RecordingLink : public CatalogLink {
+ public:
+  bool StopRequested() const override { return stop; }
+  void SetProgressPos(std::uint32_t pos) override { lastPos = pos; }
+  void SetProgressRange(std::uint32_t, std::uint32_t) override {}
+  void LogLine(const std::u16string& line) override { log.push_back(line); }
+
+  bool stop = false;
+  std::uint32_t lastPos = 0;
+  std::vector<std::u16string> log;
+};
+
+// A catalog of four columns, named as the engine names them.
+const std::vector<SyntheticColumn> kCatalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}, {u"Flags", 4}};
+// A copy of the catalog as the search accepts it: three columns.
+const std::vector<SyntheticColumn> kCopyColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}};
+
+struct CatalogRow {
+  std::int32_t id;
+  std::u16string name;
+  bool deleted = false;
+  std::int16_t type = 1;
+  std::int32_t flags = 0;
+};
+
+std::vector<SyntheticRow> CatalogRows(const SyntheticDatabase& db, const std::vector<CatalogRow>& rows) {
+  std::vector<SyntheticRow> out;
+  for (const CatalogRow& r : rows) {
+    out.push_back({{I32Bytes(r.id), db.TextValue(r.name), I16Bytes(r.type), I32Bytes(r.flags)}, r.deleted});
+  }
+  return out;
+}
+
+std::vector<SyntheticRow> CopyRows(const SyntheticDatabase& db, const std::vector<CatalogRow>& rows) {
+  std::vector<SyntheticRow> out;
+  for (const CatalogRow& r : rows) out.push_back({{I32Bytes(r.id), db.TextValue(r.name), I16Bytes(r.type)}, r.deleted});
+  return out;
+}
+
+std::vector<std::u16string> Names(const Catalog& catalog) {
+  std::vector<std::u16string> names;
+  for (const TableEntry& entry : catalog.tables) names.push_back(entry.name);
+  return names;
+}
+
+std::vector<std::int32_t> Pages(const Catalog& catalog) {
+  std::vector<std::int32_t> pages;
+  for (const TableEntry& entry : catalog.tables) pages.push_back(entry.page);
+  return pages;
+}
+
+class CatalogRules : public ::testing::TestWithParam<int> {
+ protected:
+  CatalogScan Read(SyntheticDatabase& db, CatalogOptions options = {}) {
+    m_reader = db.Open();
+    EXPECT_NE(m_reader, nullptr);
+    if (!m_reader) return {};
+    return ReadCatalog(*m_reader, link, options);
+  }
+
+  RecordingLink link;
+  std::unique_ptr<MdbParent> m_reader;
+};
+
+TEST_P(CatalogRules, TablesAreTakenFromLiveRowsOnceEachUnderAFreeName) {
+  SyntheticDatabase db(GetParam());
+  db.AddBlankPage();  // 1: the catalog's definition lands at page 2
+  const std::int32_t catalog = 2, a = 4, b = 5, c = 6, d = 7, e = 8, f = 9;
+  ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns,
+                        CatalogRows(db, {{catalog, u"MSysObjects"},
+                                         {a, u"N"},
+                                         {b, u"N"},
+                                         {c, u"N"},
+                                         {a, u"N"},             // the same table met again
+                                         {d, u"Gone", true},    // a deleted row
+                                         {e, u"   "},           // a name of blanks
+                                         {3, u"Data"},          // a data page, no definition
+                                         {9999, u"Beyond"},     // past the file
+                                         {-4, u"Negative"}})),  // no page at all
+            catalog);
+  for (const std::int32_t page : {a, b, c, d, e, f}) ASSERT_EQ(db.AddTable(u"t", {{u"x", 4}}, {}), page);
+  // A copy of the catalog (it lists the catalog itself), then a user table shaped like one; the
+  // search meets the user table first, as it walks the definitions from the last.
+  db.AddTable(u"Copy", kCopyColumns, CopyRows(db, {{catalog, u"MSysObjects"}, {f, u"Found"}}));
+  db.AddTable(u"Items", kCopyColumns, CopyRows(db, {{a, u"Phantom"}, {b, u"Phantom2"}}));
+
+  const CatalogScan scan = Read(db);
+  ASSERT_NE(scan.census, nullptr);
+  // The copy's table comes first (the search runs before the catalog is read); "N" keeps its
+  // name and the later tables of that name take "_Copy"; the blank name is named by its place.
+  EXPECT_EQ(Names(scan.catalog),
+            (std::vector<std::u16string>{u"Found", u"N", u"N_Copy", u"N_Copy_Copy", u"RecoveredTable_4"}));
+  EXPECT_EQ(Pages(scan.catalog), (std::vector<std::int32_t>{f, a, b, c, e}));
+  EXPECT_EQ(link.log, (std::vector<std::u16string>{u"Currently scanning data definition pages...",
+                                                   u"Searching for Tables...", u"Searching for Tables...",
+                                                   u"Listing Queries...", u"Listing relationships..."}));
+}
+
+TEST_P(CatalogRules, TheEnginesOwnTablesAreListedOnlyWhenAskedFor) {
+  struct Case {
+    bool showSystemTables;
+    std::vector<std::u16string> names;
+  };
+  const Case cases[] = {{false, {u"Orders"}}, {true, {u"MSysObjects", u"Orders", u"MSysQueries"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.showSystemTables);
+    SyntheticDatabase db(GetParam());
+    db.AddBlankPage();
+    ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns,
+                          CatalogRows(db, {{2, u"MSysObjects"}, {4, u"Orders"}, {5, u"MSysQueries"}})),
+              2);
+    ASSERT_EQ(db.AddTable(u"Orders", {{u"x", 4}}, {}), 4);
+    ASSERT_EQ(db.AddTable(u"MSysQueries", {{u"x", 4}}, {}), 5);
+    CatalogOptions options;
+    options.showSystemTables = c.showSystemTables;
+    const CatalogScan scan = Read(db, options);
+    EXPECT_EQ(Names(scan.catalog), c.names);
+    // MSysQueries is found either way, for the saved queries' rows.
+    EXPECT_EQ(scan.catalog.queriesTablePage, 5);
+  }
+}
+
+TEST_P(CatalogRules, EachListedTableCarriesTheIndexesOfItsDefinition) {
+  SyntheticDatabase db(GetParam());
+  db.AddBlankPage();
+  ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns,
+                        CatalogRows(db, {{2, u"MSysObjects"}, {4, u"Keyed"}, {5, u"Plain"}, {4, u"Again"}})),
+            2);
+  ASSERT_EQ(db.AddTable(u"Keyed", {{u"id", 4}, {u"code", 10}}, {}, {{{0}, 0x01}, {{1}}},
+                        {{0, 0x01, u"PrimaryKey", std::nullopt}, {1, 0, u"ByCode", std::nullopt}}),
+            4);
+  ASSERT_EQ(db.AddTable(u"Plain", {{u"x", 4}}, {}), 5);
+
+  const CatalogScan scan = Read(db);
+  EXPECT_EQ(Names(scan.catalog), (std::vector<std::u16string>{u"Keyed", u"Plain", u"Again"}));
+  const std::vector<IndexInfo>& keyed = scan.catalog.IndexesOf(4);
+  ASSERT_EQ(keyed.size(), 2u);
+  EXPECT_EQ(keyed[0].name, u"PrimaryKey");
+  EXPECT_TRUE(keyed[0].isPrimary);
+  EXPECT_EQ(keyed[1].name, u"ByCode");
+  EXPECT_FALSE(keyed[1].isPrimary);
+  EXPECT_TRUE(scan.catalog.IndexesOf(5).empty());
+  // A definition listed under two names is read once.
+  EXPECT_EQ(scan.catalog.AllIndexes().size(), 2u);
+}
+
+TEST_P(CatalogRules, AdvancedModeListsEveryDefinitionOnceUnderItsPage) {
+  SyntheticDatabase db(GetParam());
+  std::vector<SyntheticColumn> wide;
+  for (int k = 0; k < 160; ++k) wide.push_back({u"a rather long column name " + U16(std::to_string(k)), 10});
+  const std::int32_t first = db.AddTable(u"Wide", wide, {});
+  const std::int32_t next = db.AddTable(u"Narrow", {{u"x", 4}}, {});
+  ASSERT_GT(next, first + 1);  // the wide definition took more than one page
+  CatalogOptions options;
+  options.advancedMode = true;
+  const CatalogScan scan = Read(db, options);
+  ASSERT_NE(scan.census, nullptr);
+  EXPECT_EQ(Names(scan.catalog),
+            (std::vector<std::u16string>{U16("Table " + std::to_string(first)), U16("Table " + std::to_string(next))}));
+  EXPECT_EQ(Pages(scan.catalog), (std::vector<std::int32_t>{first, next}));
+  EXPECT_TRUE(scan.catalog.indexes.empty());
+  EXPECT_EQ(link.log, (std::vector<std::u16string>{u"Currently scanning data definition pages...", u"Listing tables...",
+                                                   u"Listing Queries...", u"Listing relationships..."}));
+}
+
+// MSysQueries' eight fields, in the engine's order.
+const std::vector<SyntheticColumn> kQueryColumns = {{u"Attribute", 3}, {u"Expression", 10}, {u"Flag", 3},
+                                                    {u"LvExtra", 4},   {u"Name1", 10},      {u"Name2", 10},
+                                                    {u"ObjectId", 4},  {u"Order", 4}};
+
+struct QueryRowSpec {
+  std::int16_t attribute;
+  std::u16string expression;
+  std::int16_t flag;
+  std::u16string name1;
+  std::int32_t objectId;
+  bool deleted = false;
+};
+
+TEST_P(CatalogRules, SavedQueriesAreListedWithTheirLiveRowsByObjectId) {
+  SyntheticDatabase db(GetParam());
+  db.AddBlankPage();
+  const std::int32_t queries = 4;
+  ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns,
+                        CatalogRows(db, {{2, u"MSysObjects"},
+                                         {queries, u"MSysQueries"},
+                                         {100, u"Totals", false, 5},
+                                         {101, u"Hidden", false, 5, 3},  // kept hidden by the engine
+                                         {102, u"", false, 5},           // no name
+                                         {103, u"Old", true, 5}})),      // deleted
+            2);
+  std::vector<SyntheticRow> rows;
+  const std::vector<QueryRowSpec> specs = {
+      {1, u"", 1, u"", 100},
+      {5, u"", 0, u"Orders", 100},
+      {6, u"Orders.Total", 0, u"", 100},
+      {6, u"Orders.Gone", 0, u"", 100, true},  // an old version of the query
+      {255, u"", 255, u"", 100},               // the skip mark, in either field
+      {1, u"", 1, u"", 102},
+      {5, u"", 0, u"Items", 102},
+  };
+  for (const QueryRowSpec& q : specs) {
+    rows.push_back({{I16Bytes(q.attribute), db.TextValue(q.expression), I16Bytes(q.flag), I32Bytes(0),
+                     db.TextValue(q.name1), db.TextValue(u""), I32Bytes(q.objectId), I32Bytes(0)},
+                    q.deleted});
+  }
+  ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns, rows), queries);
+
+  const CatalogScan scan = Read(db);
+  const Catalog& catalog = scan.catalog;
+  EXPECT_EQ(catalog.queriesTablePage, queries);
+  ASSERT_EQ(catalog.queries.size(), 2u);
+  EXPECT_EQ(catalog.queries[0].id, 100);
+  EXPECT_EQ(catalog.queries[0].name, u"Totals");
+  EXPECT_EQ(catalog.queries[1].id, 102);
+  EXPECT_EQ(catalog.queries[1].name, u"Query_1");
+
+  ASSERT_EQ(catalog.queryRows.size(), 2u);
+  const std::vector<QueryRow>& totals = catalog.queryRows.at(100);
+  ASSERT_EQ(totals.size(), 3u);
+  EXPECT_EQ(totals[0].Attribute, 1);
+  EXPECT_EQ(totals[1].Name1, u"Orders");
+  EXPECT_EQ(totals[2].Expression, u"Orders.Total");
+  EXPECT_EQ(catalog.queryRows.at(102).size(), 2u);
+  // The statement is rebuilt from the live rows alone.
+  const std::optional<std::u16string> sql = catalog.QuerySql(100);
+  ASSERT_TRUE(sql.has_value());
+  EXPECT_NE(sql->find(u"Orders.Total"), std::u16string::npos);
+  EXPECT_EQ(sql->find(u"Orders.Gone"), std::u16string::npos);
+  EXPECT_FALSE(catalog.QuerySql(101).has_value());
+}
+
+// The relationships' table, at the page the engine gives it.
+const std::vector<SyntheticColumn> kRelationshipColumns = {{u"ccolumn", 4},
+                                                           {u"grbit", 4},
+                                                           {u"icolumn", 4},
+                                                           {u"szColumn", 10},
+                                                           {u"szObject", 10},
+                                                           {u"szReferencedColumn", 10},
+                                                           {u"szReferencedObject", 10},
+                                                           {u"szRelationship", 10}};
+
+TEST_P(CatalogRules, RelationshipsAreTheLiveRowsWithAllFiveNames) {
+  SyntheticDatabase db(GetParam());
+  db.AddBlankPage();
+  ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns, CatalogRows(db, {{2, u"MSysObjects"}})), 2);
+  db.AddBlankPage();  // 4
+  struct Spec {
+    std::int32_t grbit;
+    std::int32_t icolumn;
+    std::u16string column, table, referencedColumn, referencedTable, name;
+    bool deleted = false;
+  };
+  const std::vector<Spec> specs = {
+      {0, 0, u"CustomerID", u"Orders", u"ID", u"Customers", u"CustomersOrders"},
+      {4352, 1, u" Second ", u"Orders", u"Other", u"Customers", u"CustomersOrders"},
+      {0, 0, u"A", u"B", u"C", u"D", u"Removed", true},  // a relationship that was removed
+      {0, 0, u"A", u"B", u"C", u"D", u"   "},            // no name
+      {0, 0, u"", u"B", u"C", u"D", u"NoColumn"},
+  };
+  std::vector<SyntheticRow> rows;
+  for (const Spec& s : specs) {
+    rows.push_back({{I32Bytes(2), I32Bytes(s.grbit), I32Bytes(s.icolumn), db.TextValue(s.column), db.TextValue(s.table),
+                     db.TextValue(s.referencedColumn), db.TextValue(s.referencedTable), db.TextValue(s.name)},
+                    s.deleted});
+  }
+  ASSERT_EQ(db.AddTable(u"MSysRelationships", kRelationshipColumns, rows), 5);
+
+  const CatalogScan scan = Read(db);
+  const std::vector<RelationshipRecord>& relationships = scan.catalog.relationships;
+  ASSERT_EQ(relationships.size(), 2u);
+  EXPECT_EQ(relationships[0].name, u"CustomersOrders");
+  EXPECT_EQ(relationships[0].table, u"Orders");
+  EXPECT_EQ(relationships[0].column, u"CustomerID");
+  EXPECT_EQ(relationships[0].referencedTable, u"Customers");
+  EXPECT_EQ(relationships[0].referencedColumn, u"ID");
+  EXPECT_EQ(relationships[0].ccolumn, 2);
+  EXPECT_EQ(relationships[1].column, u"Second");  // names are read trimmed
+  EXPECT_EQ(relationships[1].grbit, 4352);
+  EXPECT_EQ(relationships[1].icolumn, 1);
+}
+
+TEST_P(CatalogRules, AStopBeforeTheScanListsNothingAndStillSaysEachStep) {
+  SyntheticDatabase db(GetParam());
+  db.AddBlankPage();
+  ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns, CatalogRows(db, {{2, u"MSysObjects"}, {4, u"T"}})), 2);
+  ASSERT_EQ(db.AddTable(u"T", {{u"x", 4}}, {}), 4);
+  link.stop = true;
+  const CatalogScan scan = Read(db);
+  EXPECT_TRUE(scan.catalog.tables.empty());
+  EXPECT_TRUE(scan.catalog.queries.empty());
+  EXPECT_TRUE(scan.catalog.queryRows.empty());
+  EXPECT_TRUE(scan.catalog.relationships.empty());
+  EXPECT_EQ(link.log, (std::vector<std::u16string>{u"Currently scanning data definition pages...",
+                                                   u"Searching for Tables...", u"Searching for Tables...",
+                                                   u"Listing Queries...", u"Listing relationships..."}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothGenerations, CatalogRules, ::testing::Values(3, 4));
+
+}  // namespace
