@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,14 +28,15 @@ const char16_t kCreateTable[] =
 const char16_t* const kFields[] = {u"ID", u"Name", u"Price", u"Weight", u"Ordered", u"Paid", u"Note", u"Code"};
 // The table as the engine stores it, for the baseline.
 const char kSqliteTable[] =
-    "CREATE TABLE \"Items\" (\"ID\" Long INTEGER, \"Name\" text TEXT, \"Price\" Currency TEXT,"
+    "CREATE TABLE \"Items\" (\"ID\" Long INTEGER, \"Name\" text TEXT, \"Price\" Currency BLOB,"
     " \"Weight\" double REAL, \"Ordered\" date TEXT, \"Paid\" YesNO INTEGER NOT NULL DEFAULT 0,"
     " \"Note\" Memo TEXT, \"Code\" binary BLOB)";
 
 // One row as the writer hands it over (texts) and as it is stored (typed).
 struct Row {
   std::u16string text[8];  // ID is made per row
-  std::u16string name, price, date, note;
+  std::u16string name, date, note;
+  double price = 0;  // every price of the pool is one a double holds exactly with four decimals
   double weight = 0;
   int paid = 0;
   std::vector<std::uint8_t> code;
@@ -56,7 +58,7 @@ std::vector<Row> MakeRows(std::size_t count) {
     std::snprintf(buffer, sizeof buffer, "%s%lld.%04lld", cents < 0 ? "-" : "", std::llabs(cents) / 10000,
                   std::llabs(cents) % 10000);
     r.text[2] = Ascii(buffer);
-    r.price = r.text[2];
+    r.price = std::strtod(buffer, nullptr);
     r.weight = static_cast<double>(next() % 1000000) / 7.0;
     std::snprintf(buffer, sizeof buffer, "%lf", r.weight);
     r.text[3] = Ascii(buffer);
@@ -108,6 +110,7 @@ double ThroughEngine(const std::string& path, const std::vector<Row>& rows, long
   }
   rs.Close();
   db.Close();
+  db.Publish();
   AfxDaoTerm();
   return Seconds(start);
 }
@@ -135,7 +138,7 @@ double ThroughSqlite(const std::string& path, const std::vector<Row>& rows, long
     const Row& r = rows[static_cast<std::size_t>(i) % rows.size()];
     sqlite3_bind_int64(insert, 1, i);
     text(2, r.name);
-    text(3, r.price);
+    sqlite3_bind_double(insert, 3, r.price);
     sqlite3_bind_double(insert, 4, r.weight);
     text(5, r.date);
     sqlite3_bind_int(insert, 6, r.paid);
@@ -158,7 +161,7 @@ std::string Digest(const std::string& path) {
   sqlite3_prepare_v2(db,
                      "SELECT count(*), sum(ID), sum(length(Name)), group_concat(Price, '') IS NOT NULL,"
                      " sum(Weight), max(Ordered), sum(Paid), sum(length(Note)), sum(length(Code)),"
-                     " sum(unicode(substr(Price, -1))), sum(typeof(Code) = 'blob')"
+                     " printf('%.4f', sum(Price)), sum(typeof(Price) = 'real'), sum(typeof(Code) = 'blob')"
                      " FROM Items",
                      -1, &stmt, nullptr);
   std::string digest;

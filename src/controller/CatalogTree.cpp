@@ -90,7 +90,10 @@ SaveRequest CatalogTree::CheckedObjects(const Catalog& catalog) {
       const TreeItemData* record = ItemRecord(item);
       if (record == nullptr || record->kind != TreeItemKind::Query || !m_tree.IsChecked(item)) continue;
       std::optional<std::u16string> sql = catalog.QuerySql(static_cast<std::int32_t>(record->id));
-      if (!sql) continue;
+      if (!sql) {
+        request.queriesWithoutRows.push_back(m_tree.ItemText(item));
+        continue;
+      }
       request.queries.push_back(RebuiltQuery{m_tree.ItemText(item), std::move(*sql)});
     }
   }
@@ -105,6 +108,17 @@ SaveRequest CatalogTree::CheckedObjects(const Catalog& catalog) {
     }
   }
   return request;
+}
+
+bool CatalogTree::AnythingChecked() const {
+  for (const ui::ItemHandle root : {m_tablesRoot, m_queriesRoot, m_relationshipsRoot}) {
+    if (root == ui::kNoItem) continue;
+    for (ui::ItemHandle item = m_tree.FirstChild(root); item != ui::kNoItem; item = m_tree.NextSibling(item)) {
+      const TreeItemData* record = ItemRecord(item);
+      if (record != nullptr && record->kind != TreeItemKind::GroupRoot && m_tree.IsChecked(item)) return true;
+    }
+  }
+  return false;
 }
 
 TreeItemData* CatalogTree::AttachItemRecord(ui::ItemHandle item, std::unique_ptr<TreeItemData> record) {

@@ -39,10 +39,13 @@ class CatalogTree {
   ui::ItemHandle InsertRelationship(const RelationshipRecord& relationship);
 
   // What the checked items ask to save: each checked table item's own entry, every index of
-  // the catalog, each checked query with its rebuilt statement (under the item's text) and the
+  // the catalog, each checked query with its rebuilt statement (under the item's text; the
+  // text alone, among the queries without rows, when its statement cannot be rebuilt) and the
   // rows of each checked relationship. The checked relationship items become the ones handed
   // over (RelationshipItems), each record holding its item's handle.
   SaveRequest CheckedObjects(const Catalog& catalog);
+  // Whether a table, saved query or relationship item is checked.
+  bool AnythingChecked() const;
   // Forgets the relationship items handed over (after a save).
   void ForgetRelationshipItems() { m_relationshipItems.clear(); }
 

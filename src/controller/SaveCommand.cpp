@@ -13,6 +13,8 @@ constexpr char16_t kNothingToSave[] = u"Please select file to recover data.";
 constexpr char16_t kChooseFolder[] = u"Select location to select file(s).";
 constexpr char16_t kInvalidFolder[] = u"Please select valid folder path.";
 constexpr char16_t kPathLine[] = u"Path selected for saving tables data: ";
+constexpr char16_t kNothingChecked[] =
+    u"Nothing is checked: check the tables, saved queries or relationships to save, then click Save again.";
 
 }  // namespace
 
@@ -22,6 +24,11 @@ void SaveCommand::Run() {
   // Nothing scanned, or the file's reader is gone: there is nothing to save.
   if (f.Tree().Count() == 0 || f.Reader() == nullptr) {
     f.MessageBox(kNothingToSave);
+    return;
+  }
+  // A save of nothing makes no folder and no file.
+  if (!f.Objects().AnythingChecked()) {
+    f.MessageBox(kNothingChecked);
     return;
   }
   // The path is taken as the chooser gives it: a folder's name may begin or end with blanks.

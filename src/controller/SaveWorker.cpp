@@ -2,6 +2,7 @@
 
 #include "controller/RecoveryFrame.h"
 #include "writer/RepairedDatabaseWriter.h"
+#include "writer/SaveFolder.h"
 
 void SaveWorker::Run(const std::u16string& outputDatabasePath) {
   RecoveryFrame& f = m_frame;
@@ -11,6 +12,8 @@ void SaveWorker::Run(const std::u16string& outputDatabasePath) {
   reader.SetFrame(&f);
   RepairedDatabaseWriter writer(reader, f);
   const WriteResult result = writer.WriteRepairedDatabase(outputDatabasePath, request);
+  // A database that was never made leaves no empty folder behind.
+  if (result.outcome == WriteOutcome::NotCreated) RemoveEmptyDatabaseFolder(outputDatabasePath);
   f.RecordSave(result, writer.Names());
   f.Objects().ForgetRelationshipItems();
 

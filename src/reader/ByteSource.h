@@ -9,9 +9,23 @@
 #include <utility>
 #include <vector>
 
+// What tells one state of a file from another: its identity, its length and
+// the time of its last change (seconds and nanoseconds).
+struct SourceStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t length = 0;
+  std::int64_t changedSeconds = 0;
+  std::int64_t changedNanoseconds = 0;
+  bool operator==(const SourceStamp&) const = default;
+};
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
+
+  // The stamp of the bytes now; nothing for bytes that do not change (memory).
+  virtual std::optional<SourceStamp> Stamp() const { return std::nullopt; }
 
   // Length in bytes; nothing when it cannot be read.
   virtual std::optional<std::uint64_t> Length() const = 0;

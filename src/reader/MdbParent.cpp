@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/NumberText.h"
 #include "base/Utf.h"
 #include "reader/DataPageCheck.h"
 #include "reader/Rc4.h"
@@ -37,6 +38,20 @@ std::int64_t MdbParent::ReadSource(std::uint64_t offset, MutableByteView buffer)
 
 std::uint64_t MdbParent::SourceLength() const {
   return m_sourceFile ? m_sourceFile->Length().value_or(0) : 0;
+}
+
+std::u16string MdbParent::SourceChange() const {
+  if (!m_sourceFile) return u"the damaged file is no longer open.";
+  const std::optional<SourceStamp> now = m_sourceFile->Stamp();
+  if (now.has_value() != m_censusStamp.has_value()) return u"the damaged file can no longer be examined.";
+  if (!now) return u"";
+  auto number = [](std::uint64_t n) { return base::NumberText(n); };
+  if (now->length != m_censusStamp->length) {
+    return u"the damaged file was changed by another program while it was read: its length went from " +
+           number(m_censusStamp->length) + u" to " + number(now->length) + u" bytes.";
+  }
+  if (*now != *m_censusStamp) return u"the damaged file was changed by another program after it was scanned.";
+  return u"";
 }
 
 bool MdbParent::FreeBuffer(void* p) {
@@ -91,6 +106,7 @@ bool MdbParent::ReadStoredPage(std::int32_t page) {
   // Zeros where the read gave nothing: after a short read, and everywhere after
   // a failed one.
   const auto got = static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(bytes.size())));
+  if (got < bytes.size()) ++m_shortReads;
   std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), std::uint8_t{0});
   return n >= 0;
 }
@@ -157,6 +173,8 @@ TableDefPageList MdbParent::ScanPages() {
   const std::uint64_t length = SourceLength();
   const auto pageSize = static_cast<std::uint64_t>(m_pageSize);
   m_fileLength = length;
+  m_censusStamp = m_sourceFile ? m_sourceFile->Stamp() : std::nullopt;
+  m_shortReads = 0;
   m_baseOffset = static_cast<std::int64_t>(length % pageSize);
   m_pageCount = length / pageSize;
 

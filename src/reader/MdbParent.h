@@ -121,6 +121,13 @@ class MdbParent {
 
   // --- The file and the links the reader reports through.
   bool HasSource() const { return m_sourceFile != nullptr; }
+  // Page reads that came back shorter than a page although the page lies within
+  // the length the census saw (the file was cut short since), counted from the
+  // census on.
+  std::uint64_t ShortReads() const { return m_shortReads; }
+  // Why the file is no longer the one the census read (its length or time of
+  // change differ, or it cannot be examined); empty while it is the same.
+  std::u16string SourceChange() const;
   // The number of whole pages in the file; the upper bound of every page number.
   std::uint64_t PageCount() const { return m_pageCount; }
   void SetDatabaseKey(std::uint32_t key) { m_databaseKey = key; }
@@ -207,6 +214,9 @@ class MdbParent {
   // The pages of the table's usage map when the map can be trusted.
   std::optional<std::vector<std::int32_t>> TrustedUsageMap(std::int32_t tableDefPage);
 
+  // The file's stamp when the census read it.
+  std::optional<SourceStamp> m_censusStamp;
+  std::uint64_t m_shortReads = 0;
   // TableDataPages of each table walked since the census.
   std::unordered_map<std::int32_t, std::vector<std::int32_t>> m_tableDataPages;
   const int m_generation;

@@ -34,6 +34,7 @@ class SourceFile final : public ByteSource {
 
   // Current length of the file in bytes; nothing when it cannot be read.
   std::optional<std::uint64_t> Length() const override;
+  std::optional<SourceStamp> Stamp() const override;
 
   // Reads up to buffer.size() bytes at offset (positioned, the file position is
   // not used). Returns the number of bytes read, which is short at the end of the

@@ -47,7 +47,8 @@ std::u16string KindName(IndexKind kind) {
 
 }  // namespace
 
-void RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>& checked) {
+std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>& checked) {
+  std::int32_t written = 0;
   // Index names are decided per table: cleaned, and unique under the engine's
   // comparison.
   std::map<const WrittenTable*, std::unordered_set<std::u16string>> taken;
@@ -55,11 +56,20 @@ void RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>& checked
   // The same record twice (a definition loaded twice while indexes were
   // collected) is one index.
   std::set<std::tuple<std::int32_t, std::u16string, std::vector<std::int16_t>, int, int>> seen;
-
+  // The key columns of each table's indexes written.
+  std::map<const WrittenTable*, std::vector<std::vector<std::int16_t>>> keys;
+  // A table's own indexes first; then the referencing sides of relationships,
+  // each only where no index of the table already begins with its columns.
+  std::vector<const IndexInfo*> ordered;
   for (const IndexInfo& index : m_request->indexes) {
-    // A foreign-key entry marks a relationship's side; the relationship itself
-    // is recorded by WriteRelationships.
-    if (index.isForeignKey) continue;
+    if (!index.isForeignKey) ordered.push_back(&index);
+  }
+  for (const IndexInfo& index : m_request->indexes) {
+    if (index.isForeignKey) ordered.push_back(&index);
+  }
+
+  for (const IndexInfo* entry : ordered) {
+    const IndexInfo& index = *entry;
     if (!seen.emplace(index.tableDefPage, index.name, index.columnNumbers, index.isPrimary, index.isUnique).second) {
       continue;
     }
@@ -79,6 +89,13 @@ void RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>& checked
       continue;
     }
     for (WrittenTable* table : tables) {
+      auto& tableKeys = keys[table];
+      if (index.isForeignKey && std::any_of(tableKeys.begin(), tableKeys.end(), [&](const auto& key) {
+            return key.size() >= index.columnNumbers.size() &&
+                   std::equal(index.columnNumbers.begin(), index.columnNumbers.end(), key.begin());
+          })) {
+        continue;  // joins over these columns already have an index
+      }
       const int ordinal = ++ordinals[table];
       std::u16string base = CleanedName(index.name);
       std::u16string reason;
@@ -97,17 +114,27 @@ void RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>& checked
         Note(u"Index " + Quoted(index.name) + u" of table " + Quoted(table->sourceName) + u" is saved as " +
              Quoted(name) + u" (" + reason + u").");
       }
-      WriteIndex(index, *table, name);
+      if (WriteIndex(index, *table, name)) {
+        ++written;
+        tableKeys.push_back(index.columnNumbers);
+      }
     }
   }
+  return written;
 }
 
-void RepairedDatabaseWriter::WriteIndex(const IndexInfo& index, WrittenTable& table, const std::u16string& name) {
+bool RepairedDatabaseWriter::WriteIndex(const IndexInfo& index, WrittenTable& table, const std::u16string& name) {
   const std::u16string what = Quoted(name) + u" of table " + Quoted(table.sourceName);
-  IndexKind kind = index.isPrimary ? IndexKind::Primary : index.isUnique ? IndexKind::Unique : IndexKind::Plain;
+  // The referencing side of a relationship is kept as a plain index over its
+  // columns, named after it, so that joins over the relationship keep their
+  // index; the relationship itself is recorded by WriteRelationships.
+  IndexKind kind = index.isForeignKey ? IndexKind::Plain
+                   : index.isPrimary  ? IndexKind::Primary
+                   : index.isUnique   ? IndexKind::Unique
+                                      : IndexKind::Plain;
   if (index.columnNumbers.empty()) {
     Note(KindName(kind) + what + u" is not saved: it names no column.");
-    return;
+    return false;
   }
   std::vector<const WriterField*> fields;
   fields.reserve(index.columnNumbers.size());
@@ -116,7 +143,7 @@ void RepairedDatabaseWriter::WriteIndex(const IndexInfo& index, WrittenTable& ta
     if (field == nullptr) {
       Note(KindName(kind) + what + u" is not saved: column number " + Number(number) +
            u" of its key is not among the table's saved fields.");
-      return;
+      return false;
     }
     fields.push_back(field);
   }
@@ -134,7 +161,7 @@ void RepairedDatabaseWriter::WriteIndex(const IndexInfo& index, WrittenTable& ta
       kind = IndexKind::Plain;
     } else {
       Note(KindName(wanted) + what + u" is not saved: " + Because(error->description));
-      return;
+      return false;
     }
     reasons += (reasons.empty() ? u"" : u" ") + Because(error->description);
   }
@@ -143,4 +170,5 @@ void RepairedDatabaseWriter::WriteIndex(const IndexInfo& index, WrittenTable& ta
          (kind == IndexKind::Unique ? u"a unique index" : u"a plain index") + u": " + reasons);
   }
   if (kind == IndexKind::Primary) table.hasPrimaryKey = true;
+  return true;
 }

@@ -12,7 +12,7 @@ std::u16string FileNamePart(const std::u16string& path);
 
 // The path with "R" put before its file name, the last path component; nothing
 // else of the path changes (a folder named like the file keeps its name).
-// ".../DB/Rep_DB.MDB" gives ".../DB/RRep_DB.MDB"; a path without "/" gives "R"
+// ".../DB/Rep_DB.sqlite" gives ".../DB/RRep_DB.sqlite"; a path without "/" gives "R"
 // and the whole path.
 std::u16string RenamedOutputPath(const std::u16string& path);
 

@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <unordered_set>
 
 #include "platform/dao/Dao.h"
 #include "writer/EngineCall.h"
 #include "writer/RepairedDatabaseWriter.h"
 #include "writer/WriterText.h"
 
-void RepairedDatabaseWriter::WriteRelationships() {
+std::int32_t RepairedDatabaseWriter::WriteRelationships() {
+  std::int32_t written = 0;
   // The records grouped by relationship name, in the order the names come.
   std::vector<std::vector<const RelationshipRecord*>> relationships;
   std::map<std::u16string, std::size_t> byName;
@@ -20,18 +22,34 @@ void RepairedDatabaseWriter::WriteRelationships() {
     if (added) relationships.emplace_back();
     relationships[at->second].push_back(&record);
   }
+  std::unordered_set<std::u16string> taken;
   for (std::size_t k = 0; k < relationships.size(); ++k) {
     if (m_frame.StopRequested()) {
       m_stopSeen = true;
       Note(u"The save was stopped: " + Number(relationships.size() - k) +
            u" of the checked relationships were not saved.");
-      return;
+      break;
     }
-    WriteRelationship(relationships[k]);
+    // Relation names are compared ignoring case: one that another relationship
+    // already holds is renamed, as a table or saved query is.
+    const std::u16string& source = relationships[k].front()->name;
+    std::u16string name = source.empty() ? u"Relationship" : source;
+    if (!taken.insert(DaoNameKey(name)).second) {
+      const std::u16string base = name;
+      do {
+        ++m_renameCounter;
+        name = base + Number(m_renameCounter) + u"_";
+      } while (!taken.insert(DaoNameKey(name)).second);
+      Note(u"Relationship " + Quoted(source) + u" is saved as " + Quoted(name) +
+           u" (another relationship of the repaired database has its name, ignoring case).");
+    }
+    if (WriteRelationship(relationships[k], name)) ++written;
   }
+  return written;
 }
 
-void RepairedDatabaseWriter::WriteRelationship(std::vector<const RelationshipRecord*> pairs) {
+bool RepairedDatabaseWriter::WriteRelationship(std::vector<const RelationshipRecord*> pairs,
+                                               const std::u16string& name) {
   std::stable_sort(pairs.begin(), pairs.end(),
                    [](const RelationshipRecord* a, const RelationshipRecord* b) { return a->icolumn < b->icolumn; });
   const RelationshipRecord& first = *pairs.front();
@@ -44,16 +62,16 @@ void RepairedDatabaseWriter::WriteRelationship(std::vector<const RelationshipRec
     const RelationshipRecord& pair = *pairs[static_cast<std::size_t>(k)];
     if (pair.table != first.table || pair.referencedTable != first.referencedTable) {
       Note(what + u" is not saved: its column pairs join different tables.");
-      return;
+      return false;
     }
     if (pair.ccolumn != 0 && pair.ccolumn != count) {
       Note(what + u" is not saved: " + Number(count) + u" of its " + Number(pair.ccolumn) +
            u" column pairs were found.");
-      return;
+      return false;
     }
     if (pair.icolumn != k) {
       Note(what + u" is not saved: the places of its column pairs are repeated or missing.");
-      return;
+      return false;
     }
   }
 
@@ -62,7 +80,7 @@ void RepairedDatabaseWriter::WriteRelationship(std::vector<const RelationshipRec
   for (const auto& [table, name] : {std::pair{foreign, first.table}, std::pair{primary, first.referencedTable}}) {
     if (table == nullptr) {
       Note(what + u" is not saved: its table " + Quoted(name) + u" was not saved.");
-      return;
+      return false;
     }
   }
   std::vector<std::u16string> primaryFields;
@@ -75,7 +93,7 @@ void RepairedDatabaseWriter::WriteRelationship(std::vector<const RelationshipRec
       if (field == nullptr) {
         Note(what + u" is not saved: column " + Quoted(column) + u" of table " + Quoted(table->sourceName) +
              u" is not among its saved fields.");
-        return;
+        return false;
       }
     }
     primaryFields.push_back(referenced->name);
@@ -91,8 +109,10 @@ void RepairedDatabaseWriter::WriteRelationship(std::vector<const RelationshipRec
     if (!Attempt([&] { m_database->Execute(sql + u")", dbFailOnError); })) primary->hasPrimaryKey = true;
   }
   if (const auto error = Attempt([&] {
-        m_database->CreateRelation(first.name, primary->name, foreign->name, first.grbit, primaryFields, foreignFields);
+        m_database->CreateRelation(name, primary->name, foreign->name, first.grbit, primaryFields, foreignFields);
       })) {
     Note(what + u" is not saved: " + Because(error->description));
+    return false;
   }
+  return true;
 }

@@ -105,6 +105,21 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
   m_database = &database;
   m_recordset = &recordset;
 
+  const std::vector<TableEntry>& checked = request.tables;
+  result.tablesChecked = static_cast<std::int32_t>(checked.size());
+
+  // The damaged file must still be the one the scan read.
+  std::u16string change = m_reader.SourceChange();
+  if (!change.empty()) {
+    result.outcome = WriteOutcome::NotCreated;
+    result.errorDescription = u"The save did not start: " + change + u" Open and scan the file again.";
+    m_database = nullptr;
+    m_recordset = nullptr;
+    m_request = nullptr;
+    return result;
+  }
+  const std::uint64_t shortReadsBefore = m_reader.ShortReads();
+
   std::u16string path = outputPath;
   if (!CreateOutputDatabase(path, result)) {
     m_database = nullptr;
@@ -112,9 +127,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
     m_request = nullptr;
     return result;
   }
-  result.databasePath = path;
-
-  const std::vector<TableEntry>& checked = request.tables;
+  result.databasePath = database.FilePath();
 
   if (m_frame.StopRequested()) {
     // Stopped before anything was written: the empty database is closed and the
@@ -123,27 +136,67 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
     FinishOutputDatabase(result);
   } else {
     const TreeDisabled tree(m_frame);
-    try {
-      WriteTables(checked, result);
-      WriteIndexes(checked);
-      WriteSavedQueries();
-      WriteRelationships();
-    } catch (const RunFailure& failure) {
+    // The phases not yet ended when a failure ends the run.
+    std::vector<std::u16string> phases = {u"the indexes", u"the saved queries", u"the relationships"};
+    auto fail = [&](EngineError error) {
       result.outcome = WriteOutcome::Failed;
       result.closeFailed = m_closeFailed;
-      result.errorCode = failure.Error().code;
-      result.errorDescription = failure.Error().description;
+      result.errorCode = error.code;
+      result.errorDescription = std::move(error.description);
+      for (const std::u16string& phase : phases) {
+        if (phase == u"the saved queries" && request.queries.empty()) continue;
+        if (phase == u"the relationships" && request.relationships.empty()) continue;
+        result.phasesNotRun.push_back(phase);
+      }
+    };
+    try {
+      WriteTables(checked, result);
+      result.indexesSaved = WriteIndexes(checked);
+      phases.erase(phases.begin());
+      result.queriesSaved = WriteSavedQueries();
+      phases.erase(phases.begin());
+      result.relationshipsSaved = WriteRelationships();
+      phases.erase(phases.begin());
+    } catch (const RunFailure& failure) {
+      fail(failure.Error());
     } catch (const std::exception& e) {
-      result.outcome = WriteOutcome::Failed;
-      result.errorCode = 0;
-      result.errorDescription = base::Utf8ToUtf16(e.what());
+      fail(EngineError{0, base::Utf8ToUtf16(e.what())});
     }
     FinishOutputDatabase(result);
   }
   result.stopped = m_stopSeen;
   if (result.outcome != WriteOutcome::Failed) {
-    result.outcome = m_stopSeen ? WriteOutcome::Stopped : WriteOutcome::Completed;
+    change = m_reader.SourceChange();
+    const std::uint64_t shortReads = m_reader.ShortReads() - shortReadsBefore;
+    if (change.empty() && shortReads > 0) {
+      change = Number(shortReads) + u" page reads of the damaged file came back short: the file was cut short while "
+                                    u"it was read.";
+    }
+    if (!change.empty()) {
+      result.outcome = WriteOutcome::Incomplete;
+      result.sourceChange = change;
+    } else {
+      result.outcome = m_stopSeen ? WriteOutcome::Stopped : WriteOutcome::Completed;
+    }
   }
+  // Only a database that holds what the run meant it to hold (all of it, or
+  // what came before a stop) gets its final name.
+  if (result.outcome == WriteOutcome::Completed || result.outcome == WriteOutcome::Stopped) {
+    if (const auto error = [&]() -> std::optional<EngineError> {
+          try {
+            database.Publish();
+            return std::nullopt;
+          } catch (const CDaoException& e) {
+            return ErrorOf(e);
+          }
+        }()) {
+      result.outcome = WriteOutcome::Failed;
+      result.closeFailed = true;
+      result.errorCode = error->code;
+      result.errorDescription = error->description;
+    }
+  }
+  result.databasePath = database.FilePath();
   result.notesLogged = m_notes;
   m_database = nullptr;
   m_recordset = nullptr;

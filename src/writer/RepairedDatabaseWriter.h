@@ -20,9 +20,17 @@
 // Every object left out or kept in another form (a table, a row, a value, a
 // field name, an index or key, a saved query, a relationship) gets a log line
 // with its reason. A failure of the database file itself (disk full, an
-// input/output error, a commit that fails) ends the run with WriteOutcome::Failed.
+// input/output error, a commit that fails) ends the run with WriteOutcome::Failed,
+// naming the checked tables and the phases it kept from being written.
 // On every way out the recordset and the database are closed, the engine is
 // ended and the object tree is enabled again.
+//
+// The database is written under a temporary name (the engine's) and given the
+// name it was created for only when the run completed or was stopped; a failed
+// run, or one during which the damaged file changed (its stamp differs from the
+// census's, or page reads came back short: WriteOutcome::Incomplete), leaves
+// the file under the temporary name, which says it is incomplete. A damaged file
+// already changed before the run starts is not saved at all.
 //
 // Everything written comes from the save request: its tables, the indexes the scan
 // read, its saved queries and relationships.
@@ -83,14 +91,18 @@ class RepairedDatabaseWriter {
   // or nothing when it was not created.
   std::optional<std::u16string> CreateTable(const std::u16string& sourceName, std::u16string name,
                                             const std::vector<WriterField>& fields);
+  // Logs, for each Currency and Decimal field of the table, how many of its
+  // values the recordset kept as their exact text.
+  void NoteExactTextValues(const WrittenTable& table);
   void InsertTableRows(const WrittenTable& table, std::uint64_t rows, WriteResult& result);
-  void WriteIndexes(const std::vector<TableEntry>& checked);
-  void WriteIndex(const IndexInfo& index, WrittenTable& table, const std::u16string& name);
-  void WriteSavedQueries();
-  void WriteSavedQuery(const RebuiltQuery& query);
-  void WriteRelationships();
-  // One relationship: its records, one per column pair.
-  void WriteRelationship(std::vector<const RelationshipRecord*> pairs);
+  // Each of these returns how many objects it wrote.
+  std::int32_t WriteIndexes(const std::vector<TableEntry>& checked);
+  bool WriteIndex(const IndexInfo& index, WrittenTable& table, const std::u16string& name);
+  std::int32_t WriteSavedQueries();
+  bool WriteSavedQuery(const RebuiltQuery& query);
+  std::int32_t WriteRelationships();
+  // One relationship: its records, one per column pair, under name.
+  bool WriteRelationship(std::vector<const RelationshipRecord*> pairs, const std::u16string& name);
   void FinishOutputDatabase(WriteResult& result);
 
   void Log(const std::u16string& line);

@@ -74,6 +74,7 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   const std::size_t fieldCount = table.fields.size();
   std::uint64_t rowsRead = 0;
   std::uint64_t rowsSaved = 0;
+  std::uint64_t deletedSaved = 0;
   bool stopped = false;
   bool rowCut = false;
 
@@ -156,11 +157,17 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
       // drops the pending record when the recordset is closed.
       if (rowCut) break;
       if (skipped == fieldCount) continue;
-      if (const auto error = Attempt([&] { m_recordset->Update(); })) {
+      // A row marked deleted is listed in MSysDeletedRows with the record.
+      const bool deleted = cursor.Deleted();
+      if (const auto error = Attempt([&] {
+            if (deleted) m_recordset->MarkDeleted();
+            m_recordset->Update();
+          })) {
         refusals.Row(rowsRead, error->description);
         continue;
       }
       ++rowsSaved;
+      if (deleted) ++deletedSaved;
     }
   }
   if (stopped) {
@@ -170,4 +177,5 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   }
   m_frame.SendProgressPos(Low32(rows + 1));
   result.rowsSaved += rowsSaved;
+  result.deletedRowsSaved += deletedSaved;
 }

@@ -3,6 +3,7 @@
 // from the listed tables' definitions, the checked saved queries with their rebuilt statements
 // and the checked relationships. The controller makes it from the tree's checked items.
 
+#include <string>
 #include <vector>
 
 #include "catalog/RebuiltQuery.h"
@@ -21,4 +22,7 @@ struct SaveRequest {
   // The checked relationships, one record per column pair, as the scan read them from the
   // relationships system table.
   std::vector<RelationshipRecord> relationships;
+  // The checked saved queries whose statement cannot be rebuilt, by the item's text: their rows
+  // in MSysQueries could not be read. The writer logs each as not saved.
+  std::vector<std::u16string> queriesWithoutRows;
 };

@@ -35,22 +35,29 @@ std::u16string RepairedDatabaseWriter::PlaceholderQuerySql(const std::u16string&
   return text + u" ' ));";
 }
 
-void RepairedDatabaseWriter::WriteSavedQueries() {
+std::int32_t RepairedDatabaseWriter::WriteSavedQueries() {
   const std::vector<RebuiltQuery>& queries = m_request->queries;
+  std::int32_t written = 0;
+  // Checked saved queries whose statement could not be rebuilt.
+  for (const std::u16string& name : m_request->queriesWithoutRows) {
+    Note(u"Saved query " + Quoted(name) +
+         u" is not saved: its rows in MSysQueries could not be read, so its statement cannot be rebuilt.");
+  }
   for (std::size_t k = 0; k < queries.size(); ++k) {
     if (m_frame.StopRequested()) {
       m_stopSeen = true;
       Note(u"The save was stopped: " + Number(queries.size() - k) + u" of the checked saved queries were not saved.");
-      return;
+      break;
     }
-    WriteSavedQuery(queries[k]);
+    if (WriteSavedQuery(queries[k])) ++written;
   }
+  return written;
 }
 
-void RepairedDatabaseWriter::WriteSavedQuery(const RebuiltQuery& query) {
+bool RepairedDatabaseWriter::WriteSavedQuery(const RebuiltQuery& query) {
   std::u16string name = query.name;
   std::optional<EngineError> error = StoreQuery(m_database, name, query.sql);
-  if (!error) return;
+  if (!error) return true;
   // A name the engine cannot take: another name, as for a table.
   for (int tries = 0; tries < kMaxQueryRenames && error &&
                       (error->code == DaoErrorTableExists || error->code == DaoErrorInvalidName);
@@ -61,7 +68,7 @@ void RepairedDatabaseWriter::WriteSavedQuery(const RebuiltQuery& query) {
     if (!error) {
       Note(u"Saved query " + Quoted(query.name) + u" is saved as " + Quoted(name) +
            u" (a table or saved query of its name is already in the repaired database).");
-      return;
+      return true;
     }
   }
   // The engine refused the statement: the placeholder keeps it.
@@ -69,8 +76,9 @@ void RepairedDatabaseWriter::WriteSavedQuery(const RebuiltQuery& query) {
   if (!placeholder) {
     Note(u"Saved query " + Quoted(query.name) + (name != query.name ? u" is saved as " + Quoted(name) + u"," : u"") +
          u" holding its statement in a placeholder to correct: " + Because(error->description));
-    return;
+    return true;
   }
   m_frame.ShowWriterMessage(query.name + u" QUERY CAN NOT BE CREATED ", ui::MessageOwner::None);
   Note(u"Saved query " + Quoted(query.name) + u" is not saved: " + Because(placeholder->description));
+  return false;
 }

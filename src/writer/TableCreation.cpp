@@ -131,14 +131,24 @@ std::optional<std::u16string> RepairedDatabaseWriter::CreateTable(const std::u16
   };
   std::optional<EngineError> error = execute(name);
   if (!error) return name;
-  const std::u16string base = name;
+  std::u16string base = name;
+  bool cleaned = false;
   for (int tries = 0; tries < kMaxTableRenames; ++tries) {
     ++m_renameCounter;
     std::u16string reason;
+    const bool badName = error->code == DaoErrorCreateTableSyntax || error->code == DaoErrorInvalidName ||
+                         error->code == DaoErrorCharactersAfterEnd;
     if (error->code == DaoErrorTableExists) {
       name = base + Number(m_renameCounter) + u"_";
       reason = u"a table or saved query of its name is already in the repaired database";
-    } else if (error->code == DaoErrorCreateTableSyntax || error->code == DaoErrorInvalidName) {
+    } else if (badName && !cleaned && !CleanedName(base).empty() && CleanedName(base) != base) {
+      // A name the statement cannot hold (a "]" ends it early) loses the
+      // characters a name cannot hold, as field names do.
+      cleaned = true;
+      base = CleanedName(base);
+      name = base;
+      reason = u"its name holds characters a table name cannot hold: " + Because(error->description);
+    } else if (badName) {
       name = u"RECreatedtable" + Number(m_renameCounter);
       reason = u"its name cannot be used: " + Because(error->description);
     } else {
@@ -161,7 +171,24 @@ void RepairedDatabaseWriter::WriteTables(const std::vector<TableEntry>& tables, 
       Note(u"The save was stopped: " + Number(tables.size() - i) + u" of the checked tables were not saved.");
       return;
     }
-    WriteTable(tables[i], result);
+    try {
+      WriteTable(tables[i], result);
+    } catch (const RunFailure&) {
+      // The table being written and every one after it.
+      for (std::size_t k = i; k < tables.size(); ++k) result.tablesNotWritten.push_back(tables[k].name);
+      throw;
+    }
+  }
+}
+
+void RepairedDatabaseWriter::NoteExactTextValues(const WrittenTable& table) {
+  for (const WriterField& field : table.fields) {
+    if (field.type != Currency && field.type != Numeric) continue;
+    const std::int64_t kept = m_recordset->ExactTextValues(field.name);
+    if (kept <= 0) continue;
+    Note(u"Table " + Quoted(table.sourceName) + u": " + Number(kept) + (kept == 1 ? u" value" : u" values") +
+         u" of field " + Quoted(field.name) +
+         u" have more digits than a floating-point number holds exactly and are kept as their exact text.");
   }
 }
 
@@ -194,6 +221,7 @@ bool RepairedDatabaseWriter::WriteTable(const TableEntry& entry, WriteResult& re
 
   m_names.Add({entry.page, entry.name, *created, std::move(fields), false});
   InsertTableRows(m_names.Tables().back(), rows, result);
+  NoteExactTextValues(m_names.Tables().back());
   // Closing commits the table's last rows; when that fails, they are lost.
   try {
     if (const auto error = Attempt([&] { m_recordset->Close(); })) {

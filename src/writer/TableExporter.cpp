@@ -4,10 +4,12 @@
 
 #include <cerrno>
 
+#include "base/NumberText.h"
 #include "base/Utf.h"
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
 #include "writer/OutputPaths.h"
+#include "writer/SaveFolder.h"
 
 namespace {
 
@@ -114,12 +116,29 @@ void TableExporter::WriteTsvCell(const std::u16string& text, int endOfRow) { Wri
 
 bool TableExporter::BeginTableExport(bool tsv, const std::u16string& tableName, const std::u16string& sourcePath) {
   const std::u16string folder = ExportFolder(sourcePath);
-  // An existing folder is used as it is; a failure shows when the file is opened.
-  ::mkdir(base::Utf16ToUtf8(folder).c_str(), 0755);
+  const std::string folderPath = base::Utf16ToUtf8(folder);
+  // An existing folder is used as it is; one whose name is a link (planted to
+  // send the files elsewhere) is refused, and so is anything but a folder.
+  ::mkdir(folderPath.c_str(), 0755);
+  struct stat st {};
   base::FileWriter& file = tsv ? m_tsvFile : m_csvFile;
-  m_path = folder + u"/" + ExportFileName(tableName) + (tsv ? u".tsv" : u".csv");
   m_writeFailed = false;
   m_line.clear();
+  if (::lstat(folderPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    file.Close();
+    return false;
+  }
+  // Each table of a run gets a file of its own: a name another table of the run
+  // already got takes "_1", "_2", ... so that no file written is overwritten.
+  const std::u16string extension = tsv ? u".tsv" : u".csv";
+  const std::u16string base = ExportFileName(tableName);
+  std::u16string name = base;
+  for (int n = 1; m_namesUsed.count(name + extension) != 0; ++n) {
+    const std::u16string suffix = u"_" + base::NumberText(n);
+    name = CutToBytes(base, kMaxFileNameBytes - kExtensionBytes - suffix.size()) + suffix;
+  }
+  m_namesUsed.insert(name + extension);
+  m_path = folder + u"/" + name + extension;
   OpenOutputFile(m_path, &file);
   return WriteExportHeader(tsv ? u"\t" : u",", &file);
 }

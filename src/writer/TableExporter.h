@@ -13,11 +13,14 @@
 //
 // Where: a folder beside the damaged file, named after it with the dots of its
 // file name removed (".../data/db.mdb" gives ".../data/dbmdb"), made when
-// missing; in it, the table's name made into a safe file name (no "/", not "."
-// or "..", no control characters, at most 255 bytes with the extension) and
-// ".csv" or ".tsv". The file is made anew or emptied, never through a link.
+// missing and refused when its name is a symbolic link; in it, the table's name
+// made into a safe file name (no "/", not "." or "..", no control characters, at
+// most 255 bytes with the extension) and ".csv" or ".tsv". Within the run of one
+// exporter every table gets its own file: a name already given gets "_1", "_2",
+// ... The file is made anew or emptied, never through a link.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,4 +79,6 @@ class TableExporter {
   std::vector<std::uint8_t> m_line;  // the line being written, UTF-16LE
   bool m_writeFailed = false;
   std::u16string m_path;
+  // The file names given in this run, with their extensions.
+  std::set<std::u16string> m_namesUsed;
 };

@@ -1,13 +1,65 @@
 #include "writer/WriteResult.h"
 
-#include "base/NumberText.h"
+#include "writer/WriterText.h"
 
 namespace {
 
 // The engine's description of the failure, or its number where it gave none.
 std::u16string Reason(const WriteResult& result) {
   if (!result.errorDescription.empty()) return result.errorDescription;
-  return u"Engine error " + base::NumberText(result.errorCode) + u".";
+  return u"Engine error " + Number(result.errorCode) + u".";
+}
+
+// "1 table", "2 tables".
+std::u16string Count(std::uint64_t n, const std::u16string& one, const std::u16string& many) {
+  return Number(n) + u" " + (n == 1 ? one : many);
+}
+
+// What the database holds, and how many objects the log names as left out or
+// changed.
+std::u16string Contents(const WriteResult& r) {
+  std::u16string text = Count(static_cast<std::uint64_t>(r.tablesSaved), u"table", u"tables") + u" with " +
+                        Count(r.rowsSaved, u"row", u"rows");
+  if (r.deletedRowsSaved > 0) {
+    text += u" (" + Number(r.deletedRowsSaved) + u" of them marked deleted, listed in MSysDeletedRows)";
+  }
+  text += u", " + Count(static_cast<std::uint64_t>(r.indexesSaved), u"index", u"indexes") + u", " +
+          Count(static_cast<std::uint64_t>(r.queriesSaved), u"saved query", u"saved queries") + u", " +
+          Count(static_cast<std::uint64_t>(r.relationshipsSaved), u"relationship", u"relationships") + u"; ";
+  if (r.notesLogged == 0) {
+    text.resize(text.size() - 2);
+    return text + (r.outcome == WriteOutcome::Completed ? u"; nothing was left out." : u".");
+  }
+  return text + Count(static_cast<std::uint64_t>(r.notesLogged), u"object", u"objects") +
+         u" left out or changed, each named in the log with its reason.";
+}
+
+// The checked tables a failure kept from being written, by count and name.
+std::u16string NotWritten(const WriteResult& r) {
+  std::u16string text;
+  if (!r.tablesNotWritten.empty()) {
+    constexpr std::size_t kNamed = 10;
+    text += u" Not written: " + Number(r.tablesNotWritten.size()) + u" of the " + Number(r.tablesChecked) +
+            u" checked tables (";
+    for (std::size_t i = 0; i < r.tablesNotWritten.size() && i < kNamed; ++i) {
+      text += (i ? u", " : u"") + Quoted(r.tablesNotWritten[i]);
+    }
+    if (r.tablesNotWritten.size() > kNamed) text += u", ...";
+    text += u").";
+  }
+  if (!r.phasesNotRun.empty()) {
+    text += u" Not written, or only in part: ";
+    for (std::size_t i = 0; i < r.phasesNotRun.size(); ++i) {
+      text += (i == 0 ? u"" : i + 1 == r.phasesNotRun.size() ? u" and " : u", ") + r.phasesNotRun[i];
+    }
+    text += u".";
+  }
+  return text;
+}
+
+std::u16string KeptAs(const WriteResult& r) {
+  if (r.databasePath.empty()) return u"";
+  return u" The incomplete database is kept as " + r.databasePath + u".";
 }
 
 }  // namespace
@@ -15,16 +67,25 @@ std::u16string Reason(const WriteResult& result) {
 std::u16string SaveOutcomeText(const WriteResult& result) {
   switch (result.outcome) {
     case WriteOutcome::Completed:
-      return u"Saving process completed.";
+      return u"Saving process completed. The repaired database " + result.databasePath + u" holds " +
+             Contents(result);
     case WriteOutcome::Stopped:
-      return u"Saving process stopped: the repaired database holds what was saved before the stop.";
+      return u"Saving process stopped: the repaired database " + result.databasePath +
+             u" holds what was saved before the stop: " + Contents(result);
     case WriteOutcome::NotCreated:
-      return u"Saving process failed: the repaired database could not be created. " + Reason(result);
-    case WriteOutcome::Failed:
-      if (result.closeFailed) {
-        return u"Saving process failed: the repaired database could not be closed properly. " + Reason(result);
-      }
-      return u"Saving process failed while the repaired database was written. " + Reason(result);
+      return u"Saving process failed: the repaired database could not be created. " + Reason(result) +
+             u" Nothing was written.";
+    case WriteOutcome::Failed: {
+      const std::u16string head = result.closeFailed
+                                      ? u"Saving process failed: the repaired database could not be closed properly. "
+                                      : u"Saving process failed while the repaired database was written. ";
+      return head + Reason(result) + NotWritten(result) + KeptAs(result);
+    }
+    case WriteOutcome::Incomplete:
+      return u"Saving process incomplete: " + result.sourceChange +
+             u" What was saved may be cut short or mixed with other data; save again from a copy of the file that "
+             u"no other program changes." +
+             KeptAs(result) + u" It holds " + Contents(result);
   }
   return u"Saving process failed.";
 }

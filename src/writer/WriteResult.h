@@ -4,25 +4,33 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class WriteOutcome {
-  // Every phase ran to its end and the database was closed without error (some
-  // objects may have been left out; each is logged with its reason).
+  // Every phase ran to its end and the database was closed without error and
+  // given its final name (some objects may have been left out; each is logged
+  // with its reason).
   Completed,
   // A stop request ended the run early; what was written before it is in the
-  // closed database.
+  // closed database, under its final name.
   Stopped,
   // No database file was created; nothing was written.
   NotCreated,
   // The database was created, but a failure of the file itself (disk full, an
   // input/output error, a commit or the final close that failed) ended the run:
-  // rows written since the last commit may be lost.
+  // the file keeps its temporary name, which says it is incomplete.
   Failed,
+  // Every phase ran, but the damaged file changed while it was read (its
+  // length, identity or time of change differ from the scan's) or some of its
+  // pages could not be read whole: what was saved may be cut short or mixed, so
+  // the file keeps its temporary name.
+  Incomplete,
 };
 
 struct WriteResult {
   WriteOutcome outcome = WriteOutcome::NotCreated;
-  // The database file made (after any rename); empty when none was made.
+  // The database file: its final name once it has it, else the temporary one
+  // it keeps; empty when none was made.
   std::u16string databasePath;
   // The engine error that ended the run, or that refused the creation: its number
   // (0 for a failure without one) and the engine's description.
@@ -33,17 +41,31 @@ struct WriteResult {
   bool closeFailed = false;
   // True when a stop request was seen, whatever the outcome.
   bool stopped = false;
+  // Why the damaged file is not the one that was scanned (Incomplete).
+  std::u16string sourceChange;
 
+  std::int32_t tablesChecked = 0;
   std::int32_t tablesSaved = 0;
   std::uint64_t rowsSaved = 0;
+  // Of rowsSaved, the rows marked deleted in the damaged file (listed in
+  // MSysDeletedRows).
+  std::uint64_t deletedRowsSaved = 0;
+  std::int32_t indexesSaved = 0;
+  std::int32_t queriesSaved = 0;
+  std::int32_t relationshipsSaved = 0;
   // Tables, rows, values, indexes, keys, relationships and saved queries left out
   // or kept in another form; each has a log line saying why.
   std::int32_t notesLogged = 0;
+  // After a failure: the checked tables it kept from being written whole (the
+  // one being written first), and the phases it ended or kept from running.
+  std::vector<std::u16string> tablesNotWritten;
+  std::vector<std::u16string> phasesNotRun;
 
   bool Completed() const { return outcome == WriteOutcome::Completed; }
 };
 
 // The line the save worker logs when the writer has returned, and the text of its
-// closing message box: "Saving process completed." only for a completed run;
-// otherwise what went wrong, with the engine's description.
+// closing message box: "Saving process completed." followed by the database's
+// path and what it holds, only for a completed run; otherwise what went wrong,
+// with the engine's description, what was not written and where the file is.
 std::u16string SaveOutcomeText(const WriteResult& result);

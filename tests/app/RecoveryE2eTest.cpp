@@ -97,13 +97,16 @@ TEST_P(RecoveryE2e, OpenScanPreviewSaveLogAndClose) {
   EXPECT_EQ(run->Reported("message").back(), "Do you want to close the application?");
 
   // The repaired database, with plain sqlite3.
-  const std::string database = out.Path() + "/NWIND.MDB/Rep_NWIND.MDB";  // saved beside the copy
+  const std::string database = out.Path() + "/NWIND.MDB/Rep_NWIND.sqlite";  // saved beside the copy
   ASSERT_TRUE(std::filesystem::exists(database)) << output;
   EXPECT_EQ(Sqlite3(database, "PRAGMA integrity_check;"), "ok\n");
   EXPECT_EQ(Sqlite3(database, "SELECT count(*) FROM \\\"Orders\\\";"), "830\n");
   EXPECT_EQ(Sqlite3(database, "SELECT count(*) FROM \\\"Order Details\\\";"), "2155\n");
   EXPECT_EQ(Sqlite3(database, "SELECT CompanyName FROM Shippers ORDER BY ShipperID;"),
             "Speedy Express\nUnited Package\nFederal Shipping\n");
+  // Currency is a number: it compares, sorts and adds up as one.
+  EXPECT_EQ(Sqlite3(database, "SELECT typeof(Freight), Freight FROM Orders ORDER BY Freight DESC LIMIT 1;"),
+            "real|1007.64\n");
 
   // The log file holds the run up to the save, after its header.
   const std::string log = Utf16LeAsAscii(ReadWholeFile(logFile));
@@ -111,7 +114,7 @@ TEST_P(RecoveryE2e, OpenScanPreviewSaveLogAndClose) {
             0u)
       << log.substr(0, 300);
   EXPECT_NE(log.find("Orders[830] records found.\r\n"), std::string::npos);
-  EXPECT_NE(log.find("Saving process completed.\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Saving process completed. The repaired database " + database + " holds "), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSystems, RecoveryE2e, ::testing::Values("offscreen", "xcb"),

@@ -83,6 +83,28 @@ inline std::vector<IndexShape> ExpectedIndexes(const Json& table) {
   return indexes;
 }
 
+// The table's indexes and, as plain indexes, the referencing sides of its
+// relationships whose columns no other index begins with: joins over a
+// relationship keep an index.
+inline std::vector<IndexShape> WithReferencingSides(std::vector<IndexShape> shapes,
+                                                    const std::vector<IndexInfo>& indexes, const WrittenTable& table) {
+  for (const IndexInfo& index : indexes) {
+    if (!index.isForeignKey || index.tableDefPage != table.page) continue;
+    IndexShape shape;
+    for (const std::int16_t number : index.columnNumbers) {
+      const WriterField* field = table.FieldByNumber(number);
+      if (field) shape.columns.push_back(Lower(Utf16ToUtf8(field->name)));
+    }
+    const bool covered = std::any_of(shapes.begin(), shapes.end(), [&](const IndexShape& other) {
+      return other.columns.size() >= shape.columns.size() &&
+             std::equal(shape.columns.begin(), shape.columns.end(), other.columns.begin());
+    });
+    if (!covered) shapes.push_back(shape);
+  }
+  std::sort(shapes.begin(), shapes.end());
+  return shapes;
+}
+
 // The relationships of a repaired database, one line per column pair: name, table, column,
 // referenced table and column, grbit, ccolumn, icolumn.
 inline std::set<std::string> SavedRelationshipLines(SqliteFile& db) {

@@ -24,7 +24,7 @@ class CatalogObjectsRoad : public ::testing::Test {
     road.ui.prompts.QueueFolder(U16(out.Path()));
     road.frame.OnCommand(ui::ID_SAVE_DATA);
     ASSERT_TRUE(road.AwaitWorkerEnd());
-    ASSERT_EQ(road.LogLines().back(), u"Saving process completed.");
+    ASSERT_TRUE(road.LogLines().back().starts_with(u"Saving process completed. ")) << U8(road.LogLines().back());
   }
   TempDir out;
 };
@@ -46,7 +46,7 @@ TEST_F(CatalogObjectsRoad, IndexesKeepTheirColumnsInKeyOrderAndTheirFlags) {
       const WrittenTable* written = road.frame.SavedNames().BySourceName(table["name"].AsU16());
       ASSERT_NE(written, nullptr);
       const std::vector<IndexShape> saved = SavedIndexes(db, *written);
-      EXPECT_EQ(saved, ExpectedIndexes(table));
+      EXPECT_EQ(saved, WithReferencingSides(ExpectedIndexes(table), road.frame.CurrentCatalog().AllIndexes(), *written));
       compared += static_cast<int>(saved.size());
     }
   }

@@ -250,5 +250,32 @@ TEST_P(CatalogObjects, RelationshipsThatDoNotResolveAreLeftOutAndLogged) {
   EXPECT_EQ(m_save.result.notesLogged, 5);
 }
 
+// Relation names are compared ignoring case: of two relationships whose names
+// differ only in case, the second is saved under a new name, logged, like a
+// table or saved query whose name is taken.
+TEST_P(CatalogObjects, RelationshipsWhoseNamesCollideIgnoringCaseAreRenamed) {
+  SyntheticDatabase db(Gen());
+  db.AddTable(u"A", {{u"id", 4}, {u"b", 4}}, {{{I32Bytes(1), I32Bytes(1)}}}, {{{0}, 0x09}},
+              {{0, 0x01, u"PrimaryKey", std::nullopt}});
+  db.AddTable(u"B", {{u"id", 4}, {u"a", 4}}, {{{I32Bytes(1), I32Bytes(1)}}});
+  m_save.request.relationships = {
+      {u"AB", u"B", u"a", u"A", u"id", 0, 0, 1},
+      {u"ab", u"B", u"id", u"A", u"id", 0, 0, 1},
+      {u"Ab", u"A", u"b", u"A", u"id", 0, 0, 1},
+  };
+  SqliteFile& file = SaveAll(db);
+  ASSERT_EQ(m_save.result.outcome, WriteOutcome::Completed);
+  EXPECT_EQ(m_save.result.relationshipsSaved, 3);
+  const auto rows = file.Rows("SELECT szRelationship, szObject, szColumn FROM MSysRelationships ORDER BY rowid");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][0].text, u"AB");
+  EXPECT_EQ(rows[1][0].text, u"ab1_");
+  EXPECT_EQ(rows[2][0].text, u"Ab2_");
+  EXPECT_EQ(rows[1][2].text, u"id");
+  EXPECT_TRUE(Logged(u"Relationship \"ab\" is saved as \"ab1_\" (another relationship of the repaired database has "
+                     u"its name, ignoring case)."));
+  EXPECT_EQ(m_save.result.notesLogged, 2);
+}
+
 }  // namespace
 }  // namespace writertest

@@ -53,7 +53,7 @@ TEST(FixtureCatalogObjects, IndexesKeepTheirColumnsInKeyOrderAndTheirFlags) {
       const WrittenTable* written = s.save.names.BySourceName(name);
       ASSERT_NE(written, nullptr);
       const std::vector<IndexShape> saved = SavedIndexes(db, *written);
-      EXPECT_EQ(saved, ExpectedIndexes(table));
+      EXPECT_EQ(saved, WithReferencingSides(ExpectedIndexes(table), s.save.request.indexes, *written));
       // At most one primary key, and the table knows it has it.
       const auto primaries = std::count_if(saved.begin(), saved.end(), [](const IndexShape& i) { return i.primary; });
       EXPECT_LE(primaries, 1);

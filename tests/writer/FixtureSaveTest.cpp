@@ -20,7 +20,8 @@ TEST(FixtureSave, EveryTableOfEveryFixtureHoldsTheReadersRowsValueByValue) {
     save.frame.generation = file.generation;
     const WriteResult& result = save.Run(*f.reader, tables);
     EXPECT_EQ(result.outcome, WriteOutcome::Completed) << Utf16ToUtf8(result.errorDescription);
-    EXPECT_EQ(SaveOutcomeText(result), u"Saving process completed.");
+    EXPECT_TRUE(SaveOutcomeText(result).starts_with(u"Saving process completed. The repaired database " +
+                                                    Utf8ToUtf16(save.path) + u" holds "));
     EXPECT_EQ(result.tablesSaved, static_cast<std::int32_t>(tables.size()));
     // The tree is disabled while the database is written, then enabled again.
     EXPECT_EQ(save.frame.treeChanges, (std::vector<bool>{false, true}));
@@ -110,9 +111,9 @@ TEST(FixtureSave, OleValuesAreStoredByteForByte) {
   EXPECT_GE(pictures, 17);
 }
 
-// Numeric values keep every digit (a double would keep about 15), in a field of
-// the engine's exact decimal type; a column of a type the reader has no text for
-// keeps its bytes.
+// Numeric values are numbers that keep every digit: each stored value prints back
+// as the reader's digits (a value a double cannot hold keeps its exact text); a
+// column of a type the reader has no text for keeps its bytes.
 TEST(FixtureSave, NumericValuesAreExactAndUnknownTypesKeepTheirBytes) {
   if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
   ScannedFixture f = ScanFixture({"jet4/fixedNumericTestV2000.mdb", 4});
@@ -123,7 +124,7 @@ TEST(FixtureSave, NumericValuesAreExactAndUnknownTypesKeepTheirBytes) {
                 .outcome,
             WriteOutcome::Completed);
   SqliteFile db(save.path);
-  EXPECT_EQ(db.Value("SELECT type FROM pragma_table_info('test') WHERE name = 'col2'").text, u"Decimal TEXT");
+  EXPECT_EQ(db.Value("SELECT type FROM pragma_table_info('test') WHERE name = 'col2'").text, u"Decimal BLOB");
   EXPECT_EQ(db.Value("SELECT type FROM pragma_table_info('ST_MSysAccessObjects') WHERE name = 'Data'").text,
             u"OleObject BLOB");
   EXPECT_GT(db.Count("SELECT count(*) FROM ST_MSysAccessObjects WHERE typeof(Data) = 'blob'"), 0);
@@ -138,12 +139,14 @@ TEST(FixtureSave, NumericValuesAreExactAndUnknownTypesKeepTheirBytes) {
         const auto stored = db.Rows("SELECT \"" + std::string(column) + "\" FROM test WHERE col1 = ?1",
                                     {row["col1"].AsU16()});
         ASSERT_EQ(stored.size(), 1u);
-        EXPECT_EQ(Utf16ToUtf8(stored[0][0].text), value.NumberText()) << column;
+        EXPECT_TRUE(HoldsTheReadersDigits(stored[0][0], Utf8ToUtf16(value.NumberText())))
+            << column << " " << value.NumberText();
         ++compared;
       }
     }
   }
   EXPECT_GT(compared, 0);
+  EXPECT_GT(db.Count("SELECT count(*) FROM test WHERE typeof(col2) IN ('real', 'integer')"), 0);
 }
 
 // The log of a save: one line per table, with the renames of system tables.

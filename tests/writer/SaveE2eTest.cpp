@@ -1,10 +1,19 @@
 // Save as a user takes it: a scan through the frame's commands, Save, a folder chosen, the save
 // worker; then the repaired database read back with plain sqlite3, every table's rows against
-// the reader's own, the log, and the folder rules.
+// the reader's own, the log, and the folder rules. Also where things go wrong or are unusual:
+// folders reached through symbolic links, a damaged file with a very long name, nothing
+// checked, the damaged file cut short before or during the save, a save whose process is
+// killed, saved queries whose rows are lost, names the engine refuses or that collide.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
 
 #include "WriterTestSupport.h"
 #include "writer/SaveFolder.h"
@@ -16,7 +25,35 @@ namespace writertest {
 namespace {
 
 const std::u16string kCompleted = u"Saving process completed.";
+
+// The last line of a completed save: "Saving process completed." and what it wrote where.
+bool SaysCompleted(RecoveryRoad& road) {
+  const std::u16string line = road.LogLines().back();
+  return line.starts_with(kCompleted + u" The repaired database " + road.frame.SaveResult().databasePath + u" holds ");
+}
 const std::u16string kInvalidFolder = u"Please select valid folder path.";
+
+namespace fs = std::filesystem;
+
+// Every file below a folder, by its path relative to it.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
+       it.increment(ignored)) {
+    if (it->is_regular_file(ignored)) files.push_back(fs::relative(it->path(), folder).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A writable copy of a fixture in the folder, under the given name.
+std::string CopyOf(const std::string& relative, const std::string& folder, const std::string& name) {
+  const std::string copy = folder + "/" + name;
+  fs::copy_file(FixturePath(relative), copy);
+  fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+  return copy;
+}
 
 class SaveRoad : public ::testing::Test {
  protected:
@@ -66,9 +103,9 @@ TEST_F(SaveRoad, EveryFixtureScannedInEitherModeIsSavedWithEveryRow) {
       const std::vector<std::u16string> lines = road.LogLines();
       ASSERT_GT(lines.size(), scanLines + 1);
       EXPECT_EQ(lines[scanLines], u"Path selected for saving tables data: " + databaseFolder);
-      EXPECT_EQ(lines.back(), kCompleted);
-      EXPECT_EQ(road.ui.prompts.MessageTexts().back(), kCompleted);
-      EXPECT_EQ(road.frame.SaveResult().databasePath, databaseFolder + u"Rep_" + name);
+      EXPECT_TRUE(SaysCompleted(road)) << U8(lines.back());
+      EXPECT_EQ(road.ui.prompts.MessageTexts().back(), lines.back());
+      EXPECT_EQ(road.frame.SaveResult().databasePath, databaseFolder + RepairedDatabaseName(name));
       // Every checked table whose definition reads was written, each with its line; the others
       // (in Advanced Mode, definition pages left over from earlier versions of a table) are
       // named in the log.
@@ -125,9 +162,16 @@ TEST_F(SaveRoad, DeletedRowsAreSavedOnlyWhenAskedFor) {
     const std::string folder = out.File(deleted ? "with" : "without");
     std::filesystem::create_directory(folder);
     SaveInto(road, folder);
-    EXPECT_EQ(road.LogLines().back(), kCompleted);
+    EXPECT_TRUE(SaysCompleted(road)) << U8(road.LogLines().back());
     EXPECT_EQ(road.frame.SaveResult().rowsSaved, deleted ? 100000u : 99065u);
+    EXPECT_EQ(road.frame.SaveResult().deletedRowsSaved, deleted ? 935u : 0u);
     ExpectEveryTableHoldsTheReadersRows(road, FixturePath("bench/bench-100k.mdb"), 4);
+    // The deleted rows are told apart by one query, and the live rows by its opposite.
+    SqliteFile db(U8(road.frame.SaveResult().databasePath));
+    EXPECT_EQ(db.Count("SELECT count(*) FROM MSysDeletedRows WHERE TableName = 'Orders'"), deleted ? 935 : 0);
+    EXPECT_EQ(db.Count("SELECT count(*) FROM Orders WHERE rowid NOT IN "
+                       "(SELECT RowId FROM MSysDeletedRows WHERE TableName = 'Orders')"),
+              99065);
   }
 }
 
@@ -145,9 +189,9 @@ TEST_F(SaveRoad, TheFolderRules) {
   for (const Taken& save : saves) {
     SaveInto(road, save.chosen);
     const std::u16string folder = U16(out.Path()) + u"/" + save.folder + u"/";
-    EXPECT_EQ(road.frame.SaveResult().databasePath, folder + u"Rep_" + name);
-    EXPECT_TRUE(std::filesystem::exists(U8(folder + u"Rep_" + name)));
-    EXPECT_EQ(road.LogLines().back(), kCompleted);
+    EXPECT_EQ(road.frame.SaveResult().databasePath, folder + u"Rep_TESTV1997.sqlite");
+    EXPECT_TRUE(std::filesystem::exists(U8(folder + u"Rep_TESTV1997.sqlite")));
+    EXPECT_TRUE(SaysCompleted(road)) << U8(road.LogLines().back());
   }
 
   // Paths that are no folder one can write in.
@@ -197,7 +241,7 @@ TEST_F(SaveRoad, AfterAStoppedListingSaveWritesTheCheckedTables) {
   // Orders left out to keep the save short; Customers is saved whole.
   road.ui.tree.SetChecked(orders, false);
   SaveInto(road, out.Path());
-  EXPECT_EQ(road.LogLines().back(), kCompleted);
+  EXPECT_TRUE(SaysCompleted(road)) << U8(road.LogLines().back());
   EXPECT_FALSE(road.frame.SaveResult().stopped);
   ASSERT_EQ(road.frame.SavedNames().Tables().size(), 1u);
   EXPECT_EQ(road.frame.SavedNames().Tables()[0].name, u"Customers");
@@ -226,15 +270,279 @@ TEST_F(SaveRoad, AFailureOfTheDatabaseFileIsReportedAndNeverCompleted) {
     SaveInto(road, fault.folder);
     faultvfs::Disarm();
     const std::vector<std::u16string> lines = road.LogLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), kCompleted), 0);
+    EXPECT_FALSE(lines.back().starts_with(kCompleted));
     EXPECT_EQ(lines.back().rfind(u"Saving process failed", 0), 0u) << U8(lines.back());
     EXPECT_EQ(road.ui.prompts.Messages().back().text, lines.back());
     EXPECT_EQ(road.ui.prompts.Messages().back().icon, ui::MessageIcon::Warning);
     EXPECT_TRUE(road.ui.tree.IsEnabled());
     EXPECT_EQ(road.frame.IsProcessRunning(), 0);
     EXPECT_FALSE(road.frame.WorkerExists());
+    // Nothing under the final name; a database never made leaves no folder behind.
+    EXPECT_FALSE(std::filesystem::exists(fault.folder + "/NWIND.MDB/Rep_NWIND.sqlite"));
+    if (fault.armed) {
+      EXPECT_FALSE(std::filesystem::exists(fault.folder + "/NWIND.MDB"));
+    }
   }
   if (!tiny.Mounted()) GTEST_SKIP() << "no small file system can be mounted here (" << tiny.Why() << ")";
+}
+
+// Where the save goes: each case prepares the damaged file and the chosen folder, and says
+// where the database must end up (relative to the real folder behind the chosen one), or that
+// nothing is made at all.
+TEST_F(SaveRoad, TheDatabaseEndsUpUnderItsNameOrNothingIsMade) {
+  struct Case {
+    const char* what;
+    // Makes the source file and returns the folder the user chooses.
+    std::function<std::string(const std::string& work, std::string& source)> arrange;
+    bool uncheckEverything;
+    const char* expected;  // the database, below the real folder; null: nothing is made
+  };
+  const std::string longStem(246, 'a');  // with ".mdb", 250 bytes: longer than any folder name it can give
+  const Case cases[] = {
+      {"a chosen folder that is a symbolic link",
+       [](const std::string& work, std::string& source) {
+         source = FixturePath("jet3/testV1997.mdb");
+         fs::create_directory(work + "/real");
+         fs::create_directory_symlink(work + "/real", work + "/link");
+         return work + "/link";
+       },
+       false, "TESTV1997.MDB/Rep_TESTV1997.sqlite"},
+      {"a chosen folder below a linked parent",
+       [](const std::string& work, std::string& source) {
+         source = FixturePath("jet4/testV2000.mdb");
+         fs::create_directories(work + "/real/inner");
+         fs::create_directory_symlink(work + "/real", work + "/linked-home");
+         return work + "/linked-home/inner";
+       },
+       false, "inner/TESTV2000.MDB/Rep_TESTV2000.sqlite"},
+      {"a damaged file whose name is 250 bytes long",
+       [&](const std::string& work, std::string& source) {
+         fs::create_directory(work + "/real");
+         source = CopyOf("jet3/testV1997.mdb", work, longStem + ".mdb");
+         return work + "/real";
+       },
+       false, nullptr},
+      {"nothing checked",
+       [](const std::string& work, std::string& source) {
+         source = FixturePath("jet3/testV1997.mdb");
+         fs::create_directory(work + "/real");
+         return work + "/real";
+       },
+       true, nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string work = out.File(std::to_string(++n));
+    fs::create_directory(work);
+    std::string source;
+    const std::string chosen = c.arrange(work, source);
+    RecoveryRoad road;
+    ASSERT_TRUE(road.Open(source));
+    if (c.uncheckEverything) {
+      for (const std::u16string& root : road.Children(ui::kNoItem)) road.ui.tree.SetChecked(road.Root(root), false);
+    }
+    road.ui.prompts.ClearRecords();
+    SaveInto(road, chosen);
+    const std::vector<std::string> files = FilesBelow(work + "/real");
+    if (c.uncheckEverything) {
+      // It says so, and makes neither folder nor file.
+      EXPECT_EQ(road.ui.prompts.MessageTexts(),
+                std::vector<std::u16string>{u"Nothing is checked: check the tables, saved queries or relationships "
+                                            u"to save, then click Save again."});
+      EXPECT_TRUE(fs::is_empty(work + "/real"));
+      EXPECT_EQ(road.frame.IsProcessRunning(), 0);
+      continue;
+    }
+    EXPECT_TRUE(SaysCompleted(road)) << U8(road.LogLines().back());
+    ASSERT_EQ(files.size(), 1u);
+    if (c.expected != nullptr) {
+      EXPECT_EQ(files[0], c.expected);
+    } else {
+      // The long name is shortened so that the folder and the file fit the file system.
+      const fs::path database(files[0]);
+      EXPECT_LE(database.parent_path().string().size(), kMaxNameBytes);
+      EXPECT_TRUE(database.filename().string().starts_with("Rep_AAAA"));
+      EXPECT_TRUE(database.filename().string().ends_with(".sqlite"));
+    }
+    const std::string real = fs::canonical(work + "/real").string();
+    EXPECT_EQ(U8(road.frame.SaveResult().databasePath), real + "/" + files[0]);
+    SqliteFile db(U8(road.frame.SaveResult().databasePath));
+    EXPECT_EQ(db.Value("PRAGMA integrity_check").text, u"ok");
+  }
+}
+
+// The damaged file is changed by another program (the lock is only advisory): cut short after
+// the scan, nothing is written; cut short while the rows are read, the save says it is
+// incomplete and why, and the file never gets the final name.
+TEST_F(SaveRoad, ADamagedFileCutShortIsNeverReportedAsSaved) {
+  for (const bool duringSave : {false, true}) {
+    SCOPED_TRACE(duringSave ? "cut short during the save" : "cut short between scan and save");
+    const std::string work = out.File(duringSave ? "during" : "before");
+    fs::create_directory(work);
+    const std::string source = CopyOf("bench/bench-100k.mdb", work, "bench.mdb");
+    const auto length = fs::file_size(source);
+    RecoveryRoad road;
+    ASSERT_TRUE(road.Open(source, FileSettingsDialog::kStandardMode, false, true));
+    road.ui.prompts.ClearRecords();
+    const std::string chosen = work + "/out";
+    fs::create_directory(chosen);
+    if (duringSave) {
+      Latch latch;
+      road.HoldWorkerAt(latch, [](std::uint32_t pos) { return pos > 1000; });
+      road.ui.prompts.QueueFolder(U16(chosen));
+      road.frame.OnCommand(ui::ID_SAVE_DATA);
+      ASSERT_TRUE(road.AwaitArrival(latch));
+      fs::resize_file(source, length * 27 / 100);
+      latch.Open();
+      ASSERT_TRUE(road.AwaitWorkerEnd());
+      road.ui.progress.SetOnPos(nullptr);
+    } else {
+      fs::resize_file(source, length * 27 / 100);
+      SaveInto(road, chosen);
+    }
+    const std::u16string line = road.LogLines().back();
+    EXPECT_FALSE(line.starts_with(u"Saving process completed")) << U8(line);
+    EXPECT_NE(line.find(u"the damaged file was changed by another program"), std::u16string::npos) << U8(line);
+    EXPECT_EQ(road.ui.prompts.Messages().back().icon, ui::MessageIcon::Warning);
+    const std::vector<std::string> files = FilesBelow(chosen);
+    if (duringSave) {
+      EXPECT_EQ(road.frame.SaveResult().outcome, WriteOutcome::Incomplete);
+      EXPECT_TRUE(line.starts_with(u"Saving process incomplete: ")) << U8(line);
+      EXPECT_EQ(files, std::vector<std::string>{"BENCH.MDB/Rep_BENCH.sqlite.incomplete"});
+    } else {
+      // Nothing is made, not even the folder.
+      EXPECT_EQ(road.frame.SaveResult().outcome, WriteOutcome::NotCreated);
+      EXPECT_TRUE(fs::is_empty(chosen));
+    }
+  }
+}
+
+// A save whose process ends by a signal (kill -9, or a terminate request) while the rows are
+// written leaves no file under the final name: only the one whose name says it is incomplete.
+TEST_F(SaveRoad, ASaveWhoseProcessIsKilledLeavesNoFileUnderTheFinalName) {
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(signal == SIGKILL ? "SIGKILL" : "SIGTERM");
+    const std::string chosen = out.File(signal == SIGKILL ? "kill" : "term");
+    fs::create_directory(chosen);
+    const std::string incomplete = chosen + "/BENCH-100K.MDB/Rep_BENCH-100K.sqlite.incomplete";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The child saves the whole benchmark file; it is ended long before it finishes.
+      RecoveryRoad road;
+      if (road.Open(FixturePath("bench/bench-100k.mdb"))) {
+        road.ui.prompts.QueueFolder(U16(chosen));
+        road.frame.OnCommand(ui::ID_SAVE_DATA);
+        road.AwaitWorkerEnd();
+      }
+      ::_exit(0);
+    }
+    // Killed once rows are being written into the database.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::error_code ignored;
+    while (std::chrono::steady_clock::now() < deadline &&
+           !(fs::exists(incomplete, ignored) && fs::file_size(incomplete, ignored) > (1u << 20))) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended before it was killed";
+    const std::vector<std::string> files = FilesBelow(chosen);
+    EXPECT_FALSE(fs::exists(chosen + "/BENCH-100K.MDB/Rep_BENCH-100K.sqlite"));
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) EXPECT_NE(file.find(".incomplete"), std::string::npos) << file;
+  }
+}
+
+// A file whose saved queries are listed in its catalog but whose MSysQueries rows are lost
+// (their data pages overwritten): each checked saved query is named in the log as not saved,
+// with the reason, and counted among the objects left out.
+TEST_F(SaveRoad, CheckedSavedQueriesWithoutTheirRowsAreLoggedAsNotSaved) {
+  const auto expected = Json::ParseFile(FixturesDir() + "/expected/queryTestV2000.mdb.json");
+  ASSERT_TRUE(expected);
+  std::string bytes = ReadWholeFile(FixturePath("jet4/queryTestV2000.mdb"));
+  auto reader = OpenFileBytes(bytes, 4);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(reader->ScanPages(), nullptr);
+  const std::int32_t table = CatalogTables(*expected).at("MSysQueries");
+  ASSERT_TRUE(reader->LoadTableDef(table));
+  std::set<std::int32_t> pages;
+  for (RowCursor rows(*reader, table); rows.Next();) pages.insert(rows.Page());
+  ASSERT_FALSE(pages.empty());
+  const auto pageSize = static_cast<std::size_t>(reader->PageSize());
+  for (const std::int32_t page : pages) {
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(page) * pageSize), pageSize, '\0');
+  }
+  const std::string copy = out.File("queries.mdb");
+  ASSERT_TRUE(WriteWholeFile(copy, bytes));
+
+  RecoveryRoad road;
+  ASSERT_TRUE(road.Open(copy));
+  const std::vector<std::u16string> queries = road.Children(road.Root(u"QUERIES"));
+  ASSERT_FALSE(queries.empty());
+  const std::string chosen = out.File("out");
+  fs::create_directory(chosen);
+  SaveInto(road, chosen);
+  const std::vector<std::u16string> lines = road.LogLines();
+  for (const std::u16string& query : queries) {
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         u"Saved query \"" + query +
+                             u"\" is not saved: its rows in MSysQueries could not be read, so its statement cannot be "
+                             u"rebuilt."),
+              1)
+        << U8(query);
+  }
+  EXPECT_EQ(road.frame.SaveResult().queriesSaved, 0);
+  EXPECT_GE(road.frame.SaveResult().notesLogged, static_cast<std::int32_t>(queries.size()));
+  EXPECT_NE(lines.back().find(u"0 saved queries"), std::u16string::npos) << U8(lines.back());
+  EXPECT_NE(lines.back().find(u" left out or changed, each named in the log with its reason."), std::u16string::npos);
+}
+
+// Names from a damaged catalog that the engine refuses or that collide: in a copy of nwind.mdb
+// the table Shippers is named "Ship]ers" (a "]" ends a bracketed name) and the relationship
+// EmployeesOrders is named CUSTOMERSORDERS, the name of another relationship in other letter
+// case. The table is saved under its name without the "]", its relationship follows it, and
+// the second relationship gets a new name; each change is logged.
+TEST_F(SaveRoad, NamesTheEngineRefusesOrThatCollideAreChangedAndLogged) {
+  std::string bytes = ReadWholeFile(FixturePath("jet3/nwind.mdb"));
+  ASSERT_FALSE(bytes.empty());
+  auto replaceAll = [&](const std::string& from, const std::string& to) {
+    ASSERT_EQ(from.size(), to.size());
+    int n = 0;
+    for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()), ++n) {
+      bytes.replace(at, from.size(), to);
+    }
+    ASSERT_GT(n, 0) << from;
+  };
+  replaceAll("Shippers", "Ship]ers");
+  replaceAll("EmployeesOrders", "CUSTOMERSORDERS");
+  const std::string copy = out.File("nwind.mdb");
+  ASSERT_TRUE(WriteWholeFile(copy, bytes));
+
+  RecoveryRoad road;
+  ASSERT_TRUE(road.Open(copy));
+  const std::string chosen = out.File("out");
+  fs::create_directory(chosen);
+  SaveInto(road, chosen);
+  const std::vector<std::u16string> lines = road.LogLines();
+  ASSERT_TRUE(lines.back().starts_with(kCompleted)) << U8(lines.back());
+  auto logged = [&](const std::u16string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::u16string& l) { return l.starts_with(start); });
+  };
+  EXPECT_TRUE(logged(u"Table \"Ship]ers\" is saved as \"Shipers\" (its name holds characters a table name cannot "
+                     u"hold: "));
+  // Whichever of the two comes second is renamed.
+  EXPECT_TRUE(logged(u"Relationship \"CUSTOMERSORDERS\" is saved as \"CUSTOMERSORDERS") ||
+              logged(u"Relationship \"CustomersOrders\" is saved as \"CustomersOrders"))
+      << ::testing::PrintToString(lines);
+  SqliteFile db(U8(road.frame.SaveResult().databasePath));
+  EXPECT_EQ(db.Count("SELECT count(*) FROM Shipers"), 3);
+  EXPECT_EQ(db.Count("SELECT count(DISTINCT szRelationship) FROM MSysRelationships"), 7);
+  EXPECT_EQ(db.Count("SELECT count(*) FROM MSysRelationships WHERE szReferencedObject = 'Shipers'"), 1);
+  EXPECT_EQ(db.Count("SELECT count(*) FROM MSysRelationships WHERE szReferencedObject = 'Employees'"), 1);
+  EXPECT_EQ(road.frame.SaveResult().relationshipsSaved, 7);
 }
 
 }  // namespace

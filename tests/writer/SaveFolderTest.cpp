@@ -42,7 +42,7 @@ TEST(SaveFolder, ATakenNameGetsANumberInFront) {
     const DatabaseFolder made = MakeDatabaseFolder(chosen + (name[0] == '0' ? u"/" : u""), source);
     EXPECT_EQ(made.error, 0);
     EXPECT_EQ(made.folder, chosen + u"/" + Utf8ToUtf16(name) + u"/");
-    EXPECT_EQ(made.databasePath, made.folder + u"Rep_SHOP.MDB");
+    EXPECT_EQ(made.databasePath, made.folder + u"Rep_SHOP.sqlite");
     EXPECT_TRUE(std::filesystem::is_directory(dir.File(name)));
   }
   // A file of the name is taken too.
@@ -79,13 +79,50 @@ TEST(SaveFolder, AChosenFolderThatCannotBeUsedIsSaidSo) {
     EXPECT_TRUE(made.chosenFolderUnusable);
     EXPECT_EQ(made.error, EACCES);
   }
-  // A new folder that cannot be made, in a folder that can be used: the error,
-  // and no number tried.
-  const DatabaseFolder tooLong = MakeDatabaseFolder(Utf8ToUtf16(dir.Path()), u"/d/" + std::u16string(300, u'x'));
-  EXPECT_FALSE(tooLong.chosenFolderUnusable);
-  EXPECT_EQ(tooLong.error, ENAMETOOLONG);
-  std::error_code ignored;
-  EXPECT_FALSE(std::filesystem::exists(dir.File("0" + std::string(300, 'X')), ignored));
+}
+
+// A damaged file's name too long for the file system: the folder and the database
+// are named after as much of it as fits (characters of several bytes never cut),
+// and a second save still gets a folder of its own.
+TEST(SaveFolder, NamesTooLongForTheFileSystemAreShortenedAndStayUnique) {
+  TempDir dir;
+  for (const std::u16string& stem : {std::u16string(300, u'x'), std::u16string(120, u'\u00e9'),
+                                     std::u16string(243, u'a')}) {
+    const std::u16string source = u"/d/" + stem + u".mdb";
+    const DatabaseFolder first = MakeDatabaseFolder(Utf8ToUtf16(dir.Path()), source);
+    const DatabaseFolder second = MakeDatabaseFolder(Utf8ToUtf16(dir.Path()), source);
+    for (const DatabaseFolder& made : {first, second}) {
+      ASSERT_EQ(made.error, 0);
+      const std::string folderName = std::filesystem::path(Utf16ToUtf8(made.folder)).parent_path().filename();
+      const std::string fileName = std::filesystem::path(Utf16ToUtf8(made.databasePath)).filename();
+      EXPECT_LE(folderName.size(), kMaxNameBytes);
+      // Room for the "R" of a rename, the temporary name's ending and the journal's.
+      EXPECT_LE(fileName.size() + 24, kMaxNameBytes);
+      EXPECT_TRUE(fileName.starts_with("Rep_") && fileName.ends_with(".sqlite")) << fileName;
+      EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(fileName)), fileName);  // whole characters only
+      EXPECT_TRUE(std::filesystem::is_directory(Utf16ToUtf8(made.folder)));
+    }
+    EXPECT_NE(first.folder, second.folder);
+  }
+  EXPECT_EQ(RepairedDatabaseName(u"NWIND.MDB"), u"Rep_NWIND.sqlite");
+  EXPECT_EQ(RepairedDatabaseName(u"ARCHIVE.2019.ACCDB"), u"Rep_ARCHIVE.2019.sqlite");
+  EXPECT_EQ(RepairedDatabaseName(u"NOEXTENSION"), u"Rep_NOEXTENSION.sqlite");
+  EXPECT_EQ(RepairedDatabaseName(u".MDB"), u"Rep_.MDB.sqlite");
+}
+
+// A chosen folder reached through symbolic links (the folder itself or one above it) is used
+// through its real path.
+TEST(SaveFolder, AChosenFolderReachedThroughLinksIsUsedByItsRealPath) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("real").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(dir.File("real/inner").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(dir.File("real").c_str(), dir.File("link").c_str()), 0);
+  const std::string real = std::filesystem::canonical(dir.File("real")).string();
+  for (const std::string& chosen : {dir.File("link"), dir.File("link/inner")}) {
+    const DatabaseFolder made = MakeDatabaseFolder(Utf8ToUtf16(chosen), u"/d/x.mdb");
+    ASSERT_EQ(made.error, 0) << chosen;
+    EXPECT_TRUE(Utf16ToUtf8(made.folder).starts_with(real + "/")) << Utf16ToUtf8(made.folder);
+  }
 }
 
 }  // namespace

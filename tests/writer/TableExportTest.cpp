@@ -215,6 +215,52 @@ TEST(TableExportFiles, ALinkAtTheFilesPlaceIsNotFollowed) {
   EXPECT_EQ(ReadWholeFile(dir.File("target")), "keep me");
 }
 
+// A link planted at the folder's name is not followed either: nothing is
+// written into the folder it points to.
+TEST(TableExportFiles, ALinkAtTheFoldersPlaceIsRefused) {
+  SyntheticDatabase db(4);
+  const std::int32_t page = db.AddTable(u"T", {{u"id", 4}}, {{{I32Bytes(1)}}});
+  auto reader = db.Open();
+  ASSERT_NE(reader, nullptr);
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("elsewhere").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteWholeFile(dir.File("elsewhere/T.csv"), "keep me"));
+  ASSERT_EQ(symlink(dir.File("elsewhere").c_str(), dir.File("damagedmdb").c_str()), 0);
+  TableExporter exporter(*reader, nullptr);
+  EXPECT_FALSE(exporter.ExportTable(page, u"T", false, U16(dir.File("damaged.mdb"))));
+  EXPECT_EQ(ReadWholeFile(dir.File("elsewhere/T.csv")), "keep me");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("elsewhere")),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// Tables whose names give the same file name each keep a file of their own in a
+// run: the later ones get "_1", "_2", ...; a new run starts afresh.
+TEST(TableExportFiles, TablesWhoseNamesMeetGetFilesOfTheirOwn) {
+  SyntheticDatabase db(4);
+  const std::int32_t first = db.AddTable(u"a/b", {{u"id", 4}}, {{{I32Bytes(1)}}});
+  const std::int32_t second = db.AddTable(u"a_b", {{u"id", 4}}, {{{I32Bytes(2)}}});
+  const std::int32_t third = db.AddTable(u"a\nb", {{u"id", 4}}, {{{I32Bytes(3)}}});
+  auto reader = db.Open();
+  ASSERT_NE(reader, nullptr);
+  TempDir dir;
+  const std::u16string source = U16(dir.File("damaged.mdb"));
+  TableExporter exporter(*reader, nullptr);
+  ASSERT_TRUE(exporter.ExportTable(first, u"a/b", false, source));
+  ASSERT_TRUE(exporter.ExportTable(second, u"a_b", false, source));
+  ASSERT_TRUE(exporter.ExportTable(third, u"a\nb", false, source));
+  EXPECT_EQ(exporter.FilePath(), U16(dir.File("damagedmdb/a_b_2.csv")));
+  auto text = [&](const std::string& name) {
+    const std::string bytes = ReadWholeFile(dir.File("damagedmdb/" + name));
+    std::string ascii;
+    for (std::size_t i = 0; i < bytes.size(); i += 2) ascii.push_back(bytes[i]);
+    return ascii;
+  };
+  EXPECT_EQ(text("a_b.csv"), "id,\r\n1,\r\n");
+  EXPECT_EQ(text("a_b_1.csv"), "id,\r\n2,\r\n");
+  EXPECT_EQ(text("a_b_2.csv"), "id,\r\n3,\r\n");
+}
+
 std::size_t OpenFiles() {
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;

@@ -102,15 +102,17 @@ TEST_P(TableWriter, TableNamesAreKeptOrRenamedAndNeverChangeTheStatement) {
   const std::u16string names[] = {u"a b",     u"it's",       u"semi;colon); DROP TABLE x",
                                   u"comma,name", u"bar|name", u"arrow->name",
                                   u"line\nbreak", u"close]bracket", u"Orders",
-                                  u"ORDERS",  u"MSysThing",  u"msysOther"};
+                                  u"ORDERS",  u"MSysThing",  u"msysOther",
+                                  u"T] ([c] text);", u"]"};
   int n = 0;
   for (const std::u16string& name : names) db.AddTable(name, {{u"id", 4}}, {{{I32Bytes(++n)}}});
   SqliteFile& file = SaveAll(db);
   ASSERT_EQ(m_save->result.outcome, WriteOutcome::Completed);
   const std::u16string saved[] = {u"a b",     u"it's",       u"semi;colon); DROP TABLE x",
                                   u"comma,name", u"bar|name", u"arrow->name",
-                                  u"line\nbreak", u"RECreatedtable1", u"Orders",
-                                  u"ORDERS2_", u"ST_MSysThing", u"msysOther"};
+                                  u"line\nbreak", u"closebracket", u"Orders",
+                                  u"ORDERS2_", u"ST_MSysThing", u"msysOther",
+                                  u"T (c text);", u"RECreatedtable4"};
   n = 0;
   for (const std::u16string& name : saved) {
     SCOPED_TRACE(Utf16ToUtf8(name));
@@ -118,12 +120,16 @@ TEST_P(TableWriter, TableNamesAreKeptOrRenamedAndNeverChangeTheStatement) {
   }
   // Only the saved tables exist besides the engine's catalog.
   EXPECT_EQ(file.Count("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name NOT IN ('MSysDatabase',"
-                       " 'MSysStoredNames', 'MSysQueries', 'MSysRelationships', 'MSysIndexes')"),
-            12);
+                       " 'MSysStoredNames', 'MSysQueries', 'MSysRelationships', 'MSysIndexes', 'MSysDeletedRows')"),
+            14);
   const auto& log = m_save->frame.log;
   auto logged = [&](const std::u16string& line) { return std::count(log.begin(), log.end(), line) == 1; };
-  EXPECT_TRUE(logged(u"Table \"close]bracket\" is saved as \"RECreatedtable1\" (its name cannot be used: Syntax error "
-                     u"in CREATE TABLE statement.)."));
+  // A name the statement cannot hold loses the characters a name cannot hold,
+  // as field names do; one left with none gets a made-up name.
+  EXPECT_TRUE(logged(u"Table \"close]bracket\" is saved as \"closebracket\" (its name holds characters a table name "
+                     u"cannot hold: Syntax error in CREATE TABLE statement.)."));
+  EXPECT_TRUE(logged(u"Table \"T] ([c] text);\" is saved as \"T (c text);\" (its name holds characters a table "
+                     u"name cannot hold: Characters found after end of SQL statement.)."));
   EXPECT_TRUE(logged(u"Table \"ORDERS\" is saved as \"ORDERS2_\" (a table or saved query of its name is already in "
                      u"the repaired database)."));
   EXPECT_TRUE(logged(u"Table \"MSysThing\" is saved as \"ST_MSysThing\" (names beginning with \"MSys\" are the "
@@ -193,8 +199,10 @@ TEST_P(TableWriter, AStopBeforeTheFirstTableLeavesAnEmptyDatabase) {
   m_save->frame.RequestStop();
   SqliteFile& file = SaveAll(db);
   EXPECT_EQ(m_save->result.outcome, WriteOutcome::Stopped);
-  EXPECT_EQ(SaveOutcomeText(m_save->result),
-            u"Saving process stopped: the repaired database holds what was saved before the stop.");
+  EXPECT_EQ(SaveOutcomeText(m_save->result), u"Saving process stopped: the repaired database " +
+                                                 Utf8ToUtf16(m_save->path) +
+                                                 u" holds what was saved before the stop: 0 tables with 0 rows, 0 "
+                                                 u"indexes, 0 saved queries, 0 relationships.");
   EXPECT_TRUE(m_save->frame.treeChanges.empty());
   EXPECT_EQ(file.Count("SELECT count(*) FROM sqlite_schema WHERE name = 'T'"), 0);
   EXPECT_EQ(file.Value("PRAGMA integrity_check").text, u"ok");
@@ -245,7 +253,7 @@ TEST_P(TableWriter, AnExistingFileIsNeverOverwritten) {
   const std::string path = folder + "/Rep_TEST.MDB";
   ASSERT_TRUE(WriteWholeFile(path, "not a database"));
   RepairedDatabaseWriter writer(*m_reader, m_save->frame);
-  const SaveRequest request{{db.Tables()[0]}, db.Indexes(), {}, {}};
+  const SaveRequest request{{db.Tables()[0]}, db.Indexes(), {}, {}, {}};
   WriteResult result = writer.WriteRepairedDatabase(Utf8ToUtf16(path), request);
   EXPECT_EQ(result.outcome, WriteOutcome::Completed);
   EXPECT_EQ(Utf16ToUtf8(result.databasePath), folder + "/RRep_TEST.MDB");

@@ -14,7 +14,7 @@ namespace writertest {
 namespace {
 
 // Where the fault begins.
-enum class When { Creation, FirstTable, FirstTablesLastRows, MidTable };
+enum class When { Creation, FirstTable, FirstTablesLastRows, MidTable, SavedQueries };
 
 struct Case {
   const char* what;
@@ -40,6 +40,8 @@ const Case kCases[] = {
      WriteOutcome::Failed, true, DaoErrorDiskFull},
     {"disk full in the middle of a table", When::MidTable, faultvfs::Fault::DiskFull, WriteOutcome::Failed, false,
      DaoErrorDiskFull},
+    {"disk full when the saved queries are written", When::SavedQueries, faultvfs::Fault::DiskFull,
+     WriteOutcome::Failed, false, DaoErrorDiskFull},
 };
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
@@ -71,6 +73,9 @@ TEST_P(WriterFault, IsReportedWithTheEnginesDescriptionAndEverythingIsClosed) {
   ASSERT_NE(reader, nullptr);
 
   Save save;
+  save.request.queries = {{u"Q", u"SELECT * FROM First;"}};
+  save.request.relationships = {{u"R", u"Second", u"id", u"First", u"id", 0, 1, 0}};
+  int lastTableEnds = 0;
   switch (c.when) {
     case When::Creation:
       faultvfs::Arm(c.fault);
@@ -96,6 +101,16 @@ TEST_P(WriterFault, IsReportedWithTheEnginesDescriptionAndEverythingIsClosed) {
         if (line == u"Inserting Data into  Table \" First \" ") faultvfs::Arm(c.fault);
       };
       break;
+    case When::SavedQueries:
+      // The last table's progress ends twice: its rows read, then committed.
+      save.frame.onLogLine = [&](const std::u16string& line) {
+        if (line == u"Inserting Data into  Table \" Second \" ") {
+          save.frame.onProgressPos = [&](std::uint32_t pos) {
+            if (pos == 2 && ++lastTableEnds == 2) faultvfs::Arm(c.fault);
+          };
+        }
+      };
+      break;
   }
   save.request.indexes = db.Indexes();
   const WriteResult& result = save.Run(*reader, db.Tables());
@@ -112,21 +127,43 @@ TEST_P(WriterFault, IsReportedWithTheEnginesDescriptionAndEverythingIsClosed) {
   // The engine is ended and the tree enabled again on every way out.
   EXPECT_EQ(DaoEngineUsers(), 0);
   EXPECT_TRUE(save.frame.treeEnabled);
+  // Nothing is ever left under the final name.
+  EXPECT_FALSE(std::filesystem::exists(save.path));
   if (c.when == When::Creation) {
     EXPECT_TRUE(save.frame.treeChanges.empty());
     EXPECT_TRUE(save.frame.messages.empty());
     // The file made for the database is removed again.
-    EXPECT_FALSE(std::filesystem::exists(save.path));
+    EXPECT_FALSE(std::filesystem::exists(save.path + ".incomplete"));
+    EXPECT_NE(text.find(u"Nothing was written."), std::u16string::npos);
     return;
+  }
+  // The file keeps the name that says it is incomplete, and the text says where it is and what
+  // was not written.
+  EXPECT_EQ(result.databasePath, Utf8ToUtf16(save.path + ".incomplete"));
+  EXPECT_TRUE(std::filesystem::exists(save.path + ".incomplete"));
+  EXPECT_NE(text.find(u"The incomplete database is kept as " + result.databasePath + u"."), std::u16string::npos);
+  if (c.when == When::SavedQueries) {
+    EXPECT_TRUE(result.tablesNotWritten.empty());
+    EXPECT_EQ(result.tablesSaved, 2);
+    EXPECT_NE(text.find(u"Not written, or only in part: the saved queries and the relationships."), std::u16string::npos)
+        << Utf16ToUtf8(text);
+  } else {
+    EXPECT_EQ(result.tablesNotWritten, (std::vector<std::u16string>{u"First", u"Second"}));
+    EXPECT_NE(text.find(u"Not written: 2 of the 2 checked tables (\"First\", \"Second\"). Not written, or only in "
+                        u"part: the indexes, the saved queries and the relationships."),
+              std::u16string::npos)
+        << Utf16ToUtf8(text);
   }
   EXPECT_EQ(save.frame.treeChanges, (std::vector<bool>{false, true}));
   // A failed commit loses the rows since the last one, and says so.
-  if (c.when != When::FirstTable) {
+  if (c.when != When::FirstTable && c.when != When::SavedQueries) {
     EXPECT_NE(result.errorDescription.find(u"rows added since the last commit were lost"), std::u16string::npos)
         << Utf16ToUtf8(result.errorDescription);
   }
   // No table is made after the failure.
-  EXPECT_EQ(std::count(save.frame.log.begin(), save.frame.log.end(), u"Inserting Data into  Table \" Second \" "), 0);
+  if (c.when != When::SavedQueries) {
+    EXPECT_EQ(std::count(save.frame.log.begin(), save.frame.log.end(), u"Inserting Data into  Table \" Second \" "), 0);
+  }
 }
 
 }  // namespace

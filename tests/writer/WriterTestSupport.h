@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -159,6 +160,30 @@ inline std::u16string AsReaderText(const Cell& cell, std::uint8_t type) {
   }
 }
 
+// Whether a stored currency or numeric value holds exactly the digits of the
+// reader's text: a REAL that prints back with as many decimals as that text, an
+// INTEGER for a text without decimals, or the text itself (a value a double
+// cannot hold). A zero is stored without its minus sign.
+inline bool HoldsTheReadersDigits(const Cell& got, std::u16string text) {
+  if (text.find_first_not_of(u"-0.") == std::u16string::npos && !text.empty() && text[0] == u'-') text.erase(0, 1);
+  const std::size_t point = text.find(u'.');
+  const int decimals = point == std::u16string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+  switch (got.type) {
+    case SQLITE_FLOAT: {
+      char back[400];
+      const auto end = std::to_chars(back, back + sizeof back, got.real == 0 ? 0.0 : got.real,
+                                     std::chars_format::fixed, decimals);
+      return end.ec == std::errc() && Utf8ToUtf16(std::string(back, end.ptr)) == text;
+    }
+    case SQLITE_INTEGER:
+      return decimals == 0 && Utf8ToUtf16(std::to_string(got.integer)) == text;
+    case SQLITE_TEXT:
+      return got.text == text;
+    default:
+      return false;
+  }
+}
+
 // Checks that every row of the table in the repaired database equals the rows the
 // reader gives, in order; reports at most a few differences.
 inline void ExpectTableHoldsTheReadersRows(MdbParent& reader, SqliteFile& file, const WrittenTable& table,
@@ -189,6 +214,8 @@ inline void ExpectTableHoldsTheReadersRows(MdbParent& reader, SqliteFile& file, 
                    got.real == static_cast<double>(std::strtof(Utf16ToUtf8(want.text).c_str(), nullptr));
           } else if (field.type == 7) {
             same = got.type == SQLITE_FLOAT && got.real == std::strtod(Utf16ToUtf8(want.text).c_str(), nullptr);
+          } else if (field.type == 5 || field.type == 16) {
+            same = HoldsTheReadersDigits(got, want.text);
           } else {
             same = AsReaderText(got, field.type) == want.text;
           }

@@ -50,6 +50,10 @@ void CDaoDatabase::CreateRelation(std::u16string_view name, std::u16string_view 
 
 void CDaoDatabase::Close() { m_impl->Close(); }
 
+void CDaoDatabase::Publish() { m_impl->Publish(); }
+
+std::u16string CDaoDatabase::FilePath() const { return m_impl->FilePath(); }
+
 bool CDaoDatabase::IsOpen() const { return m_impl->IsOpen(); }
 
 CDaoRecordset::CDaoRecordset(CDaoDatabase* database) : m_database(database ? database->m_impl : nullptr) {}
@@ -85,7 +89,13 @@ void CDaoRecordset::SetFieldValue(std::u16string_view field, std::span<const std
   Impl().SetBytes(field, bytes);
 }
 
+void CDaoRecordset::MarkDeleted() { Impl().MarkDeleted(); }
+
 void CDaoRecordset::Update() { Impl().Update(); }
+
+std::int64_t CDaoRecordset::ExactTextValues(std::u16string_view field) const {
+  return m_impl ? m_impl->ExactTextValues(field) : 0;
+}
 
 void CDaoRecordset::Close() {
   if (!m_impl) return;

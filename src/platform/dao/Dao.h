@@ -100,7 +100,7 @@
 //
 // The type word of CREATE TABLE (any ASCII case) is kept as written in the
 // declared type, followed by the SQLite type name that gives the affinity that
-// stores its values without loss, e.g. "Price" Currency TEXT.
+// stores its values without loss, e.g. "Name" text TEXT, "Price" Currency BLOB.
 //
 //   word       affinity  stored value
 //   YesNO      INTEGER   -1 (yes) or 0 (no); NOT NULL DEFAULT 0, so a field
@@ -108,10 +108,19 @@
 //   Byte       INTEGER   0 .. 255
 //   Integer    INTEGER   -32768 .. 32767
 //   Long       INTEGER   -2147483648 .. 2147483647
-//   Currency   TEXT      exact decimal with four places: "-12.5000",
-//                        "0.0000"; -922337203685477.5808 .. 922337203685477.5807
-//   Decimal    TEXT      exact decimal with every digit given, any number of
-//                        them: "-12.50", "0.001", "123456789012345678901234567"
+//   Currency   BLOB      the exact decimal with four places, -922337203685477.5808
+//                        .. 922337203685477.5807, as a REAL when the double
+//                        nearest to it prints back with four decimals as the
+//                        same text (12.5 for "12.5000"), else as that text
+//                        ("123456789012.3457" stays text)
+//   Decimal    BLOB      the exact decimal with every digit given: without
+//                        decimals an INTEGER where 64 bits hold it; else a REAL
+//                        when the double prints back with as many decimals as
+//                        the same text; else the text ("-12.50" is -12.5,
+//                        "123456789012345678901234567" stays text)
+//                        BLOB affinity converts nothing, so the numbers compare,
+//                        sort and add up as numbers and the texts keep every
+//                        digit (SQLite sorts texts after every number).
 //   float      REAL      the single-precision value, exactly (as a double)
 //   double     REAL      the double-precision value
 //   date       TEXT      "YYYY-MM-DD HH:MM:SS" (24-hour, four-digit year)
@@ -186,6 +195,12 @@
 //               fPrimary)
 //       one row per field of an index of table szObject, in key order
 //       (icolumn 0-based), with the SQLite index name.
+//   MSysDeletedRows(TableName, RowId)
+//       one row per stored record that was a row marked deleted
+//       (CDaoRecordset::MarkDeleted): the table's SQLite name and the record's
+//       rowid. The live rows of a table T are
+//         SELECT * FROM "T" WHERE rowid NOT IN
+//           (SELECT RowId FROM MSysDeletedRows WHERE TableName = 'T');
 // Catalog rows hold engine names as they were created.
 //
 // The file's PRAGMA application_id is kDaoApplicationId and its user_version
@@ -277,7 +292,7 @@ inline constexpr int dbOpenDynaset = 2;
 inline constexpr int kDaoRowsPerCommit = 20000;
 // PRAGMA application_id ("KSTR") and user_version of every database made here.
 inline constexpr std::int32_t kDaoApplicationId = 0x4B535452;
-inline constexpr std::int32_t kDaoCatalogVersion = 1;
+inline constexpr std::int32_t kDaoCatalogVersion = 2;
 
 struct CDaoErrorInfo {
   long m_lErrorCode = 0;
@@ -325,12 +340,21 @@ class CDaoDatabase {
   CDaoDatabase(const CDaoDatabase&) = delete;
   CDaoDatabase& operator=(const CDaoDatabase&) = delete;
 
-  // Creates a new database file at path and opens it. The file is made with
-  // O_EXCL, so it is refused with 3204 when anything is at the path, and it is
-  // removed again when the creation fails after that. options: 0, dbVersion20,
-  // dbVersion30 or dbVersion40 (else 3001).
+  // Creates a new database for the file path and opens it. It is refused with
+  // 3204 when anything is at path. The file is written under a temporary name
+  // in the same folder, path + ".incomplete" (or path + ".N.incomplete" when
+  // that is taken), made with O_EXCL | O_NOFOLLOW, and gets the name path only
+  // through Publish; it is removed again when the creation fails. options: 0,
+  // dbVersion20, dbVersion30 or dbVersion40 (else 3001).
   void Create(std::u16string_view path, std::u16string_view locale = dbLangGeneral,
               int options = 0);
+  // After Close: syncs the file and gives it the name Create was given,
+  // never replacing anything that appeared there meanwhile (3204; the file then
+  // keeps its temporary name). 3420 when the database is open or was never made.
+  void Publish();
+  // The file as it is named now: the temporary name until Publish, then the
+  // final one; empty before Create.
+  std::u16string FilePath() const;
   void Execute(std::u16string_view sql, int options = dbFailOnError);
   // A relation over one field pair: table / field the primary (referenced)
   // side, foreignTable / foreignField the referencing side.
@@ -368,7 +392,14 @@ class CDaoRecordset {
   void AddNew();
   void SetFieldValue(std::u16string_view field, std::u16string_view text);
   void SetFieldValue(std::u16string_view field, std::span<const std::uint8_t> bytes);
+  // Marks the pending record as a row that was marked deleted in the damaged
+  // file: Update lists it in MSysDeletedRows. AddNew clears the mark.
+  void MarkDeleted();
   void Update();
+  // How many records stored through this recordset since it was opened hold
+  // the Currency or Decimal field's value as its exact text (a number a double
+  // cannot hold exactly); 0 for other fields.
+  std::int64_t ExactTextValues(std::u16string_view field) const;
   // Drops a pending record and commits. No effect when not open.
   void Close();
   bool IsOpen() const;

@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <bit>
@@ -19,8 +23,8 @@
 namespace daoimpl {
 namespace {
 
-constexpr const char16_t* kCatalogTables[] = {u"MSysDatabase", u"MSysStoredNames", u"MSysQueries",
-                                              u"MSysRelationships", u"MSysIndexes"};
+constexpr const char16_t* kCatalogTables[] = {u"MSysDatabase",      u"MSysStoredNames", u"MSysQueries",
+                                              u"MSysRelationships", u"MSysIndexes",     u"MSysDeletedRows"};
 
 constexpr const char* kCatalogSchema =
     "CREATE TABLE MSysDatabase(Name TEXT NOT NULL, Value TEXT NOT NULL);"
@@ -30,10 +34,16 @@ constexpr const char* kCatalogSchema =
     " szColumn TEXT NOT NULL, szReferencedObject TEXT NOT NULL, szReferencedColumn TEXT NOT NULL,"
     " grbit INTEGER NOT NULL, ccolumn INTEGER NOT NULL, icolumn INTEGER NOT NULL);"
     "CREATE TABLE MSysIndexes(szObject TEXT NOT NULL, szIndex TEXT NOT NULL, szStoredIndex TEXT NOT NULL,"
-    " szColumn TEXT NOT NULL, icolumn INTEGER NOT NULL, fUnique INTEGER NOT NULL, fPrimary INTEGER NOT NULL);";
+    " szColumn TEXT NOT NULL, icolumn INTEGER NOT NULL, fUnique INTEGER NOT NULL, fPrimary INTEGER NOT NULL);"
+    "CREATE TABLE MSysDeletedRows(TableName TEXT NOT NULL, RowId INTEGER NOT NULL);";
 
 // Text is handed to SQLite as the char16_t buffers hold it.
 static_assert(std::endian::native == std::endian::little, "text is bound as UTF-16LE");
+
+// Temporary names tried for a new database file.
+constexpr int kMaxTemporaryNames = 100;
+// renameat2's flag (linux/fs.h): fail with EEXIST instead of replacing.
+constexpr unsigned kRenameNoReplace = 1;
 
 // Page cache of a connection, in KiB (a negative cache_size).
 constexpr int kCacheKiB = 16384;
@@ -199,10 +209,20 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
     throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" isn't a valid path.");
   }
 
-  // O_EXCL makes the test for an existing file and the creation one step; a
-  // link at the path counts as a file.
+  // Nothing may be at the final name (a link counts as a file). The file is
+  // made under a temporary name beside it, as a new file and never through a
+  // link planted at that name.
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) == 0) {
+    throw CDaoException(DaoErrorDatabaseExists, u"Database " + Quoted(path) + u" already exists.");
+  }
+  std::string temporary;
   base::FileWriter created;
-  if (!created.CreateNew(file, 0666)) {
+  for (int n = 1; n <= kMaxTemporaryNames; ++n) {
+    temporary = file + (n == 1 ? std::string() : "." + std::to_string(n)) + ".incomplete";
+    if (created.CreateNew(temporary, 0666) || created.Error() != EEXIST) break;
+  }
+  if (!created.IsOpen()) {
     switch (created.Error()) {
       case EEXIST:
         throw CDaoException(DaoErrorDatabaseExists, u"Database " + Quoted(path) + u" already exists.");
@@ -213,23 +233,36 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
       case ENOSPC:
       case EDQUOT:
         throw CDaoException(DaoErrorDiskFull, u"Not enough space on disk.");
+      case ENAMETOOLONG:
+        throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" is too long a name for the file system.");
       default:
         throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" isn't a valid path.");
     }
   }
+  struct stat made {};
+  const bool statOk = ::lstat(temporary.c_str(), &made) == 0;
   created.Close();
 
   try {
     // One thread uses a database at a time: the connection needs no mutex.
-    const int rc = sqlite3_open_v2(file.c_str(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
+    // The folders on the way may be links (a linked home folder is common);
+    // the file itself must still be the one made above.
+    const int rc = sqlite3_open_v2(temporary.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) Fail(rc);
+    struct stat opened {};
+    if (!statOk || ::lstat(temporary.c_str(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_ino != made.st_ino || opened.st_dev != made.st_dev) {
+      throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" was replaced while it was created.");
+    }
     sqlite3_extended_result_codes(m_db, 1);
     // The encoding must be chosen before the first table exists.
     Exec("PRAGMA encoding = 'UTF-16le'");
     Exec(("PRAGMA application_id = " + std::to_string(kDaoApplicationId)).c_str());
     Exec(("PRAGMA user_version = " + std::to_string(kDaoCatalogVersion)).c_str());
     Exec(("PRAGMA cache_size = -" + std::to_string(kCacheKiB)).c_str());
+    // The file is synced once, by Publish, before it gets its final name: a
+    // file cut short by a crash keeps its temporary name.
+    Exec("PRAGMA synchronous = OFF");
     Exec("BEGIN IMMEDIATE");
     Exec(kCatalogSchema);
     RunWith("INSERT INTO MSysDatabase VALUES ('Locale', ?1)", locale);
@@ -239,9 +272,11 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
   } catch (...) {
     sqlite3_close_v2(m_db);
     m_db = nullptr;
-    ::unlink(file.c_str());
+    ::unlink(temporary.c_str());
     throw;
   }
+  m_finalPath = file;
+  m_filePath = temporary;
   for (const char16_t* name : kCatalogTables) m_schemaNames.insert(FoldAscii(name));
 }
 
@@ -254,6 +289,7 @@ void Database::Close() {
   } catch (const CDaoException&) {
     failure = std::current_exception();
   }
+  m_markDeleted = Prepared();
   sqlite3_close_v2(m_db);
   m_db = nullptr;
   m_tables.clear();
@@ -263,6 +299,50 @@ void Database::Close() {
   m_inRows = false;
   m_rowsSinceCommit = 0;
   if (failure) std::rethrow_exception(failure);
+}
+
+std::u16string Database::FilePath() const { return base::Utf8ToUtf16(m_filePath); }
+
+void Database::Publish() {
+  if (m_db || m_filePath.empty() || m_filePath == m_finalPath) {
+    throw CDaoException(DaoErrorObjectClosed, u"Object invalid or no longer set.");
+  }
+  const int fd = ::open(m_filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    throw CDaoException(error == ENOSPC || error == EDQUOT ? DaoErrorDiskFull : DaoErrorDiskIo,
+                        u"The database file could not be written to the disk: " + base::Utf8ToUtf16(std::strerror(error)) + u".");
+  }
+  ::close(fd);
+  // The final name is given without replacing a file that appeared there:
+  // renameat2 with RENAME_NOREPLACE where the file system has it, else a hard
+  // link (which fails on an existing name) and the removal of the old name.
+  int rc = static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, m_filePath.c_str(), AT_FDCWD, m_finalPath.c_str(),
+                                      kRenameNoReplace));
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+    rc = ::link(m_filePath.c_str(), m_finalPath.c_str());
+    if (rc == 0) ::unlink(m_filePath.c_str());
+  }
+  if (rc != 0) {
+    const int error = errno;
+    if (error == EEXIST) {
+      throw CDaoException(DaoErrorDatabaseExists, u"Database " + Quoted(base::Utf8ToUtf16(m_finalPath)) +
+                                                      u" already exists; the new one is kept as " +
+                                                      Quoted(base::Utf8ToUtf16(m_filePath)) + u".");
+    }
+    throw CDaoException(DaoErrorInvalidPath, u"The database could not be named " + Quoted(base::Utf8ToUtf16(m_finalPath)) +
+                                                 u": " + base::Utf8ToUtf16(std::strerror(error)) + u".");
+  }
+  m_filePath = m_finalPath;
+  // The new name itself reaches the disk with its folder.
+  const std::size_t slash = m_finalPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_finalPath.substr(0, slash);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 std::u16string Database::RowsLostNote() {
@@ -284,21 +364,39 @@ void Database::CommitRows() {
   m_rowsSinceCommit = 0;
 }
 
-void Database::InsertRow(sqlite3_stmt* insert) {
+void Database::InsertRow(sqlite3_stmt* insert, const Table& table, bool deleted) {
   if (!m_inRows) {
     Exec("BEGIN");
     m_inRows = true;
   }
-  const int rc = sqlite3_step(insert);
-  if (rc != SQLITE_DONE) {
-    // A failing row leaves the transaction open, unless SQLite had to roll
-    // it back (disk full, I/O error).
+  // A failing row leaves the transaction open, unless SQLite had to roll it
+  // back (disk full, I/O error).
+  auto fail = [&](sqlite3_stmt* stmt, int rc) {
     const bool rolledBack = sqlite3_get_autocommit(m_db) != 0;
     const CDaoException error = Error(rc, rolledBack ? RowsLostNote() : std::u16string());
-    sqlite3_reset(insert);
+    sqlite3_reset(stmt);
     throw error;
-  }
+  };
+  int rc = sqlite3_step(insert);
+  if (rc != SQLITE_DONE) fail(insert, rc);
   sqlite3_reset(insert);
+  if (deleted) {
+    if (!m_markDeleted.get()) m_markDeleted = Prepare("INSERT INTO MSysDeletedRows VALUES (?1, ?2)");
+    const std::int64_t rowId = sqlite3_last_insert_rowid(m_db);
+    BindParam(m_markDeleted.get(), 1, std::u16string_view(table.stored));
+    BindParam(m_markDeleted.get(), 2, rowId);
+    rc = sqlite3_step(m_markDeleted.get());
+    if (rc != SQLITE_DONE) {
+      // The row is not kept without its mark.
+      if (sqlite3_get_autocommit(m_db) == 0) {
+        const Prepared undo = Prepare("DELETE FROM " + Identifier(table.stored) + " WHERE rowid = ?1");
+        BindParam(undo.get(), 1, rowId);
+        sqlite3_step(undo.get());
+      }
+      fail(m_markDeleted.get(), rc);
+    }
+    sqlite3_reset(m_markDeleted.get());
+  }
   if (++m_rowsSinceCommit >= kDaoRowsPerCommit) CommitRows();
 }
 

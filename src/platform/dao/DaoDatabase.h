@@ -88,6 +88,8 @@ class Database {
                       const std::vector<std::u16string>& foreignFields);
   void AppendQuery(const std::u16string& name, const std::u16string& sql);
   void Close();
+  void Publish();
+  std::u16string FilePath() const;
   bool IsOpen() const { return m_db != nullptr; }
   void RequireOpen() const;
 
@@ -97,8 +99,9 @@ class Database {
   // For recordsets.
   Table* FindTable(std::u16string_view name);
   Prepared Prepare(const std::string& sql);
-  // Runs a prepared insert of one row inside the row transaction.
-  void InsertRow(sqlite3_stmt* insert);
+  // Runs a prepared insert of one row inside the row transaction; a row marked
+  // deleted is listed in MSysDeletedRows in the same transaction.
+  void InsertRow(sqlite3_stmt* insert, const Table& table, bool deleted = false);
   // Commits the rows inserted since the last commit.
   void CommitRows();
   void Attach(Recordset* recordset);
@@ -134,6 +137,8 @@ class Database {
   std::u16string RowsLostNote();
 
   sqlite3* m_db = nullptr;
+  std::string m_finalPath;  // the name Create was given
+  std::string m_filePath;   // the file's name now
   std::map<std::u16string, std::unique_ptr<Table>> m_tables;  // by folded name
   NameSet m_queries;      // folded names
   NameSet m_relations;    // folded names
@@ -141,6 +146,7 @@ class Database {
   bool m_inRows = false;
   std::int64_t m_rowsSinceCommit = 0;
   std::vector<Recordset*> m_recordsets;
+  Prepared m_markDeleted;  // INSERT INTO MSysDeletedRows
 };
 
 class Recordset {
@@ -153,7 +159,10 @@ class Recordset {
   void AddNew();
   void SetText(std::u16string_view field, std::u16string_view text);
   void SetBytes(std::u16string_view field, std::span<const std::uint8_t> bytes);
+  void MarkDeleted() { m_deleted = true; }
   void Update();
+  // How many stored records hold the field's number as its exact text.
+  std::int64_t ExactTextValues(std::u16string_view field) const;
   // Drops the pending record and releases the statement; the database calls
   // it when it closes first.
   void Release();
@@ -168,7 +177,9 @@ class Recordset {
   Prepared m_insert;
   std::vector<FieldValue> m_pending;
   bool m_editing = false;
+  bool m_deleted = false;  // the pending record is a row marked deleted
   std::size_t m_hint = 0;  // the field after the one set last
+  std::vector<std::int64_t> m_exactText;  // per column
 };
 
 }  // namespace daoimpl

@@ -6,7 +6,11 @@
 namespace daoimpl {
 
 Recordset::Recordset(Database& database, Table& table, Prepared insert)
-    : m_database(database), m_table(&table), m_insert(std::move(insert)), m_pending(table.columns.size()) {
+    : m_database(database),
+      m_table(&table),
+      m_insert(std::move(insert)),
+      m_pending(table.columns.size()),
+      m_exactText(table.columns.size(), 0) {
   m_database.Attach(this);
 }
 
@@ -29,6 +33,7 @@ void Recordset::AddNew() {
     if (value.blob.capacity() > kKeptBytes) std::vector<std::uint8_t>().swap(value.blob);
   }
   m_editing = true;
+  m_deleted = false;
   m_hint = 0;
 }
 
@@ -100,8 +105,20 @@ void Recordset::Update() {
     }
   }
   Bind();
-  m_database.InsertRow(m_insert.get());
+  m_database.InsertRow(m_insert.get(), *m_table, m_deleted);
   m_editing = false;
+  for (std::size_t i = 0; i < m_pending.size(); ++i) {
+    const FieldType type = m_table->columns[i].type;
+    if ((type == FieldType::Currency || type == FieldType::Decimal) && m_pending[i].kind == FieldValue::Kind::Text) {
+      ++m_exactText[i];
+    }
+  }
+}
+
+std::int64_t Recordset::ExactTextValues(std::u16string_view field) const {
+  if (!m_table) return 0;
+  const int column = m_table->FindColumn(field);
+  return column < 0 ? 0 : m_exactText[static_cast<std::size_t>(column)];
 }
 
 }  // namespace daoimpl

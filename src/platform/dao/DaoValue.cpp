@@ -1,5 +1,6 @@
 #include "platform/dao/DaoValue.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -114,8 +115,35 @@ DecimalText SplitDecimal(std::u16string_view text) {
   return d;
 }
 
-// [+|-]digits[.digits], at most four decimals that are not zero, stored as
-// the exact text with four decimals.
+// A decimal number's exact text (ASCII, no leading zeros, "-" only before a
+// value that is not zero, `decimals` digits after the point) as a REAL when the
+// double nearest to it reads back as that same text with that many decimals;
+// otherwise as the text itself, so that no digit is lost.
+void StoreExactNumber(const std::u16string& text, std::size_t decimals, FieldValue& out) {
+  char ascii[64];
+  if (text.size() < sizeof ascii && decimals <= 30) {
+    for (std::size_t i = 0; i < text.size(); ++i) ascii[i] = static_cast<char>(text[i]);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(ascii, ascii + text.size(), value, std::chars_format::fixed);
+    if (ec == std::errc() && end == ascii + text.size() && std::isfinite(value)) {
+      if (value == 0) value = 0.0;  // no negative zero
+      std::array<char, 400> back{};
+      const auto written = std::to_chars(back.data(), back.data() + back.size(), value, std::chars_format::fixed,
+                                         static_cast<int>(decimals));
+      if (written.ec == std::errc() && std::string_view(back.data(), written.ptr) ==
+                                           std::string_view(ascii, text.size())) {
+        out.kind = FieldValue::Kind::Real;
+        out.real = value;
+        return;
+      }
+    }
+  }
+  out.kind = FieldValue::Kind::Text;
+  out.text = text;
+}
+
+// [+|-]digits[.digits], at most four decimals that are not zero; its exact
+// value with four decimals, as a number where a double holds it exactly.
 void ConvertCurrency(std::u16string_view text, FieldValue& out) {
   const DecimalText d = SplitDecimal(text);
   for (std::size_t i = 4; i < d.decimals.size(); ++i) {
@@ -139,27 +167,33 @@ void ConvertCurrency(std::u16string_view text, FieldValue& out) {
     units /= 10;
   } while (units != 0);
   if (minus) digits[--start] = u'-';
-  out.kind = FieldValue::Kind::Text;
-  out.text.assign(digits + start, digits + sizeof digits / sizeof digits[0]);
+  StoreExactNumber(std::u16string(digits + start, digits + sizeof digits / sizeof digits[0]), 4, out);
 }
 
-// [+|-]digits[.digits], every digit kept: stored as the exact text, the whole
-// part without leading zeros ("0" when it has none), the decimals as given, "-"
-// only before a value that is not zero.
+// [+|-]digits[.digits], every digit kept: the exact text is the whole part
+// without leading zeros ("0" when it has none), the decimals as given, "-" only
+// before a value that is not zero. Without decimals it is an INTEGER where 64
+// bits hold it; otherwise a REAL where a double holds it exactly; else the text.
 void ConvertDecimal(std::u16string_view text, FieldValue& out) {
   const DecimalText d = SplitDecimal(text);
-  out.kind = FieldValue::Kind::Text;
-  out.text.clear();
-  if (d.negative && !d.zero) out.text.push_back(u'-');
+  std::u16string exact;
+  if (d.negative && !d.zero) exact.push_back(u'-');
   if (d.whole.empty()) {
-    out.text.push_back(u'0');
+    exact.push_back(u'0');
   } else {
-    out.text.append(d.whole);
+    exact.append(d.whole);
+  }
+  if (d.decimals.empty() && d.whole.size() <= 18) {
+    std::int64_t v = 0;
+    for (const char16_t c : d.whole) v = v * 10 + (c - u'0');
+    SetInteger(out, d.negative ? -v : v);
+    return;
   }
   if (!d.decimals.empty()) {
-    out.text.push_back(u'.');
-    out.text.append(d.decimals);
+    exact.push_back(u'.');
+    exact.append(d.decimals);
   }
+  StoreExactNumber(exact, d.decimals.size(), out);
 }
 
 // A decimal number as strtod reads it in the "C" locale, without hexadecimal,
@@ -292,9 +326,12 @@ const char* AffinityName(FieldType type) {
       return "REAL";
     case FieldType::Binary:
     case FieldType::OleObject:
-      return "BLOB";
+    // No conversion: a number stays the REAL or INTEGER it is bound as, and the
+    // exact text of one a double cannot hold stays text (REAL or NUMERIC
+    // affinity would round that text to 15 digits).
     case FieldType::Currency:
     case FieldType::Decimal:
+      return "BLOB";
     case FieldType::Date:
     case FieldType::Text:
     case FieldType::Memo:

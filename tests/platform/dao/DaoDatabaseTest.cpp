@@ -56,7 +56,8 @@ TEST(DaoCreate, RecordsTheLocaleAndVersionOptionAndMakesAPlainSqliteFile) {
     EXPECT_EQ(file.Value("PRAGMA application_id").integer, kDaoApplicationId);
     EXPECT_EQ(file.Value("PRAGMA integrity_check").text, u"ok");
     // The catalog tables exist and are empty; no table of the user's yet.
-    for (const char* catalog : {"MSysStoredNames", "MSysQueries", "MSysRelationships", "MSysIndexes"}) {
+    for (const char* catalog : {"MSysStoredNames", "MSysQueries", "MSysRelationships", "MSysIndexes",
+                                "MSysDeletedRows"}) {
       EXPECT_EQ(file.Count(std::string("SELECT count(*) FROM ") + catalog), 0) << catalog;
     }
   }
@@ -110,11 +111,12 @@ TEST(DaoCreate, AFileMadeForADatabaseThatCouldNotBeSetUpIsRemovedAgain) {
   TempDir dir;
   const std::string path = dir.File("db.mdb");
   // SQLite cannot make its journal where a folder stands.
-  ASSERT_EQ(mkdir((path + "-journal").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((path + ".incomplete-journal").c_str(), 0700), 0);
   CDaoDatabase db;
   EXPECT_NE(ErrorOf([&] { db.Create(U16(path)); }), 0);
   EXPECT_FALSE(db.IsOpen());
   EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(path + ".incomplete"));
 }
 
 TEST(DaoCreate, AFolderWithoutWritePermissionIsRefusedWith3051) {
@@ -132,7 +134,7 @@ TEST(DaoCreate, AFileLockedByAnotherConnectionGives3260AndChangesNothing) {
   CDaoDatabase db;
   db.Create(U16(path));
   sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(EngineFile(path).c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   EXPECT_EQ(ErrorOf([&] { db.Execute(u"Create TABLE  [t]([a] text)"); }), DaoErrorLocked);
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
@@ -174,29 +176,79 @@ TEST(DaoCreate, EveryOperationOnAClosedDatabaseFailsWith3420) {
   EXPECT_EQ(ErrorOf([&] { rs.Close(); db.Close(); qd.Close(); }), 0);
 }
 
-TEST(DaoCreate, TheFileIsWrittenBeforeCloseReturnsAndNothingIsLeftBeside) {
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(DaoCreate, TheFileIsWrittenUnderATemporaryNameAndNamedOnlyByPublish) {
   TempDir dir;
-  const std::string path = dir.File("Rep_X.MDB");
-  {
-    CDaoDatabase db;
-    db.Create(U16(path));
-    db.Execute(u"CREATE TABLE [t] ([a] text)");
-    CDaoRecordset rs(&db);
-    rs.Open(AFX_DAO_USE_DEFAULT_TYPE, u"SELECT * FROM [t]");
-    rs.AddNew();
-    rs.SetFieldValue(u"a", u"kept");
-    rs.Update();
-    db.Close();  // closes the recordset too
-    EXPECT_FALSE(rs.IsOpen());
-    EXPECT_EQ(ErrorOf([&] { rs.AddNew(); }), DaoErrorObjectClosed);
-  }
+  const std::string path = dir.File("Rep_X.sqlite");
+  CDaoDatabase db;
+  db.Create(U16(path));
+  EXPECT_EQ(db.FilePath(), U16(path + ".incomplete"));
+  db.Execute(u"CREATE TABLE [t] ([a] text)");
+  CDaoRecordset rs(&db);
+  rs.Open(AFX_DAO_USE_DEFAULT_TYPE, u"SELECT * FROM [t]");
+  rs.AddNew();
+  rs.SetFieldValue(u"a", u"kept");
+  rs.Update();
+  EXPECT_EQ(ErrorOf([&] { db.Publish(); }), DaoErrorObjectClosed);  // not while it is open
+  db.Close();  // closes the recordset too
+  EXPECT_FALSE(rs.IsOpen());
+  EXPECT_EQ(ErrorOf([&] { rs.AddNew(); }), DaoErrorObjectClosed);
+  // Closed, but not yet named: a run that ends here (failed, killed) leaves no
+  // file under the final name.
+  EXPECT_EQ(NamesIn(dir.File("")), std::vector<std::string>{"Rep_X.sqlite.incomplete"});
+  db.Publish();
+  EXPECT_EQ(db.FilePath(), U16(path));
+  EXPECT_EQ(NamesIn(dir.File("")), std::vector<std::string>{"Rep_X.sqlite"});
   SqliteFile file(path);
   EXPECT_EQ(file.Value("SELECT a FROM t").text, u"kept");
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.File(""))) {
-    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(file.Value("PRAGMA integrity_check").text, u"ok");
+}
+
+TEST(DaoCreate, PublishNeverReplacesAFileThatAppearedAtTheFinalName) {
+  TempDir dir;
+  const std::string path = dir.File("Rep_X.sqlite");
+  CDaoDatabase db;
+  db.Create(U16(path));
+  db.Close();
+  { std::ofstream(path) << "someone else's"; }
+  EXPECT_EQ(ErrorOf([&] { db.Publish(); }), DaoErrorDatabaseExists);
+  EXPECT_EQ(NamesIn(dir.File("")), (std::vector<std::string>{"Rep_X.sqlite", "Rep_X.sqlite.incomplete"}));
+  std::ifstream in(path);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "someone else's");
+  EXPECT_EQ(db.FilePath(), U16(path + ".incomplete"));
+}
+
+TEST(DaoCreate, FoldersReachedThroughLinksAreUsedButALinkAtTheFileIsNot) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("real").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(dir.File("real").c_str(), dir.File("link").c_str()), 0);
+  {
+    CDaoDatabase db;
+    db.Create(U16(dir.File("link/Rep_X.sqlite")));
+    db.Close();
+    db.Publish();
   }
-  EXPECT_EQ(names, std::vector<std::string>{"Rep_X.MDB"});
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("real/Rep_X.sqlite")));
+  // A link planted at the final name counts as a file there; one planted at the
+  // temporary name is never written through.
+  ASSERT_EQ(symlink(dir.File("elsewhere").c_str(), dir.File("real/Rep_Y.sqlite").c_str()), 0);
+  CDaoDatabase refused;
+  EXPECT_EQ(ErrorOf([&] { refused.Create(U16(dir.File("link/Rep_Y.sqlite"))); }), DaoErrorDatabaseExists);
+  ASSERT_EQ(symlink(dir.File("elsewhere").c_str(), dir.File("real/Rep_Z.sqlite.incomplete").c_str()), 0);
+  CDaoDatabase other;
+  other.Create(U16(dir.File("link/Rep_Z.sqlite")));
+  EXPECT_EQ(other.FilePath(), U16(dir.File("link/Rep_Z.sqlite.2.incomplete")));
+  other.Close();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere")));
 }
 
 }  // namespace

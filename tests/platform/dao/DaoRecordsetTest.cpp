@@ -93,14 +93,19 @@ TEST_F(DaoRows, TextIsConvertedToEachTypeWithinItsLimits) {
       {u"f_Long", u"2147483647", 0, Int(2147483647)},
       {u"f_Long", u"2147483648", DaoErrorNumericOverflow, Null()},
       {u"f_Long", u"-9223372036854775809", DaoErrorNumericOverflow, Null()},
-      {u"f_Currency", u"1.5000", 0, Text(u"1.5000")},
-      {u"f_Currency", u"-1.5000", 0, Text(u"-1.5000")},
-      {u"f_Currency", u"0.0001", 0, Text(u"0.0001")},
-      {u"f_Currency", u"-0.0000", 0, Text(u"0.0000")},
-      {u"f_Currency", u"12", 0, Text(u"12.0000")},
-      {u"f_Currency", u".25", 0, Text(u"0.2500")},
-      {u"f_Currency", u"1.50000", 0, Text(u"1.5000")},
-      {u"f_Currency", u"0000000000000000001.2500", 0, Text(u"1.2500")},
+      // Currency is a number where the nearest double prints back with four
+      // decimals as the exact value; otherwise its exact text.
+      {u"f_Currency", u"1.5000", 0, Real(1.5)},
+      {u"f_Currency", u"-1.5000", 0, Real(-1.5)},
+      {u"f_Currency", u"0.0001", 0, Real(0.0001)},
+      {u"f_Currency", u"-0.0000", 0, Real(0.0)},
+      {u"f_Currency", u"12", 0, Real(12.0)},
+      {u"f_Currency", u".25", 0, Real(0.25)},
+      {u"f_Currency", u"1.50000", 0, Real(1.5)},
+      {u"f_Currency", u"0000000000000000001.2500", 0, Real(1.25)},
+      {u"f_Currency", u"309840983.0000", 0, Real(309840983.0)},
+      {u"f_Currency", u"123456789012.3456", 0, Real(123456789012.3456)},
+      {u"f_Currency", u"12345678901234.5678", 0, Text(u"12345678901234.5678")},
       {u"f_Currency", u"922337203685477.5807", 0, Text(u"922337203685477.5807")},
       {u"f_Currency", u"-922337203685477.5808", 0, Text(u"-922337203685477.5808")},
       {u"f_Currency", u"922337203685477.5808", DaoErrorNumericOverflow, Null()},
@@ -110,17 +115,21 @@ TEST_F(DaoRows, TextIsConvertedToEachTypeWithinItsLimits) {
       {u"f_Currency", u"$1.00", DaoErrorConversion, Null()},
       {u"f_Currency", u"1,000.00", DaoErrorConversion, Null()},
       {u"f_Currency", u".", DaoErrorConversion, Null()},
-      // Decimal keeps every digit and the decimals as given.
+      // Decimal keeps every digit: an INTEGER without decimals where 64 bits
+      // hold it, a REAL where the double prints back as the same decimals, else
+      // the exact text.
       {u"f_Decimal", u"12345678901234567890123456789.123456789", 0, Text(u"12345678901234567890123456789.123456789")},
       {u"f_Decimal", u"-170141183460469231731687303715884105727", 0,
        Text(u"-170141183460469231731687303715884105727")},
-      {u"f_Decimal", u"1.50", 0, Text(u"1.50")},
-      {u"f_Decimal", u" +007.0 ", 0, Text(u"7.0")},
-      {u"f_Decimal", u"-0.000", 0, Text(u"0.000")},
-      {u"f_Decimal", u"-0.001", 0, Text(u"-0.001")},
-      {u"f_Decimal", u".5", 0, Text(u"0.5")},
-      {u"f_Decimal", u"5.", 0, Text(u"5")},
-      {u"f_Decimal", u"0", 0, Text(u"0")},
+      {u"f_Decimal", u"-999999999999999999", 0, Int(-999999999999999999LL)},
+      {u"f_Decimal", u"1.50", 0, Real(1.5)},
+      {u"f_Decimal", u" +007.0 ", 0, Real(7.0)},
+      {u"f_Decimal", u"-0.000", 0, Real(0.0)},
+      {u"f_Decimal", u"-0.001", 0, Real(-0.001)},
+      {u"f_Decimal", u".5", 0, Real(0.5)},
+      {u"f_Decimal", u"5.", 0, Int(5)},
+      {u"f_Decimal", u"0", 0, Int(0)},
+      {u"f_Decimal", u"0.1234567890123456789", 0, Text(u"0.1234567890123456789")},
       {u"f_Decimal", u".", DaoErrorConversion, Null()},
       {u"f_Decimal", u"1e5", DaoErrorConversion, Null()},
       {u"f_Decimal", u"1.2.3", DaoErrorConversion, Null()},
@@ -314,6 +323,56 @@ TEST_F(DaoRows, APendingRecordIsDroppedAtTheNextAddNewAndAtClose) {
   ExpectCell(rows[0][0], Int(2));
   ExpectCell(rows[0][1], Null());
   ExpectCell(rows[1][0], Int(4));
+}
+
+TEST_F(DaoRows, RowsMarkedDeletedAreListedAndNumbersKeptAsTextAreCounted) {
+  const struct {
+    const char16_t* n;
+    const char16_t* currency;
+    const char16_t* decimal;
+    bool deleted;
+  } kRows[] = {
+      {u"1", u"32.3800", u"1.50", false},
+      {u"2", u"12345678901234.5678", u"0.1234567890123456789", true},
+      {u"3", u"-23.0000", u"12345678901234567890123", false},
+      {u"4", u"-1.1000", u"7", true},
+  };
+  for (const auto& row : kRows) {
+    m_rs.AddNew();
+    if (row.deleted) m_rs.MarkDeleted();
+    m_rs.SetFieldValue(u"n", row.n);
+    m_rs.SetFieldValue(u"f_Currency", row.currency);
+    m_rs.SetFieldValue(u"f_Decimal", row.decimal);
+    m_rs.Update();
+  }
+  // A mark does not outlive its record.
+  m_rs.AddNew();
+  m_rs.MarkDeleted();
+  m_rs.AddNew();
+  m_rs.SetFieldValue(u"n", u"5");
+  m_rs.Update();
+  EXPECT_EQ(m_rs.ExactTextValues(u"f_Currency"), 1);
+  EXPECT_EQ(m_rs.ExactTextValues(u"F_DECIMAL"), 2);
+  EXPECT_EQ(m_rs.ExactTextValues(u"f_text"), 0);
+  m_rs.Close();
+
+  auto& file = File();
+  const auto deleted = file.Rows(
+      "SELECT n FROM V WHERE rowid IN (SELECT RowId FROM MSysDeletedRows WHERE TableName = 'V') ORDER BY n");
+  ASSERT_EQ(deleted.size(), 2u);
+  EXPECT_EQ(deleted[0][0].integer, 2);
+  EXPECT_EQ(deleted[1][0].integer, 4);
+  EXPECT_EQ(file.Count("SELECT count(*) FROM V WHERE rowid NOT IN (SELECT RowId FROM MSysDeletedRows WHERE "
+                       "TableName = 'V')"),
+            3);
+  // The numbers compare, sort and add up as numbers.
+  EXPECT_EQ(file.Count("SELECT count(*) FROM V WHERE f_Currency > 100"), 1);  // the text sorts above numbers
+  const auto ordered = file.Rows("SELECT n FROM V WHERE typeof(f_Currency) = 'real' ORDER BY f_Currency");
+  ASSERT_EQ(ordered.size(), 3u);
+  EXPECT_EQ(ordered[0][0].integer, 3);
+  EXPECT_EQ(ordered[1][0].integer, 4);
+  EXPECT_EQ(ordered[2][0].integer, 1);
+  EXPECT_EQ(file.Value("SELECT printf('%.4f', f_Currency) FROM V WHERE n = 1").text, u"32.3800");
 }
 
 TEST_F(DaoRows, FieldsAreFoundByNameIgnoringCaseAndARefusedValueKeepsTheLastOne) {

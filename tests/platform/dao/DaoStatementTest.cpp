@@ -98,8 +98,8 @@ TEST(DaoExecute, StatementsAndTheirErrorNumbers) {
     const std::int64_t objects = file.Count("SELECT count(*) FROM sqlite_schema");
     const std::int64_t indexRows = file.Count("SELECT count(*) FROM MSysIndexes");
     if (c.error != 0) {
-      // The catalog tables and Orders.
-      EXPECT_EQ(objects, 6);
+      // The six catalog tables and Orders.
+      EXPECT_EQ(objects, 7);
       EXPECT_EQ(indexRows, 0);
     } else {
       EXPECT_GT(objects + indexRows, 6);
@@ -113,9 +113,9 @@ TEST_F(DaoFixture, EachTypeWordIsKeptWithTheAffinityThatHoldsItsValues) {
   const auto rows = File().Rows("SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('All Types')");
   const char* expected[][2] = {
       {"f1", "YesNO INTEGER"},   {"f2", "Byte INTEGER"},    {"f3", "Integer INTEGER"}, {"f4", "Long INTEGER"},
-      {"f5", "Currency TEXT"},   {"f6", "float REAL"},      {"f7", "double REAL"},     {"f8", "date TEXT"},
+      {"f5", "Currency BLOB"},   {"f6", "float REAL"},      {"f7", "double REAL"},     {"f8", "date TEXT"},
       {"f9", "binary BLOB"},     {"f10", "text TEXT"},      {"f11", "OleObject BLOB"}, {"f12", "Memo TEXT"},
-      {"f13", "Decimal TEXT"},
+      {"f13", "Decimal BLOB"},
   };
   ASSERT_EQ(rows.size(), std::size(expected));
   for (std::size_t i = 0; i < rows.size(); ++i) {

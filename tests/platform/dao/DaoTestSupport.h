@@ -61,11 +61,19 @@ struct Cell {
   std::vector<std::uint8_t> blob;
 };
 
-// A finished database file, opened read-only with plain sqlite3.
+// The file of a database the engine created for path: path itself once
+// Publish gave it its name, else its temporary name beside it.
+inline std::string EngineFile(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored) ? path : path + ".incomplete";
+}
+
+// A database file, opened read-only with plain sqlite3 (under its temporary name
+// while it has not been published).
 class SqliteFile {
  public:
   explicit SqliteFile(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(EngineFile(path).c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
       ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(m_db);
     }
   }
