@@ -14,9 +14,9 @@
 #include <cstdlib>
 
 #include "app/CMainFrame.h"
+#include "base/Utf.h"
 #include "controller/RecordListing.h"
 #include "reader/Mdb_Info.h"
-#include "base/Utf.h"
 #include "support/writer/LargeMemoDatabase.h"
 
 namespace {
@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
   const ui::ItemHandle item = recovery.Objects().InsertTable(TableEntry{page, u"Notes"}, {});
   const auto start = std::chrono::steady_clock::now();
   recovery.OnTreeItemClicked(0, static_cast<std::intptr_t>(item));
-  while (recovery.WorkerExists()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  while (recovery.WorkerExists())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   std::size_t held = 0;

@@ -5,11 +5,11 @@
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
-#include <algorithm>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/CBrantelAboutDlg.h"
 #include "app/CSplashScreenEx.h"
@@ -231,9 +231,10 @@ void CMainFrame::OnHelpPage() {
   if (OpenAddress(page)) return;
   // No program took the page: say so, and where the page is, so that it can be opened by hand.
   ui::MessageRequest request;
-  request.text = (QStringLiteral("The help page could not be opened: no program to show it was found. The page is at ") +
-                  AddressLocation(page) + QStringLiteral("."))
-                     .toStdU16String();
+  request.text =
+      (QStringLiteral("The help page could not be opened: no program to show it was found. The page is at ") +
+       AddressLocation(page) + QStringLiteral("."))
+          .toStdU16String();
   request.caption = std::u16string(ui::kProductTitle);
   request.icon = ui::MessageIcon::Information;
   m_prompts->ShowMessage(request);

@@ -1,8 +1,8 @@
 #include "app/QtRecordGrid.h"
 
+#include <QColor>
 #include <QFont>
 #include <QHeaderView>
-#include <QColor>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -189,8 +189,9 @@ void QtRecordGrid::Drain() const {
       if (width == ui::RecordGrid::kFitHeading) {
         // The heading's text in the header's font, and the cells' text in theirs.
         const QString& heading = m_model->Heading(column);
-        width = qMax(header->fontMetrics().horizontalAdvance(heading), m_view->fontMetrics().horizontalAdvance(heading)) +
-                3 * header->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+        width =
+            qMax(header->fontMetrics().horizontalAdvance(heading), m_view->fontMetrics().horizontalAdvance(heading)) +
+            3 * header->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
       }
       header->resizeSection(column, width);
     }

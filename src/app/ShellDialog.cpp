@@ -29,4 +29,3 @@ QRect ShellDialog::DialogUnits(int x, int y, int width, int height) const {
   const auto vertical = [this](int units) { return (units * m_baseHeight + 4) / 8; };
   return QRect(horizontal(x), vertical(y), horizontal(width), vertical(height));
 }
-

@@ -10,13 +10,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QKeySequence>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
@@ -148,7 +148,8 @@ class ScriptRunner : public QObject {
     });
     // A log emptied by Open is searched again from its first line.
     connect(log, &QAbstractItemModel::modelReset, this, [this] { m_logCursor = 0; });
-    connect(log, &QAbstractItemModel::rowsRemoved, this, [this, log] { m_logCursor = std::min(m_logCursor, log->rowCount()); });
+    connect(log, &QAbstractItemModel::rowsRemoved, this,
+            [this, log] { m_logCursor = std::min(m_logCursor, log->rowCount()); });
     connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
     m_timer.start(kTickMs);
   }
@@ -533,7 +534,8 @@ class ScriptRunner : public QObject {
     }
     if (what == QStringLiteral("selected")) {
       const QList<QTreeWidgetItem*> selected = m_frame.GetObjectTree()->selectedItems();
-      Report(QStringLiteral("selected: ") + (selected.isEmpty() ? QString() : EscapedForReport(ItemPath(selected.front()))));
+      Report(QStringLiteral("selected: ") +
+             (selected.isEmpty() ? QString() : EscapedForReport(ItemPath(selected.front()))));
       return Outcome::Done;
     }
     if (what == QStringLiteral("log-view")) {

@@ -1,9 +1,9 @@
 #include "controller/LogSaver.h"
 
+#include "base/FileWriter.h"
 #include "base/ReplacingFile.h"
 #include "base/Utf.h"
 #include "controller/RecoveryFrame.h"
-#include "base/FileWriter.h"
 #include "controller/VisibleText.h"
 
 #include <algorithm>

@@ -101,7 +101,8 @@ void RecordListing::ListTableRows(std::int32_t table) {
 
 void RecordListing::Run(std::int32_t table) {
   RecoveryFrame& f = m_frame;
-  const bool onTheFile = f.Reader() != nullptr && table >= 0 && static_cast<std::uint64_t>(table) <= f.Reader()->PageCount();
+  const bool onTheFile =
+      f.Reader() != nullptr && table >= 0 && static_cast<std::uint64_t>(table) <= f.Reader()->PageCount();
   if (onTheFile && f.LoadTableDefinition(table)) {
     InsertGridColumns();
     ListTableRows(table);

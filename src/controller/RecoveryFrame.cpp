@@ -4,12 +4,12 @@
 #include <optional>
 #include <utility>
 
+#include "catalog/CellValues.h"
 #include "controller/FileOpener.h"
+#include "controller/LogSaver.h"
 #include "controller/RecordListing.h"
 #include "controller/SaveCommand.h"
 #include "controller/ScanWorker.h"
-#include "controller/LogSaver.h"
-#include "catalog/CellValues.h"
 #include "controller/VisibleText.h"
 #include "platform/ui/Product.h"
 

@@ -27,7 +27,7 @@ bool SourceFile::Open(const std::string& utf8Path) {
   // The type first: opening a FIFO waits for a writer, and opening a device may do anything.
   struct stat st {};
   if (::stat(utf8Path.c_str(), &st) != 0) {
-    m_failure = (errno == EACCES) ? OpenFailure::Unreadable
+    m_failure = (errno == EACCES)                       ? OpenFailure::Unreadable
                 : (errno == ENOENT || errno == ENOTDIR) ? OpenFailure::Missing
                                                         : OpenFailure::Other;
     return false;

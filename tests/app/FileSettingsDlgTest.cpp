@@ -130,13 +130,18 @@ TEST_F(FileSettingsDlgTest, ListsKeepTheirOrderAndTheTabOrderFollowsTheLayout) {
 
     // Top to bottom, left to right, starting at the path.
     EXPECT_TRUE(dialog.PathEdit()->hasFocus() || QApplication::focusWidget() == nullptr);
-    const std::vector<QWidget*> order = {
-        dialog.PathEdit(), dialog.BrowseButton(),
-        dialog.ModeCombo(), dialog.InfoButton(Dlg::IDC_MODE_INFO),
-        dialog.VersionCombo(), dialog.InfoButton(Dlg::IDC_VERSION_INFO),
-        dialog.ShowSystemTablesCheck(), dialog.InfoButton(Dlg::IDC_SYSTEM_TABLES_INFO),
-        dialog.ShowDeletedRecordsCheck(), dialog.InfoButton(Dlg::IDC_DELETED_RECORDS_INFO),
-        dialog.OkButton(), dialog.CancelButton()};
+    const std::vector<QWidget*> order = {dialog.PathEdit(),
+                                         dialog.BrowseButton(),
+                                         dialog.ModeCombo(),
+                                         dialog.InfoButton(Dlg::IDC_MODE_INFO),
+                                         dialog.VersionCombo(),
+                                         dialog.InfoButton(Dlg::IDC_VERSION_INFO),
+                                         dialog.ShowSystemTablesCheck(),
+                                         dialog.InfoButton(Dlg::IDC_SYSTEM_TABLES_INFO),
+                                         dialog.ShowDeletedRecordsCheck(),
+                                         dialog.InfoButton(Dlg::IDC_DELETED_RECORDS_INFO),
+                                         dialog.OkButton(),
+                                         dialog.CancelButton()};
     std::vector<QWidget*> tabbing;
     QWidget* widget = dialog.PathEdit();
     do {

@@ -5,16 +5,16 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFontInfo>
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTableView>
-#include <QTest>
-#include <QTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <condition_variable>
 #include <mutex>
 

@@ -14,8 +14,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -40,9 +40,11 @@ namespace {
 class HomeDocuments {
  public:
   HomeDocuments() {
-    for (const QString& candidate : {QStringLiteral("/home/user/Documents"), QDir::homePath() + QStringLiteral("/Documents")}) {
+    for (const QString& candidate :
+         {QStringLiteral("/home/user/Documents"), QDir::homePath() + QStringLiteral("/Documents")}) {
       std::vector<QString> made;
-      for (QString folder = candidate; !QDir(folder).exists(); folder = QFileInfo(folder).path()) made.push_back(folder);
+      for (QString folder = candidate; !QDir(folder).exists(); folder = QFileInfo(folder).path())
+        made.push_back(folder);
       if (!QDir().mkpath(candidate)) continue;
       m_folder = candidate;
       m_made = made;  // deepest first

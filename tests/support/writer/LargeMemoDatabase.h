@@ -10,7 +10,7 @@
 #include "support/writer/SyntheticDatabase.h"
 
 struct LargeMemoFile {
-  std::string path;              // empty when it could not be written
+  std::string path;                // empty when it could not be written
   std::size_t memoCharacters = 0;  // the text length of each row's memo
 };
 
