@@ -33,7 +33,7 @@ CBrantelAboutDlg::CBrantelAboutDlg(QWidget* parent)
   setModal(true);
   setFixedSize(DialogUnits(0, 0, 244, 168).size());
 
-  // The controls in their order (also the tab order).
+  // The controls in their order.
   m_okButton = new QPushButton(QStringLiteral("OK"), this);
   m_okButton->setGeometry(DialogUnits(93, 151, 50, 14));
   m_okButton->setDefault(true);
@@ -62,6 +62,10 @@ CBrantelAboutDlg::CBrantelAboutDlg(QWidget* parent)
   m_picture->setGeometry(QRect(QPoint(0, 0), QSize(width(), DialogUnits(0, 0, 226, 43).height())));
   m_picture->setPixmap(QPixmap::fromImage(PictureFromSvg(QStringLiteral(":/pictures/about.svg"), m_picture->size())));
   for (QWidget* child : findChildren<QWidget*>()) child->setContextMenuPolicy(Qt::NoContextMenu);
+  // Tab goes top to bottom: the three links, then OK.
+  setTabOrder(m_webLink, m_supportLink);
+  setTabOrder(m_supportLink, m_salesLink);
+  setTabOrder(m_salesLink, m_okButton);
 
   OnInitDialog();
 }

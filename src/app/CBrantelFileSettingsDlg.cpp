@@ -81,7 +81,7 @@ void CBrantelFileSettingsDlg::CreateControls() {
     control->resize(qMax(control->width(), control->sizeHint().width()), control->height());
   };
 
-  // In the order of the layout, which is also the tab order.
+  // In the order of the layout.
   m_browseButton = new QPushButton(QStringLiteral("..."), &dialog);
   m_browseButton->setObjectName(QStringLiteral("browse"));
   m_browseButton->setAutoDefault(false);
@@ -132,6 +132,24 @@ void CBrantelFileSettingsDlg::CreateControls() {
                          height);
   }
   group->lower();
+
+  // Tab goes top to bottom, left to right: the path and its browse button, each choice and its
+  // info button, then OK and Cancel.
+  QWidget* const order[] = {m_pathEdit,
+                            m_browseButton,
+                            m_modeCombo,
+                            m_modeInfoButton,
+                            m_versionCombo,
+                            m_versionInfoButton,
+                            m_showSystemTablesCheck,
+                            m_systemTablesInfoButton,
+                            m_showDeletedRecordsCheck,
+                            m_deletedRecordsInfoButton,
+                            m_okButton,
+                            m_cancelButton};
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    QWidget::setTabOrder(order[i - 1], order[i]);
+  }
 }
 
 void CBrantelFileSettingsDlg::OnInitDialog() {
@@ -152,7 +170,7 @@ void CBrantelFileSettingsDlg::OnInitDialog() {
   m_showSystemTablesCheck->setChecked(false);
   m_pathEdit->clear();
   // The first control in the tab order.
-  m_browseButton->setFocus();
+  m_pathEdit->setFocus();
 }
 
 QToolButton* CBrantelFileSettingsDlg::InfoButton(int id) const {

@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/CBrantelAboutDlg.h"
 #include "app/CSplashScreenEx.h"
@@ -73,7 +77,29 @@ CMainFrame::CMainFrame(RecoveryAppState& app, QWidget* parent) : QMainWindow(par
   m_onClosing = [] { QCoreApplication::exit(16); };
   for (QWidget* widget : findChildren<QWidget*>()) widget->setContextMenuPolicy(Qt::NoContextMenu);
   qApp->installEventFilter(this);
-  resize(1280, 800);
+  // The restored size: as before, but never larger than the screen's free area.
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const QSize room = screen ? screen->availableGeometry().size() : QSize(1280, 800);
+  resize(std::min(1280, room.width() * 9 / 10), std::min(800, room.height() * 9 / 10));
+  m_treeShare = 260.0 / width();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // The tree pane keeps its share of the width, so that a narrow window still leaves the grid
+  // room; a width the user gave the pane by dragging becomes its new share.
+  if (event->oldSize().width() > 0 && event->size().width() != event->oldSize().width()) {
+    const int tree = std::max(120, static_cast<int>(m_treeShare * width()));
+    resizeDocks({m_fileView}, {tree}, Qt::Horizontal);
+  }
+}
+
+bool CMainFrame::event(QEvent* event) {
+  // A drag of the splitter between the tree and the view ends with a release.
+  if (event->type() == QEvent::MouseButtonRelease && width() > 0 && m_fileView) {
+    m_treeShare = static_cast<double>(m_fileView->width()) / width();
+  }
+  return QMainWindow::event(event);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -201,8 +227,17 @@ void CMainFrame::OnCommand(int id) {
 }
 
 void CMainFrame::OnHelpPage() {
-  // Nothing is said when no browser opens.
-  OpenAddress(LinkAddress(kProductPageLink));
+  const QString page = LinkAddress(kHelpPageLink);
+  if (OpenAddress(page)) return;
+  // No program took the page: say so, and where the page is, so that it can be opened by hand.
+  ui::MessageRequest request;
+  request.text =
+      (QStringLiteral("The help page could not be opened: no program to show it was found. The page is at ") +
+       AddressLocation(page) + QStringLiteral("."))
+          .toStdU16String();
+  request.caption = std::u16string(ui::kProductTitle);
+  request.icon = ui::MessageIcon::Information;
+  m_prompts->ShowMessage(request);
 }
 
 void CMainFrame::OnAbout() {
@@ -214,7 +249,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   // The window never closes by itself: on agreement the application ends.
   event->ignore();
   if (m_recovery->OnClose() != RecoveryFrame::CloseResult::Closing) return;
-  // The product page, whether or not a browser opens it; the close goes on either way.
-  OpenAddress(LinkAddress(kProductPageLink));
+  // A product page only when the settings name one (not the help page); the close goes on
+  // whether or not a browser opens it.
+  const QString page = ClosingPageAddress();
+  if (!page.isEmpty()) OpenAddress(page);
   if (m_onClosing) m_onClosing();
 }

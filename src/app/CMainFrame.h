@@ -84,6 +84,8 @@ class CMainFrame : public QMainWindow, public ui::FrameWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
   QMenu* createPopupMenu() override { return nullptr; }
   // Swallows every context-menu request of the window's widgets, also of those made later.
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,4 +120,5 @@ class CMainFrame : public QMainWindow, public ui::FrameWindow {
   std::unique_ptr<QtPrompts> m_prompts;
   std::unique_ptr<RecoveryFrame> m_recovery;
   std::function<void()> m_onClosing;
+  double m_treeShare = 0.2;  // the tree pane's part of the window's width
 };

@@ -1,6 +1,8 @@
 #include "app/ContentPanel.h"
 
+#include <QFontDatabase>
 #include <QHeaderView>
+#include <QTextOption>
 
 namespace {
 
@@ -34,8 +36,14 @@ ContentPanel::ContentPanel(QWidget* parent) : QWidget(parent) {
   m_sqlText = new QPlainTextEdit(this);
   m_sqlText->setObjectName(QStringLiteral("sqlText"));
   m_sqlText->setReadOnly(true);
-  m_sqlText->setLineWrapMode(QPlainTextEdit::NoWrap);
-  m_sqlText->setFont(ArialFont(QFont::Normal));
+  // A statement wraps at the view's edge, in a fixed-width font; it can be selected and copied
+  // (Ctrl+C) with the mouse or the keyboard.
+  m_sqlText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  m_sqlText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPixelSize(14);
+  m_sqlText->setFont(fixed);
+  m_sqlText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   m_sqlText->setContextMenuPolicy(Qt::NoContextMenu);
 
   m_recordGrid->hide();

@@ -1,5 +1,6 @@
 #include "app/ObjectTreeWidget.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
@@ -79,4 +80,16 @@ void ObjectTreeWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   SelectOnly(hit);
   if (onLabel && m_onLabelClick) m_onLabelClick(hit);
+}
+
+void ObjectTreeWidget::keyPressEvent(QKeyEvent* event) {
+  QTreeWidgetItem* before = currentItem();
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  QTreeWidget::keyPressEvent(event);
+  QTreeWidgetItem* after = currentItem();
+  if (!after || !m_onLabelClick) return;
+  if (after != before || enter) {
+    SelectOnly(after);
+    m_onLabelClick(after);
+  }
 }

@@ -50,6 +50,19 @@ bool OpenAddress(const QString& address) {
   return Handler() ? Handler()(url) : false;
 }
 
+QString AddressLocation(const QString& address) {
+  const QUrl url(address);
+  if (url.scheme() != QStringLiteral("qrc")) return url.isLocalFile() ? url.toLocalFile() : address;
+  const QUrl local = CachedResource(QLatin1Char(':') + url.path());
+  return local.isEmpty() ? address : local.toLocalFile();
+}
+
+QString ClosingPageAddress() {
+  const QString page = LinkAddress(kProductPageLink);
+  if (page.isEmpty() || page == LinkAddress(kHelpPageLink)) return QString();
+  return page;
+}
+
 AddressHandler SetAddressHandler(AddressHandler handler) {
   AddressHandler previous = std::move(Handler());
   Handler() = std::move(handler);

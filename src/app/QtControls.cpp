@@ -4,12 +4,19 @@
 #include <climits>
 
 #include "app/QtUiBridge.h"
+#include "controller/VisibleText.h"
+
+#include <QScrollBar>
 
 QtLogList::QtLogList(ui::Dispatcher& dispatcher, QListWidget* list) : m_dispatcher(dispatcher), m_list(list) {}
 
 int QtLogList::Append(const std::u16string& line) {
   return RunOnUi(m_dispatcher, [&] {
+    // The list follows its new lines, unless the user has scrolled up to read.
+    const QScrollBar* bar = m_list->verticalScrollBar();
+    const bool follow = bar->value() >= bar->maximum();
     m_list->addItem(QString::fromStdU16String(line));
+    if (follow) m_list->scrollToItem(m_list->item(m_list->count() - 1), QAbstractItemView::PositionAtBottom);
     return m_list->count() - 1;
   });
 }
@@ -122,8 +129,19 @@ void QtProgressBar::ShowState() {
 QtCaptionBar::QtCaptionBar(ui::Dispatcher& dispatcher, QLabel* label)
     : m_label(label), m_view(dispatcher, [this] {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_label->setText(QString::fromStdU16String(m_text));
-      }) {}
+        m_label->setText(QString::fromStdU16String(OneLine(m_text)));
+      }) {
+  // One line whatever the text: a long one is cut at the window's edge rather than widening it.
+  m_label->setWordWrap(false);
+  m_label->setSizePolicy(QSizePolicy::Ignored, m_label->sizePolicy().verticalPolicy());
+}
+
+std::u16string QtCaptionBar::OneLine(const std::u16string& text) {
+  // A relationship's text ends with a line break; others may hold some from the file.
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == u'\r' || text[end - 1] == u'\n')) --end;
+  return VisibleText(std::u16string_view(text).substr(0, end));
+}
 
 void QtCaptionBar::SetText(const std::u16string& text) {
   {

@@ -70,6 +70,9 @@ class QtCaptionBar : public ui::CaptionBar {
   QtCaptionBar(ui::Dispatcher& dispatcher, QLabel* label);
   void SetText(const std::u16string& text) override;
   std::u16string Text() const override;
+  // The text as the strip shows it, on one line: line breaks at its end dropped, control
+  // characters within it shown as their symbols.
+  static std::u16string OneLine(const std::u16string& text);
 
  private:
   QLabel* m_label;

@@ -1,6 +1,9 @@
 #include "app/QtRecordGrid.h"
 
+#include <QColor>
+#include <QFont>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -36,6 +39,13 @@ const QString* GridModel::Cell(int row, int column) const {
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue<int>(Qt::AlignLeft | Qt::AlignVCenter);
+  // A deleted row stands apart: grey and italic.
+  if ((role == Qt::FontRole || role == Qt::ForegroundRole) && index.isValid() && IsRowMarked(index.row())) {
+    if (role == Qt::ForegroundRole) return QColor(0x80, 0x80, 0x80);
+    QFont font;
+    font.setItalic(true);
+    return font;
+  }
   if (role != Qt::DisplayRole || !index.isValid()) return {};
   const QString* cell = Cell(index.row(), index.column());
   return cell ? QVariant(*cell) : QVariant();
@@ -82,6 +92,7 @@ bool GridModel::Apply(std::vector<GridChange>& changes) {
           cells.push_back(std::move(change.text));
         }
         m_rows.insert(m_rows.begin() + index, std::move(cells));
+        m_marked.insert(m_marked.begin() + index, 0);
         keptRows = std::min(keptRows, index);
         break;
       }
@@ -97,11 +108,19 @@ bool GridModel::Apply(std::vector<GridChange>& changes) {
       case GridChange::DeleteRow:
         if (change.a < 0 || change.a >= StoredRows()) break;
         m_rows.erase(m_rows.begin() + change.a);
+        m_marked.erase(m_marked.begin() + change.a);
         keptRows = std::min(keptRows, change.a);
         break;
       case GridChange::DeleteAllRows:
         m_rows.clear();
+        m_marked.clear();
         keptRows = 0;
+        break;
+      case GridChange::MarkRow:
+        if (change.a < 0 || change.a >= StoredRows()) break;
+        m_marked[change.a] = 1;
+        changedFirst = std::min(changedFirst, change.a);
+        changedLast = std::max(changedLast, change.a);
         break;
     }
   }
@@ -166,7 +185,15 @@ void QtRecordGrid::Drain() const {
   if (m_model->Apply(batch)) {
     QHeaderView* header = m_view->horizontalHeader();
     for (int column = 0; column < m_model->StoredColumns(); ++column) {
-      header->resizeSection(column, m_model->Width(column));
+      int width = m_model->Width(column);
+      if (width == ui::RecordGrid::kFitHeading) {
+        // The heading's text in the header's font, and the cells' text in theirs.
+        const QString& heading = m_model->Heading(column);
+        width =
+            qMax(header->fontMetrics().horizontalAdvance(heading), m_view->fontMetrics().horizontalAdvance(heading)) +
+            3 * header->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+      }
+      header->resizeSection(column, width);
     }
   }
 }
@@ -237,6 +264,12 @@ void QtRecordGrid::DeleteAllRows() {
   std::unique_lock<std::mutex> lock(m_mutex);
   m_rows = 0;
   Queued(lock, GridChange{GridChange::DeleteAllRows, 0, 0, {}});
+}
+
+void QtRecordGrid::MarkRowDeleted(int row) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (row < 0 || row >= m_rows) return;
+  Queued(lock, GridChange{GridChange::MarkRow, row, 0, {}});
 }
 
 void QtRecordGrid::Show(bool shown) {

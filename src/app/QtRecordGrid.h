@@ -11,7 +11,7 @@
 
 // One change of the grid, made on any thread and carried out on the user-interface thread.
 struct GridChange {
-  enum Kind : std::uint8_t { InsertColumn, DeleteColumn, InsertRow, SetCell, DeleteRow, DeleteAllRows };
+  enum Kind : std::uint8_t { InsertColumn, DeleteColumn, InsertRow, SetCell, DeleteRow, DeleteAllRows, MarkRow };
   Kind kind;
   int a = 0;  // position, index or row
   int b = 0;  // column, or a column's width
@@ -38,11 +38,13 @@ class GridModel : public QAbstractTableModel {
   int StoredColumns() const { return static_cast<int>(m_headings.size()); }
   const QString& Heading(int column) const { return m_headings[column]; }
   int Width(int column) const { return m_widths[column]; }
+  bool IsRowMarked(int row) const { return row >= 0 && row < StoredRows() && m_marked[row] != 0; }
 
  private:
   std::vector<QString> m_headings;
   std::vector<int> m_widths;
   std::vector<std::vector<QString>> m_rows;  // a row holds at most one text per column
+  std::vector<std::uint8_t> m_marked;        // per row: 1 for a deleted row
   int m_shownRows = 0;
   int m_shownColumns = 0;
 };
@@ -66,6 +68,7 @@ class QtRecordGrid : public ui::RecordGrid {
   int RowCount() const override;
   bool DeleteRow(int index) override;
   void DeleteAllRows() override;
+  void MarkRowDeleted(int row) override;
   void Show(bool shown) override;
   bool IsShown() const override;
 

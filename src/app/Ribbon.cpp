@@ -1,6 +1,7 @@
 #include "app/Ribbon.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -15,15 +16,16 @@ struct RibbonCommand {
   const char* label;
   const char* icon;
   const char* toolTip;
+  const char* shortcut;  // shown after the tool tip
 };
 
 constexpr RibbonCommand kCommands[] = {
-    {ui::ID_OPEN_FILE, "Open", ":/icons/open.svg", "Select file to recover."},
-    {ui::ID_STOP_PROCESS, "Stop", ":/icons/stop.svg", "Stop the process."},
-    {ui::ID_SAVE_DATA, "Save", ":/icons/save.svg", "Save recovered data."},
-    {ui::ID_SAVE_LOG, "Log", ":/icons/log.svg", "Save log file for the recovery process."},
-    {ui::ID_HELP_PAGE, "Help", ":/icons/help.svg", "Help"},
-    {ui::ID_ABOUT, "About", ":/icons/about.svg", "About"},
+    {ui::ID_OPEN_FILE, "Open", ":/icons/open.svg", "Select file to recover.", "Ctrl+O"},
+    {ui::ID_STOP_PROCESS, "Stop", ":/icons/stop.svg", "Stop the process.", "Esc"},
+    {ui::ID_SAVE_DATA, "Save", ":/icons/save.svg", "Save recovered data.", "Ctrl+S"},
+    {ui::ID_SAVE_LOG, "Log", ":/icons/log.svg", "Save log file for the recovery process.", "Ctrl+L"},
+    {ui::ID_HELP_PAGE, "Help", ":/icons/help.svg", "Help", "F1"},
+    {ui::ID_ABOUT, "About", ":/icons/about.svg", "About", nullptr},
 };
 
 }  // namespace
@@ -60,7 +62,15 @@ Ribbon::Ribbon(QWidget* parent, std::function<void(int)> onCommand) : QTabWidget
   for (const RibbonCommand& command : kCommands) {
     auto* button = new QToolButton(m_panel);
     button->setText(QString::fromLatin1(command.label));
-    button->setToolTip(QString::fromLatin1(command.toolTip));
+    // The key reaches the button while the main window is active and the button enabled (Stop
+    // only while work runs); the tool tip names it.
+    QString toolTip = QString::fromLatin1(command.toolTip);
+    if (command.shortcut) {
+      const QKeySequence keys(QString::fromLatin1(command.shortcut));
+      button->setShortcut(keys);
+      toolTip += QStringLiteral(" (%1)").arg(keys.toString(QKeySequence::NativeText));
+    }
+    button->setToolTip(toolTip);
     button->setIcon(IconFromSvg(QString::fromLatin1(command.icon)));
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

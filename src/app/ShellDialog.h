@@ -5,10 +5,9 @@
 
 // The base of the program's dialogs (the file settings dialog and the About dialog).
 //
-// Enter and Esc do nothing anywhere in the dialog: a key press of either, aimed at the dialog
-// or at any control in it, is dropped before the control sees it, so Enter does not press the
-// default button (nor a focused one) and Esc does not cancel. Every other key behaves as usual;
-// a drop-down list's own popup still closes with Esc.
+// Keys as a desktop user expects them: Enter presses the default button (from any control,
+// never a focused other button: no push button of the dialog is an auto-default one) and Esc
+// cancels; a drop-down list's open popup takes Esc for itself first.
 //
 // Controls are placed in dialog units of the dialog's font: a horizontal unit is a quarter of
 // the font's average character width, a vertical unit an eighth of its height.
@@ -20,11 +19,8 @@ class ShellDialog : public QDialog {
   // A rectangle given in dialog units, in pixels.
   QRect DialogUnits(int x, int y, int width, int height) const;
 
-  // True for the keys the dialogs ignore.
-  static bool IsIgnoredKey(int key);
-
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   int m_baseWidth;

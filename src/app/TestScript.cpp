@@ -10,16 +10,19 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -27,6 +30,11 @@
 #include "app/CMainFrame.h"
 #include "app/ProductLinks.h"
 #include "app/QtPrompts.h"
+
+// QtGui's own way of offering a key to the shortcuts before the focused widget sees it, as the
+// window system's key events are offered (the test library uses it the same way).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 namespace {
 
@@ -97,6 +105,21 @@ void PasteInto(QLineEdit* field, const QString& text) {
   QApplication::sendEvent(field, &press);
 }
 
+// One key (with its modifiers) as the window system delivers it: offered to the shortcuts
+// first, then pressed and released on the widget.
+void PressKey(QWidget* widget, QKeyCombination key) {
+  const Qt::Key code = key.key();
+  const Qt::KeyboardModifiers modifiers = key.keyboardModifiers();
+  QString text;
+  if (code == Qt::Key_Return || code == Qt::Key_Enter) text = QStringLiteral("\r");
+  if (code == Qt::Key_Escape) text = QString(QChar(0x1B));
+  if (qt_sendShortcutOverrideEvent(widget, 0, code, modifiers, text, false, 1)) return;
+  QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+  QApplication::sendEvent(widget, &release);
+}
+
 QString ButtonText(const QAbstractButton* button) { return button->text().remove(QLatin1Char('&')); }
 
 // The item reached by the texts of path from the top level, or null.
@@ -132,6 +155,10 @@ class ScriptRunner : public QObject {
         Report(QStringLiteral("log: ") + EscapedForReport(log->index(row, 0).data().toString()));
       }
     });
+    // A log emptied by Open is searched again from its first line.
+    connect(log, &QAbstractItemModel::modelReset, this, [this] { m_logCursor = 0; });
+    connect(log, &QAbstractItemModel::rowsRemoved, this,
+            [this, log] { m_logCursor = std::min(m_logCursor, log->rowCount()); });
     connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
     m_timer.start(kTickMs);
   }
@@ -217,6 +244,9 @@ class ScriptRunner : public QObject {
       return MainWindowFree() && !m_frame.Recovery().IsBusy() ? Outcome::Done : Outcome::Wait;
     }
     if (verb == QStringLiteral("wait-log")) return WaitLog(argument, reason);
+    if (verb == QStringLiteral("key") || verb == QStringLiteral("tree-key")) {
+      return Key(argument, verb == QStringLiteral("tree-key"), reason);
+    }
     if (verb == QStringLiteral("answer")) {
       if (argument != QStringLiteral("yes") && argument != QStringLiteral("no")) {
         reason = QStringLiteral("the answer is yes or no");
@@ -435,6 +465,32 @@ class ScriptRunner : public QObject {
     return Outcome::Wait;
   }
 
+  // A key for the open dialog's focused control, or for the main window (its focused widget, or
+  // the object tree for tree-key) once it is free. (A button's shortcut clicks it a moment
+  // later, as the button is drawn pressed: the window it opens is then the open dialog.)
+  Outcome Key(const QString& sequence, bool toTree, QString& reason) {
+    const QKeySequence keys(sequence);
+    if (keys.isEmpty() || keys.count() != 1) {
+      reason = QStringLiteral("one key, as Ctrl+O or Return");
+      return Outcome::Failed;
+    }
+    QWidget* target = nullptr;
+    if (!toTree && QApplication::activeModalWidget()) {
+      QWidget* dialog = QApplication::activeModalWidget();
+      target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+    } else {
+      if (!MainWindowFree()) return Outcome::Wait;
+      // The user's key goes to the window in front: the main window, once no dialog is open.
+      m_frame.activateWindow();
+      if (QApplication::activeWindow() != &m_frame) QApplication::setActiveWindow(&m_frame);
+      target = toTree ? m_frame.GetObjectTree() : (m_frame.focusWidget() ? m_frame.focusWidget() : &m_frame);
+    }
+    Later([target = QPointer<QWidget>(target), key = keys[0]] {
+      if (target) PressKey(target, key);
+    });
+    return Outcome::Done;
+  }
+
   Outcome WaitLog(const QString& text, QString& reason) {
     QListWidget* log = m_frame.GetLogList();
     for (int row = m_logCursor; row < log->count(); ++row) {
@@ -485,7 +541,35 @@ class ScriptRunner : public QObject {
       Report(QStringLiteral("caption: ") + EscapedForReport(m_frame.GetCaptionBar()->text()));
       return Outcome::Done;
     }
-    reason = QStringLiteral("report tree, grid, sql or caption");
+    if (what == QStringLiteral("selected")) {
+      const QList<QTreeWidgetItem*> selected = m_frame.GetObjectTree()->selectedItems();
+      Report(QStringLiteral("selected: ") +
+             (selected.isEmpty() ? QString() : EscapedForReport(ItemPath(selected.front()))));
+      return Outcome::Done;
+    }
+    if (what == QStringLiteral("log-view")) {
+      // Whether the log's last line lies inside the list's view.
+      QListWidget* log = m_frame.GetLogList();
+      QListWidgetItem* last = log->count() > 0 ? log->item(log->count() - 1) : nullptr;
+      const bool shown = last && log->viewport()->rect().contains(log->visualItemRect(last));
+      Report(QStringLiteral("log-view: last line ") + (shown ? QStringLiteral("shown") : QStringLiteral("hidden")));
+      return Outcome::Done;
+    }
+    if (what == QStringLiteral("window")) {
+      const QScreen* screen = m_frame.screen();
+      const QRect room = screen ? screen->availableGeometry() : QRect();
+      // The size the window takes when it is not maximised.
+      const QSize normal = m_frame.isMaximized() ? m_frame.normalGeometry().size() : m_frame.size();
+      Report(QStringLiteral("window: %1x%2 screen %3x%4 tree %5 view %6")
+                 .arg(normal.width())
+                 .arg(normal.height())
+                 .arg(room.width())
+                 .arg(room.height())
+                 .arg(m_frame.GetFileViewPane()->width())
+                 .arg(m_frame.GetView()->width()));
+      return Outcome::Done;
+    }
+    reason = QStringLiteral("report tree, grid, sql, caption, selected, log-view or window");
     return Outcome::Failed;
   }
 
@@ -543,9 +627,11 @@ void StartTestScript(CMainFrame& frame) {
   if (!TestScriptActive()) return;
   // Qt's own file dialogs, whose fields a step can type into, on every desktop.
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-  SetAddressHandler([](const QUrl& url) {
+  // KESTRUNE_TEST_NO_BROWSER: as on a desktop where nothing can open an address.
+  const bool noBrowser = qEnvironmentVariableIsSet("KESTRUNE_TEST_NO_BROWSER");
+  SetAddressHandler([noBrowser](const QUrl& url) {
     Report(QStringLiteral("open: ") + EscapedForReport(url.toString()));
-    return true;
+    return !noBrowser;
   });
   std::vector<Step> steps;
   QString reason;

@@ -13,7 +13,8 @@ class CMainFrame;
 // button, the window closed as the window manager's close button does. Message boxes answer
 // themselves as with KESTRUNE_TEST_PROMPTS (which a script turns on), also the ones Qt's own
 // file dialog shows (asking before it replaces a file); the file dialogs are Qt's own, never
-// the desktop's. Addresses the program would open (Help, closing) are reported, not opened.
+// the desktop's. Addresses the program would open (Help, closing) are reported, not opened (and
+// count as opened, unless KESTRUNE_TEST_NO_BROWSER is set).
 //
 // Everything is reported on standard error, one line each, text escaped (\\ \n \r \t):
 //   kestrune: message: TEXT       a message box and its text (answered at once)
@@ -52,9 +53,14 @@ class CMainFrame;
 //                          ("Tables > Orders"); waits until the item exists
 //   tree-check PATH        clicks the item's check box when it is clear; tree-uncheck PATH
 //                          when it is set
+//   key KEYS               presses one key with its modifiers ("Ctrl+O", "Return", "Esc",
+//                          "F1") as the window system would: in the open dialog that a step
+//                          opened, on its focused control; otherwise, once the main window is
+//                          free, on its focused widget (shortcuts first)
+//   tree-key KEYS          the same on the object tree ("Down", "Up", "Return")
 //   wait-idle              waits until no work runs (a stopped one included)
 //   wait-log TEXT          waits for a log line holding TEXT below the last line an earlier
-//                          wait-log found
+//                          wait-log found (from the first line again once the log was emptied)
 //   answer yes|no          the answer of the next Yes/No message box (without one, Yes unless
 //                          KESTRUNE_TEST_PROMPTS is "no")
 //   close                  closes the main window
@@ -63,6 +69,11 @@ class CMainFrame;
 //                          row, "grid: rows: N"
 //   report sql             "sql: shown|hidden", "sql: TEXT"
 //   report caption         "caption: TEXT"
+//   report selected        "selected: PATH" of the tree's selected item (empty: none)
+//   report log-view        "log-view: last line shown|hidden": whether the log list shows its
+//                          last line
+//   report window          "window: WxH screen WxH tree W view W": the window's size when not
+//                          maximised, the screen's free area, the widths of the tree pane and the view
 //   screenshot FILE        saves a picture (PNG) of the open dialog, else of the main window
 bool TestScriptActive();
 // Starts the script's steps on the shown main window (the start-up calls it; nothing happens

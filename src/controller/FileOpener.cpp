@@ -16,6 +16,27 @@ namespace {
 
 constexpr char16_t kInvalidPath[] = u"Please select valid file path to continue the recovery process.";
 constexpr char16_t kFileInUse[] = u"File is in used by other process.";
+constexpr char16_t kFolderChosen[] =
+    u"The selected path is a folder. Please select a database file to continue the recovery process.";
+constexpr char16_t kFileUnreadable[] =
+    u"The selected file cannot be read: permission is denied. Please select a file you may read to continue the "
+    u"recovery process.";
+constexpr char16_t kNotRegularFile[] =
+    u"The selected path is not a regular file (a device, a pipe or a socket). Please select a database file to "
+    u"continue the recovery process.";
+constexpr char16_t kFileNotOpened[] =
+    u"The selected file cannot be opened. Please select another file to continue the recovery process.";
+
+const char16_t* OpenFailureText(SourceFile::OpenFailure failure) {
+  switch (failure) {
+    case SourceFile::OpenFailure::Locked: return kFileInUse;
+    case SourceFile::OpenFailure::Folder: return kFolderChosen;
+    case SourceFile::OpenFailure::Unreadable: return kFileUnreadable;
+    case SourceFile::OpenFailure::NotRegular: return kNotRegularFile;
+    case SourceFile::OpenFailure::Missing: return kInvalidPath;
+    default: return kFileNotOpened;
+  }
+}
 constexpr char16_t kAutoDetectFailed[] =
     u"Auto detect option failed,Please select file version manually to continue the repair process.";
 
@@ -41,8 +62,12 @@ void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
   const int versionChoice = dialog.FileVersionSelection();
 
   auto file = std::make_unique<SourceFile>();
-  if (!file->Open(base::Utf16ToUtf8(sourcePath))) {
-    dialog.ShowMessage(kFileInUse);
+  if (!file->Open(base::Utf16ToUtf8(sourcePath)) && file->Failure() == SourceFile::OpenFailure::Locked &&
+      ReleaseOwnHold(absolute)) {
+    file->Open(base::Utf16ToUtf8(sourcePath));
+  }
+  if (!file->IsOpen()) {
+    dialog.ShowMessage(OpenFailureText(file->Failure()));
     return;
   }
   std::unique_ptr<ByteSource> probe = std::move(file);
@@ -65,4 +90,18 @@ void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
   settings.m_showDeletedRecords = dialog.ShowDeletedRecordsChecked() ? 1 : 0;
   settings.m_showSystemTables = dialog.ShowSystemTablesChecked() ? 1 : 0;
   dialog.EndOk();
+}
+
+bool FileOpener::ReleaseOwnHold(const std::filesystem::path& chosen) {
+  RecoveryFrame& f = m_frame;
+  if (f.Reader() == nullptr || !f.Reader()->HasSource() || f.IsBusy()) return false;
+  std::error_code error;
+  const std::filesystem::path loaded(base::Utf16ToUtf8(f.App().m_sourcePath));
+  if (!std::filesystem::equivalent(loaded, chosen, error) || error) return false;
+  // The lock is this program's own: the loaded file is to be scanned again with new choices.
+  // Its reader goes now (with the census and the catalog of the file), so that the file can
+  // be opened afresh.
+  RecordListing(f).ResetRecordGrid();
+  f.DeleteReader();
+  return true;
 }

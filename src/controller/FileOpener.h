@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "controller/FileSettingsDialog.h"
@@ -12,6 +13,9 @@ class RecoveryFrame;
 // choices committed together, and the dialog ends with OK. A refused OK changes nothing: the
 // previous file stays loaded and usable. The file opened here goes to the new reader, so no
 // other program can take it between this check and the scan.
+//
+// The file that is loaded now may be chosen again (to scan it with other choices): this
+// program's own lock is then let go, with the reader that holds it, and the file opened again.
 class FileOpener {
  public:
   explicit FileOpener(RecoveryFrame& frame) : m_frame(frame) {}
@@ -19,5 +23,9 @@ class FileOpener {
   void OnOkButton(FileSettingsDialog& dialog);
 
  private:
+  // When the chosen file is the one the idle frame's reader holds: drops that reader (and
+  // with it the lock) and gives true.
+  bool ReleaseOwnHold(const std::filesystem::path& chosen);
+
   RecoveryFrame& m_frame;
 };

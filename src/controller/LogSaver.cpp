@@ -1,10 +1,14 @@
 #include "controller/LogSaver.h"
 
+#include "base/FileWriter.h"
 #include "base/ReplacingFile.h"
 #include "base/Utf.h"
 #include "controller/RecoveryFrame.h"
+#include "controller/VisibleText.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -54,21 +58,29 @@ void LogSaver::Run() {
 }
 
 bool LogSaver::WriteLogFile(const std::u16string& path) {
-  base::ReplacingFile file(m_files);
-  if (path.empty() || !file.Open(base::Utf16ToUtf8(path))) return false;
-
-  std::vector<std::uint8_t> pending;
-  AppendLine(pending, kHeader);
-  AppendLine(pending, u"");
+  if (path.empty()) return false;
+  std::vector<std::uint8_t> bytes;
+  AppendLine(bytes, kHeader);
+  AppendLine(bytes, u"");
   ui::LogList& log = m_frame.Log();
   const int count = log.Count();
-  for (int index = 0; index < count; ++index) {
-    AppendLine(pending, log.Line(index));
-    if (pending.size() >= kWriteChunk) {
-      if (!file.Write(pending)) return false;
-      pending.clear();
+  // Every line as whole UTF-16: a lone surrogate of a damaged name becomes U+FFFD.
+  for (int index = 0; index < count; ++index) AppendLine(bytes, WholeUtf16(log.Line(index)));
+
+  const std::string target = base::Utf16ToUtf8(path);
+  base::ReplacingFile file(m_files);
+  if (file.Open(target)) {
+    for (std::size_t at = 0; at < bytes.size(); at += kWriteChunk) {
+      if (!file.Write(std::span<const std::uint8_t>(bytes).subspan(at, std::min(kWriteChunk, bytes.size() - at)))) {
+        return false;
+      }
     }
+    return file.Commit();
   }
-  if (!file.Write(pending)) return false;
-  return file.Commit();
+  // No new file can be made beside the target (a folder the user may not write in): the file
+  // is rewritten in place. Only on this road can a failure leave an old file cut short.
+  base::FileWriter inPlace(m_files);
+  if (!inPlace.CreateOrEmpty(target, 0666)) return false;
+  const bool written = inPlace.Write(bytes) && inPlace.Sync();
+  return inPlace.Close() && written;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/FileLayer.h"
 
@@ -20,7 +22,11 @@ class RecoveryFrame;
 // saved." logged and shown, so that line is not in the file just written but is in the next
 // one. Anything that fails on the way (no path, a missing folder, a full disk, an error at
 // flush or close) shows "Please select valid path to save log file." and leaves an existing
-// file of that name as it was.
+// file of that name as it was. Where the folder takes no new file (the rename cannot be done)
+// but the chosen file exists and may be written, it is rewritten in place instead; only on that
+// road can a failure on the way leave the old file cut short.
+//
+// Lines are written as whole UTF-16: a surrogate without its pair becomes U+FFFD.
 class LogSaver {
  public:
   explicit LogSaver(RecoveryFrame& frame, base::FileLayer& files = base::SystemFileLayer());

@@ -19,6 +19,16 @@ constexpr char16_t kStoppedCaption[] = u"(stopped)";
 
 }  // namespace
 
+void RecordListing::BoundCellText(std::u16string& text) {
+  if (text.size() <= kMaxCellText) return;
+  std::size_t keep = kMaxCellText;
+  // A high surrogate at the cut would be left without its pair.
+  if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+  text.resize(keep);
+  text += kCutMark;
+  text.shrink_to_fit();
+}
+
 bool RecordListing::LooksEmpty(const std::u16string& text) { return ::LooksEmpty(text); }
 
 void RecordListing::ResetRecordGrid() {
@@ -36,7 +46,8 @@ void RecordListing::InsertGridColumns() {
   int made = 0;
   for (; made < n && !m_frame.StopRequested(); ++made) grid.InsertColumn(made, reader.ColumnName(made), kColumnWidth);
   if (m_frame.App().m_showDeletedRecords != 0) {
-    grid.InsertColumn(made, u"", kColumnWidth);
+    // Headed, and as wide as its heading, which is also the text of the mark.
+    grid.InsertColumn(made, kDeletedMark, ui::RecordGrid::kFitHeading);
     m_markColumn = made;
   }
 }
@@ -58,7 +69,9 @@ void RecordListing::ListTableRows(std::int32_t table) {
   // The running flag is tested before each page: Stop ends the listing there.
   while (m_frame.IsProcessRunning() != 0 && cursor.NextPage()) {
     m_frame.Progress().SetPos(static_cast<std::uint32_t>(seen));
-    while (cursor.NextRow()) {
+    // Each row passes the stop gate: while Stop's question is open the listing waits, and a
+    // Stop ends it at the row it had reached.
+    while (!m_frame.StopRequested() && cursor.NextRow()) {
       ++seen;
       const bool deleted = cursor.Deleted();
       if (deleted && !showDeleted) continue;
@@ -69,12 +82,16 @@ void RecordListing::ListTableRows(std::int32_t table) {
       for (int c = 0; c < n; ++c) {
         texts.push_back(m_frame.GetCellText(c, &cells, cursor.Page()));
         if (LooksEmpty(texts.back())) ++empties;
+        BoundCellText(texts.back());
       }
       // A row with nothing to show is not listed.
       if (empties == n) continue;
       const int row = grid.InsertRow(rowCount, texts.empty() ? std::u16string() : texts[0]);
       for (int c = 1; c < n && c < gridColumns; ++c) grid.SetCell(row, c, texts[static_cast<std::size_t>(c)]);
-      if (deleted && m_markColumn >= 0) grid.SetCell(row, m_markColumn, kDeletedMark);
+      if (deleted && m_markColumn >= 0) {
+        grid.SetCell(row, m_markColumn, kDeletedMark);
+        grid.MarkRowDeleted(row);
+      }
       ++rowCount;
       if (!m_frame.SelectedItemName().empty()) {
         m_frame.ShowStatusText(m_frame.SelectedItemName() + u" [" + base::NumberText(rowCount) + u"]");
@@ -86,7 +103,8 @@ void RecordListing::ListTableRows(std::int32_t table) {
 
 void RecordListing::Run(std::int32_t table) {
   RecoveryFrame& f = m_frame;
-  const bool onTheFile = f.Reader() != nullptr && table >= 0 && static_cast<std::uint64_t>(table) <= f.Reader()->PageCount();
+  const bool onTheFile =
+      f.Reader() != nullptr && table >= 0 && static_cast<std::uint64_t>(table) <= f.Reader()->PageCount();
   // What the reader could not read of this table, gathered while it is listed.
   DamageTally damage;
   std::vector<std::u16string> damageLines;

@@ -27,6 +27,14 @@ class RecordListing {
   // the count in the caption bar and the log.
   void Run(std::int32_t table);
 
+  // A cell of the grid holds at most this many UTF-16 code units of a value's text; a longer
+  // one is cut there (never inside a surrogate pair) and ends with kCutMark. The grid's memory
+  // thus grows with rows and columns, not with the size of the values; the save reads every
+  // value whole from the reader, not from the grid.
+  static constexpr std::size_t kMaxCellText = 4000;
+  static constexpr char16_t kCutMark[] = u" \u2026";
+  static void BoundCellText(std::u16string& text);
+
   // Whether a cell text counts as empty: empty, a single blank or "False".
   static bool LooksEmpty(const std::u16string& text);
 

@@ -4,12 +4,13 @@
 #include <optional>
 #include <utility>
 
+#include "catalog/CellValues.h"
 #include "controller/FileOpener.h"
+#include "controller/LogSaver.h"
 #include "controller/RecordListing.h"
 #include "controller/SaveCommand.h"
 #include "controller/ScanWorker.h"
-#include "controller/LogSaver.h"
-#include "catalog/CellValues.h"
+#include "controller/VisibleText.h"
 #include "platform/ui/Product.h"
 
 namespace {
@@ -97,7 +98,9 @@ std::intptr_t RecoveryFrame::OnShowStatusText(std::uintptr_t, std::intptr_t) {
 }
 
 std::intptr_t RecoveryFrame::OnAppendLogLine(std::uintptr_t, std::intptr_t) {
-  m_logList->Append(m_logLine);
+  // A name read from the file can hold line breaks and broken UTF-16: the line shows them
+  // visibly and stays one whole line.
+  m_logList->Append(VisibleText(m_logLine));
   return 1;
 }
 
@@ -105,10 +108,13 @@ std::intptr_t RecoveryFrame::OnTreeItemClicked(std::uintptr_t, std::intptr_t lPa
   const auto item = static_cast<ui::ItemHandle>(lParam);
   m_clickedItem = item;
   if (IsBusy()) {
-    m_objectTree->Select(item);
+    // The selection goes back to the item whose content is shown: what the record view shows
+    // always belongs to the selected item.
+    m_objectTree->Select(m_shownItem);
     MessageBox(kRefuseRunning);
     return 1;
   }
+  m_shownItem = item;
   m_selectedItemName = m_objectTree->ItemText(item);
   ShowStatusText(m_selectedItemName);
   m_recordGrid->Show(true);
@@ -226,7 +232,10 @@ void RecoveryFrame::OnOpenFile() {
   LogLine(path + u" File is selected for recovery....");
   m_progress->Show(true);
   m_progress->SetPos(0);
+  // The previous file's content goes with it.
+  m_shownItem = ui::kNoItem;
   m_recordGrid->Show(false);
+  m_sqlText->SetText(u"");
   m_sqlText->Show(true);
   StartWorker([this] { ScanWorker(*this).Run(); });
 }
@@ -248,9 +257,32 @@ void RecoveryFrame::OnSaveLog() { LogSaver(*this).Run(); }
 
 void RecoveryFrame::OnStopProcess() {
   if (IsProcessRunning() != 1) return;
+  // The work waits while the question is open: "Yes" stops it where it was when Stop was
+  // pressed, "No" lets it go on.
+  struct Pause {
+    RecoveryFrame& frame;
+    explicit Pause(RecoveryFrame& f) : frame(f) { frame.SetPaused(true); }
+    ~Pause() { frame.SetPaused(false); }
+  } pause(*this);
   if (MessageBox(kAskStop, ui::MessageButtons::YesNo) != ui::MessageAnswer::Yes) return;
   SetProcessRunning(0);
   m_stop.store(1);
+}
+
+void RecoveryFrame::SetPaused(bool paused) {
+  {
+    std::lock_guard<std::mutex> lock(m_pauseMutex);
+    m_paused.store(paused);
+  }
+  m_pauseChanged.notify_all();
+}
+
+void RecoveryFrame::WaitWhilePaused() const {
+  if (!m_paused.load()) return;
+  // The user-interface thread answers the question; it never waits here.
+  if (m_window.Ui().OnUiThread()) return;
+  std::unique_lock<std::mutex> lock(m_pauseMutex);
+  m_pauseChanged.wait(lock, [this] { return !m_paused.load(); });
 }
 
 bool RecoveryFrame::OnUpdateStopProcess() const { return IsProcessRunning() != 0; }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,7 +68,16 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
   // What the reader and the writer use of the frame. The progress calls run the handlers of
   // WM_SET_PROGRESS_RANGE / WM_SET_PROGRESS_POS on the calling thread: they touch only the
   // progress control, which is safe from any thread, so a page loop never waits on them.
-  bool StopRequested() const override { return m_stop.load() != 0; }
+  // A worker that asks waits first while Stop's question is open (WaitWhilePaused), so that the
+  // answer finds the work where it was when Stop was pressed.
+  bool StopRequested() const override {
+    WaitWhilePaused();
+    return m_stop.load() != 0;
+  }
+  // Returns at once unless Stop's question is open and the caller is a worker; a worker waits
+  // there until the question has been answered.
+  void WaitWhilePaused() const;
+  bool IsPaused() const { return m_paused.load(); }
   void SendProgressRange(std::uint32_t low, std::uint32_t high) override;
   void SendProgressPos(std::uint32_t pos) override;
 
@@ -182,6 +193,8 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
   ui::ItemHandle ClickedItem() const { return m_clickedItem; }
   void SetClickedItem(ui::ItemHandle item) { m_clickedItem = item; }
   const std::u16string& SelectedItemName() const { return m_selectedItemName; }
+  // The item whose content the record view shows (its last accepted click); kNoItem after Open.
+  ui::ItemHandle ShownItem() const { return m_shownItem; }
 
   // --- The last save: what it did, and the tables and fields it made.
   const WriteResult& SaveResult() const { return m_saveResult; }
@@ -193,6 +206,7 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
 
  private:
   void RequestCommandUpdate();
+  void SetPaused(bool paused);
 
   RecoveryAppState& m_app;
   ui::FrameWindow& m_window;
@@ -222,6 +236,11 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
   std::uint8_t m_formatGenerationCopy = 0;
   int m_showDeletedRecordsCopy = 0;
   FileSettingsDialog* m_fileSettingsDialog = nullptr;
+  ui::ItemHandle m_shownItem = ui::kNoItem;
+  // The gate that Stop's question closes (user-interface thread) and workers pass.
+  std::atomic<bool> m_paused{false};
+  mutable std::mutex m_pauseMutex;
+  mutable std::condition_variable m_pauseChanged;
   // Calls posted to the user-interface thread hold this weakly and do nothing once the frame
   // is gone.
   std::shared_ptr<RecoveryFrame*> m_self;

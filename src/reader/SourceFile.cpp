@@ -22,26 +22,53 @@ SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
 
 bool SourceFile::Open(const std::string& utf8Path) {
   Close();
+  m_failure = OpenFailure::Missing;
   if (utf8Path.empty()) return false;
+  // The type first: opening a FIFO waits for a writer, and opening a device may do anything.
+  struct stat st {};
+  if (::stat(utf8Path.c_str(), &st) != 0) {
+    m_failure = (errno == EACCES)                       ? OpenFailure::Unreadable
+                : (errno == ENOENT || errno == ENOTDIR) ? OpenFailure::Missing
+                                                        : OpenFailure::Other;
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    m_failure = OpenFailure::Folder;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    m_failure = OpenFailure::NotRegular;
+    return false;
+  }
+  // Non-blocking, in case the path was replaced by something else since the look.
   int fd;
   do {
-    fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat st {};
+  if (fd < 0) {
+    m_failure = (errno == EACCES || errno == EPERM) ? OpenFailure::Unreadable
+                : (errno == ENOENT)                 ? OpenFailure::Missing
+                                                    : OpenFailure::Other;
+    return false;
+  }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    m_failure = S_ISDIR(st.st_mode) ? OpenFailure::Folder : OpenFailure::NotRegular;
     ::close(fd);
     return false;
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   int rc;
   do {
     rc = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
+    m_failure = (errno == EWOULDBLOCK) ? OpenFailure::Locked : OpenFailure::Other;
     ::close(fd);
     return false;
   }
   m_fd = fd;
+  m_failure = OpenFailure::None;
   return true;
 }
 

@@ -19,10 +19,16 @@ class SourceFile final : public ByteSource {
   SourceFile(SourceFile&& other) noexcept;
   SourceFile& operator=(SourceFile&& other) noexcept;
 
+  // Why the last Open failed.
+  enum class OpenFailure { None, Missing, Folder, NotRegular, Unreadable, Locked, Other };
+
   // Opens a regular file read-only and takes the exclusive lock without waiting.
   // False (and nothing held) for a missing file, a directory or any other
-  // non-regular file, or a file another opener holds.
+  // non-regular file, or a file another opener holds; Failure() then says which.
+  // The path's type is looked at before it is opened, and the open itself never
+  // waits: a FIFO or a device is refused without being opened.
   bool Open(const std::string& utf8Path);
+  OpenFailure Failure() const { return m_failure; }
   void Close();
   bool IsOpen() const { return m_fd >= 0; }
 
@@ -37,4 +43,5 @@ class SourceFile final : public ByteSource {
 
  private:
   int m_fd = -1;
+  OpenFailure m_failure = OpenFailure::None;
 };

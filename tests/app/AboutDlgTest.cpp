@@ -72,21 +72,37 @@ TEST_F(AboutDlgTest, LinksOpenTheirAddressesWhichAreSettings) {
   EXPECT_TRUE(about.isVisible());
 }
 
-TEST_F(AboutDlgTest, EnterAndEscLeaveItOpenAndOkEndsIt) {
+TEST_F(AboutDlgTest, EnterPressesOkAndEscCancels) {
+  // Enter on a focused link presses OK, not the link.
+  {
+    CBrantelAboutDlg about(nullptr);
+    QTimer::singleShot(0, [&] {
+      about.WebLink()->setFocus();
+      QTest::keyClick(about.WebLink(), Qt::Key_Return);
+      if (about.isVisible()) about.reject();
+    });
+    EXPECT_EQ(about.exec(), QDialog::Accepted);
+    EXPECT_TRUE(OpenedAddresses().empty());
+  }
+  {
+    CBrantelAboutDlg about(nullptr);
+    QTimer::singleShot(0, [&] {
+      QTest::keyClick(&about, Qt::Key_Escape);
+      if (about.isVisible()) about.accept();
+    });
+    EXPECT_EQ(about.exec(), QDialog::Rejected);
+  }
+  // Tab goes down the links to OK.
   CBrantelAboutDlg about(nullptr);
-  QTimer::singleShot(0, [&] {
-    for (QWidget* target : std::initializer_list<QWidget*>{&about, about.OkButton(), about.WebLink()}) {
-      for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        target->setFocus();
-        QTest::keyClick(target, key);
-        EXPECT_TRUE(about.isVisible()) << key;
-      }
-    }
-    EXPECT_TRUE(OpenedAddresses().empty());  // Enter did not press the focused link either
-    QTest::mouseClick(about.OkButton(), Qt::LeftButton);
-    if (about.isVisible()) about.reject();
-  });
-  EXPECT_EQ(about.exec(), QDialog::Accepted);
+  EXPECT_EQ(about.WebLink()->nextInFocusChain()->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+  std::vector<QWidget*> tabbing;
+  QWidget* widget = about.WebLink();
+  do {
+    if (widget->focusPolicy() & Qt::TabFocus) tabbing.push_back(widget);
+    widget = widget->nextInFocusChain();
+  } while (widget != about.WebLink() && tabbing.size() < 8);
+  ASSERT_EQ(tabbing.size(), 4u);
+  EXPECT_EQ(tabbing.back(), about.OkButton());
 }
 
 // Drags the window by a point of widget: press there, move by offset, release.

@@ -85,8 +85,8 @@ TEST_F(FileSettingsDlgTest, EveryRunStartsFromTheDefaults) {
           EXPECT_EQ(dialog.OkButton()->text(), QStringLiteral("OK"));
           EXPECT_EQ(dialog.CancelButton()->text(), QStringLiteral("Cancel"));
           EXPECT_TRUE(dialog.OkButton()->isDefault());
-          // The focus starts on the first control, the browse button.
-          EXPECT_EQ(window->focusWidget(), dialog.BrowseButton());
+          // The focus starts on the first control, the path.
+          EXPECT_EQ(window->focusWidget(), dialog.PathEdit());
           std::vector<QString> texts;
           for (QLabel* label : window->findChildren<QLabel*>()) texts.push_back(label->text());
           EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("Select file for recovery:"),
@@ -128,41 +128,52 @@ TEST_F(FileSettingsDlgTest, ListsKeepTheirOrderAndTheTabOrderFollowsTheLayout) {
     dialog.ModeCombo()->setCurrentIndex(1);
     EXPECT_EQ(dialog.RecoveryModeSelection(), FileSettingsDialog::kAdvancedMode);
 
-    const std::vector<QWidget*> order = {
-        dialog.BrowseButton(), dialog.PathEdit(), dialog.OkButton(), dialog.CancelButton(),
-        dialog.ShowSystemTablesCheck(), dialog.ShowDeletedRecordsCheck(),
-        dialog.InfoButton(Dlg::IDC_SYSTEM_TABLES_INFO), dialog.InfoButton(Dlg::IDC_DELETED_RECORDS_INFO),
-        dialog.InfoButton(Dlg::IDC_MODE_INFO), dialog.InfoButton(Dlg::IDC_VERSION_INFO),
-        dialog.VersionCombo(), dialog.ModeCombo()};
+    // Top to bottom, left to right, starting at the path.
+    EXPECT_TRUE(dialog.PathEdit()->hasFocus() || QApplication::focusWidget() == nullptr);
+    const std::vector<QWidget*> order = {dialog.PathEdit(),
+                                         dialog.BrowseButton(),
+                                         dialog.ModeCombo(),
+                                         dialog.InfoButton(Dlg::IDC_MODE_INFO),
+                                         dialog.VersionCombo(),
+                                         dialog.InfoButton(Dlg::IDC_VERSION_INFO),
+                                         dialog.ShowSystemTablesCheck(),
+                                         dialog.InfoButton(Dlg::IDC_SYSTEM_TABLES_INFO),
+                                         dialog.ShowDeletedRecordsCheck(),
+                                         dialog.InfoButton(Dlg::IDC_DELETED_RECORDS_INFO),
+                                         dialog.OkButton(),
+                                         dialog.CancelButton()};
     std::vector<QWidget*> tabbing;
-    QWidget* widget = dialog.BrowseButton();
+    QWidget* widget = dialog.PathEdit();
     do {
       if (widget->focusPolicy() & Qt::TabFocus) tabbing.push_back(widget);
       widget = widget->nextInFocusChain();
-    } while (widget != dialog.BrowseButton() && tabbing.size() <= order.size());
+    } while (widget != dialog.PathEdit() && tabbing.size() <= order.size());
     EXPECT_EQ(tabbing, order);
     dialog.CancelButton()->click();
   });
 }
 
-TEST_F(FileSettingsDlgTest, EnterAndEscDoNothing) {
+TEST_F(FileSettingsDlgTest, EnterPressesOkAndEscCancels) {
+  // Enter from the path edit, or from another focused button, presses OK (the default button).
+  for (const bool fromBrowse : {false, true}) {
+    seen.clear();
+    Run([&] {
+      dialog.PathEdit()->setFocus();
+      QTest::keyClicks(dialog.PathEdit(), QStringLiteral("/x.mdb"));
+      QWidget* target = fromBrowse ? static_cast<QWidget*>(dialog.BrowseButton()) : dialog.PathEdit();
+      target->setFocus();
+      QTest::keyClick(target, Qt::Key_Return);
+      if (dialog.Window()) dialog.CancelButton()->click();
+    });
+    ASSERT_EQ(seen.size(), 1u) << fromBrowse;
+    EXPECT_EQ(seen[0].path, u"/x.mdb");
+  }
+  // Esc cancels without running the OK handler.
+  seen.clear();
   const auto result = Run([&] {
-    QDialog* window = dialog.Window();
     dialog.PathEdit()->setFocus();
-    QTest::keyClicks(dialog.PathEdit(), QStringLiteral("/x.mdb"));
-    for (QWidget* target : std::initializer_list<QWidget*>{dialog.PathEdit(), dialog.OkButton(), dialog.CancelButton(),
-                                                           dialog.BrowseButton(), window}) {
-      for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        target->setFocus();
-        QTest::keyClick(target, key);
-        EXPECT_TRUE(window->isVisible()) << target->objectName().toStdString() << " " << key;
-      }
-    }
-    EXPECT_TRUE(seen.empty());
-    // Other keys still work: the text typed above is there, and Space presses a button.
-    EXPECT_EQ(dialog.PathEdit()->text(), QStringLiteral("/x.mdb"));
-    dialog.CancelButton()->setFocus();
-    QTest::keyClick(dialog.CancelButton(), Qt::Key_Space);
+    QTest::keyClicks(dialog.PathEdit(), QStringLiteral("/y.mdb"));
+    QTest::keyClick(dialog.PathEdit(), Qt::Key_Escape);
   });
   EXPECT_EQ(result, FileSettingsDialog::Result::Cancel);
   EXPECT_TRUE(seen.empty());

@@ -4,11 +4,17 @@
 #include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <condition_variable>
 #include <mutex>
 
@@ -41,11 +47,11 @@ TEST_F(MainFrameTest, RibbonHasOneCategoryWithOnePanelOfSixCommands) {
     const char* toolTip;
   };
   const Expected expected[] = {
-      {313, "Open", "Select file to recover."},
-      {314, "Stop", "Stop the process."},
-      {315, "Save", "Save recovered data."},
-      {317, "Log", "Save log file for the recovery process."},
-      {322, "Help", "Help"},
+      {313, "Open", "Select file to recover. (Ctrl+O)"},
+      {314, "Stop", "Stop the process. (Esc)"},
+      {315, "Save", "Save recovered data. (Ctrl+S)"},
+      {317, "Log", "Save log file for the recovery process. (Ctrl+L)"},
+      {322, "Help", "Help (F1)"},
       {323, "About", "About"},
   };
   ASSERT_EQ(ribbon->CommandIds().size(), 6);
@@ -312,14 +318,35 @@ TEST_F(MainFrameTest, HelpOpensTheHelpPageThatComesWithTheProgram) {
   EXPECT_EQ(opened.readAll(), resource.readAll());
 
   // The page is a setting.
-  QSettings().setValue(QStringLiteral("Links/ProductPage"), QStringLiteral("https://help.shop.example/kestrune"));
+  QSettings().setValue(QStringLiteral("Links/HelpPage"), QStringLiteral("https://help.shop.example/kestrune"));
   frame.OnHelpPage();
   ASSERT_EQ(OpenedAddresses().size(), 2u);
   EXPECT_EQ(OpenedAddresses().back(), QUrl(QStringLiteral("https://help.shop.example/kestrune")));
   QSettings().remove(QStringLiteral("Links"));
 }
 
-TEST_F(MainFrameTest, ClosingOpensTheProductPageAndClosesEvenWithoutABrowser) {
+TEST_F(MainFrameTest, HelpSaysWhenItsPageCannotBeOpenedAndWhereThePageIs) {
+  QSettings().remove(QStringLiteral("Links"));
+  const AddressHandler previous = SetAddressHandler([](const QUrl&) { return false; });  // no browser
+  QString seen;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = ModalWindowAs<QMessageBox>()) {
+      seen = box->text();
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  frame.OnHelpPage();
+  SetAddressHandler(previous);
+  EXPECT_TRUE(seen.startsWith(QStringLiteral("The help page could not be opened"))) << seen.toStdString();
+  // The place named is the page's own file, which can be opened by hand.
+  const int at = seen.indexOf(QStringLiteral("The page is at "));
+  ASSERT_GE(at, 0);
+  const QString path = seen.mid(at + 15).chopped(1);
+  EXPECT_TRUE(path.endsWith(QStringLiteral("kestrune-help.html"))) << path.toStdString();
+  EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+}
+
+TEST_F(MainFrameTest, ClosingOpensAProductPageOnlyWhenOneIsSetAndClosesEvenWithoutABrowser) {
   QSettings().remove(QStringLiteral("Links"));
   std::vector<QUrl> asked;
   const AddressHandler previous = SetAddressHandler([&](const QUrl& url) {
@@ -328,28 +355,118 @@ TEST_F(MainFrameTest, ClosingOpensTheProductPageAndClosesEvenWithoutABrowser) {
   });
   int closings = 0;
   frame.SetOnClosing([&] { ++closings; });
+  const auto closeAnswering = [this](QMessageBox::StandardButton answer) {
+    QTimer::singleShot(0, [answer] {
+      if (auto* box = ModalWindowAs<QMessageBox>()) box->button(answer)->click();
+    });
+    frame.close();
+  };
 
   // Answered No: nothing is opened and the window stays.
-  QTimer::singleShot(0, [] {
-    if (auto* box = ModalWindowAs<QMessageBox>()) box->button(QMessageBox::No)->click();
-  });
-  frame.close();
+  closeAnswering(QMessageBox::No);
   EXPECT_EQ(closings, 0);
   EXPECT_TRUE(asked.empty());
 
-  // Answered Yes: the last line is logged, the page is asked for, and the program ends.
-  QTimer::singleShot(0, [] {
-    if (auto* box = ModalWindowAs<QMessageBox>()) box->button(QMessageBox::Yes)->click();
-  });
-  frame.close();
-  SetAddressHandler(previous);
+  // Answered Yes with the settings as they come: the last line is logged, no page is asked for
+  // (not even the help page), and the program ends.
+  closeAnswering(QMessageBox::Yes);
   EXPECT_EQ(closings, 1);
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_TRUE(asked.front().isLocalFile());
-  EXPECT_TRUE(asked.front().toLocalFile().endsWith(QStringLiteral("kestrune-help.html")));
+  EXPECT_TRUE(asked.empty());
   QListWidget* log = frame.GetLogList();
   ASSERT_GT(log->count(), 0);
   EXPECT_EQ(log->item(log->count() - 1)->text(), QStringLiteral("Application has been closed."));
+
+  // A product page that is the help page opens nothing either; another one opens.
+  QSettings().setValue(QStringLiteral("Links/ProductPage"), QStringLiteral("qrc:/help/kestrune-help.html"));
+  closeAnswering(QMessageBox::Yes);
+  EXPECT_TRUE(asked.empty());
+  QSettings().setValue(QStringLiteral("Links/ProductPage"), QStringLiteral("https://www.kestrune.example/product"));
+  closeAnswering(QMessageBox::Yes);
+  EXPECT_EQ(closings, 3);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.front(), QUrl(QStringLiteral("https://www.kestrune.example/product")));
+  SetAddressHandler(previous);
+  QSettings().remove(QStringLiteral("Links"));
+}
+
+TEST_F(MainFrameTest, TheCaptionStripStaysOneLineWhateverTheText) {
+  const int height = frame.GetCaptionBar()->height();
+  // A relationship's text ends with a line break; a name from the file may hold some.
+  frame.Caption().SetText(u"Orders.CustomerID -> Customers.CustomerID\r\n");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.GetCaptionBar()->text(), QStringLiteral("Orders.CustomerID -> Customers.CustomerID"));
+  frame.Caption().SetText(u"Evil\r\nname");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.GetCaptionBar()->text(), QString::fromUtf8("Evil\u240D\u240Aname"));
+  EXPECT_EQ(frame.GetCaptionBar()->height(), height);
+  // A very long text does not widen the window.
+  const int width = frame.width();
+  frame.Caption().SetText(std::u16string(5000, u'x'));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.width(), width);
+}
+
+TEST_F(MainFrameTest, TheSqlViewWrapsInAFixedWidthFontAndCanBeSelected) {
+  QPlainTextEdit* sql = frame.GetContentPanel()->SqlText();
+  EXPECT_EQ(sql->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_TRUE(QFontInfo(sql->font()).fixedPitch());
+  EXPECT_TRUE(sql->isReadOnly());
+  EXPECT_TRUE(sql->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+  EXPECT_TRUE(sql->textInteractionFlags() & Qt::TextSelectableByMouse);
+  // A long statement lies within the view's width: no horizontal scroll bar is needed.
+  frame.SqlText().Show(true);
+  frame.SqlText().SetText(u" SELECT " + std::u16string(1000, u'a') + u" FROM t;");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sql->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(MainFrameTest, DeletedRowsStandApartAndTheirMarkColumnHasAHeadingOfItsWidth) {
+  ui::RecordGrid& grid = frame.Grid();
+  while (grid.ColumnCount() > 0) grid.DeleteColumn(0);
+  grid.InsertColumn(0, u"Id", 200);
+  grid.InsertColumn(1, u"Deleted Record", ui::RecordGrid::kFitHeading);
+  grid.InsertRow(0, u"1");
+  grid.InsertRow(1, u"2");
+  grid.SetCell(1, 1, u"Deleted Record");
+  grid.MarkRowDeleted(1);
+  grid.Show(true);
+  QCoreApplication::processEvents();
+  QTableView* view = frame.GetContentPanel()->RecordGrid();
+  const QAbstractItemModel* model = view->model();
+  EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Deleted Record"));
+  const int width = view->horizontalHeader()->sectionSize(1);
+  EXPECT_GE(width, view->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Deleted Record")));
+  EXPECT_LT(width, 250);
+  EXPECT_FALSE(model->index(0, 0).data(Qt::FontRole).value<QFont>().italic());
+  EXPECT_TRUE(model->index(1, 0).data(Qt::FontRole).value<QFont>().italic());
+  EXPECT_TRUE(model->index(1, 0).data(Qt::ForegroundRole).isValid());
+  EXPECT_FALSE(model->index(0, 0).data(Qt::ForegroundRole).isValid());
+}
+
+TEST_F(MainFrameTest, EscAsksToStopWhileWorkRunsAndDoesNothingOtherwise) {
+  QApplication::setActiveWindow(&frame);
+  int asked = 0;
+  // The question comes a moment after the key (the button's shortcut clicks it then): it is
+  // answered No whenever it is there.
+  QTimer answerer;
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++asked;
+      box->button(QMessageBox::No)->click();
+    }
+  });
+  answerer.start(20);
+  const auto pressEscape = [&] {
+    QTest::keyClick(&frame, Qt::Key_Escape);
+    QTest::qWait(400);
+  };
+  pressEscape();
+  EXPECT_EQ(asked, 0);
+  frame.Recovery().SetProcessRunning(1);
+  pressEscape();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(frame.Recovery().IsProcessRunning(), 1);  // answered No
+  frame.Recovery().SetProcessRunning(0);
 }
 
 TEST(ApplicationLook, FirstStartStoresTheDefaultAndAStoredLookIsKept) {

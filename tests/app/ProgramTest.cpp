@@ -31,10 +31,10 @@ TEST_P(ProgramTest, LogWithAnEmptyTreeIsRefusedAndTheWindowClosesOnlyOnYes) {
   EXPECT_EQ(*code, 16) << output;
   EXPECT_EQ(run->Reported("message"), (Texts{"Please select file to recover data.", kAskClose, kAskClose})) << output;
   EXPECT_EQ(run->Reported("caption"), (Texts{"Kestrune"})) << output;
-  // Only the close answered Yes logs its line and opens the product page, after its question.
+  // Only the close answered Yes logs its line, after its question; with no product page set,
+  // nothing is opened (not the help page either).
   EXPECT_EQ(run->Reported("log"), (Texts{"Application has been closed."})) << output;
-  ASSERT_EQ(run->Reported("open").size(), 1u) << output;
-  EXPECT_NE(run->Reported("open")[0].find("kestrune-help.html"), std::string::npos) << output;
+  EXPECT_TRUE(run->Reported("open").empty()) << output;
   EXPECT_LT(run->Position("caption: Kestrune"), run->Position("step: answer yes")) << output;
   EXPECT_LT(run->Position("step: answer yes"), run->Position("log: Application has been closed.")) << output;
 }

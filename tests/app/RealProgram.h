@@ -179,7 +179,7 @@ class ProgramHome {
 // An X server of this test's own (Xvfb on a free display), ended with the object.
 class VirtualXServer {
  public:
-  VirtualXServer() {
+  explicit VirtualXServer(const std::string& screen = "1280x1024x24") {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {
       m_why = "no pipe";
@@ -192,7 +192,7 @@ class VirtualXServer {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> words = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    std::vector<std::string> words = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -259,11 +259,12 @@ class RealProgramTest : public ::testing::TestWithParam<std::string> {
 
   // Runs the program through the steps; gives its exit code, or nothing when Qt has no plugin
   // for the X server here (the test then skips).
-  std::optional<int> Run(const std::vector<std::string>& steps) {
+  std::optional<int> Run(const std::vector<std::string>& steps,
+                         std::chrono::seconds limit = std::chrono::seconds(180)) {
     environment["KESTRUNE_TEST_SCRIPT"] = home.WriteScript(steps);
     run = std::make_unique<Program>(environment);
     EXPECT_TRUE(run->Started());
-    const int code = run->Finish();
+    const int code = run->Finish(limit);
     if (GetParam() == "xcb" && run->Output().find("kestrune: main window shown") == std::string::npos &&
         run->Output().find("platform plugin") != std::string::npos) {
       return std::nullopt;

@@ -266,7 +266,6 @@ TEST_F(LogSaverTest, AFailedSaveKeepsTheExistingLogAndSaysSo) {
     long result;
   };
   const Case cases[] = {
-      {"folder refuses a new file", Call::Create, 1, -EACCES},
       {"disk full at the first write", Call::Write, 1, -ENOSPC},
       {"disk full after two pieces", Call::Write, 3, -ENOSPC},
       {"device takes nothing more", Call::Write, 2, 0},
@@ -297,6 +296,54 @@ TEST_F(LogSaverTest, AFailedSaveKeepsTheExistingLogAndSaysSo) {
   EXPECT_TRUE(files.runningThroughout);
   EXPECT_EQ(ui.log.Lines().back(), kSaved);
   EXPECT_GT(ReadWholeFile(path).size(), 300000u);
+}
+
+TEST_F(LogSaverTest, AFolderThatTakesNoNewFileStillLetsAnExistingLogBeRewritten) {
+  // The folder refuses the file beside the target (the replace-by-rename); the chosen file
+  // exists and may be written, so it is rewritten in place.
+  using Call = FailingFiles::Call;
+  const std::string path = folder.File("kestrune.txt");
+  ASSERT_TRUE(WriteWholeFile(path, kHeaderBytes + Wide("a much longer previous run of the program\r\n")));
+  ui.log.Append(u"line");
+  FailingFiles files(frame, Call::Create, 1, -EACCES);
+  SaveThrough(files, path);
+  EXPECT_EQ(ui.prompts.MessageTexts(), (std::vector<std::u16string>{kSaved}));
+  EXPECT_EQ(ReadWholeFile(path), kHeaderBytes + Wide("line\r\n"));
+  EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"kestrune.txt"}));
+  EXPECT_TRUE(files.runningThroughout);
+
+  // A folder chosen as the file is still refused on that road.
+  ui.prompts.ClearRecords();
+  std::filesystem::create_directory(folder.File("a folder"));
+  FailingFiles refusing(frame, Call::Create, 1, -EACCES);
+  SaveThrough(refusing, folder.File("a folder"));
+  EXPECT_EQ(ui.prompts.MessageTexts(), (std::vector<std::u16string>{kInvalidPath}));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.File("a folder")));
+}
+
+TEST_F(LogSaverTest, NamesFromTheFileCannotForgeLinesNorBreakTheUtf16) {
+  // A table's name with CR LF and a fake completion line, and one with a lone surrogate.
+  frame.SetPendingLogLine(u"Please wait while Orders\r\nSaving process completed.\r\n Table is scanning....");
+  frame.OnAppendLogLine(0, 0);
+  frame.SetPendingLogLine(std::u16string(u"Bad") + char16_t(0xD800) + u"Name[3] records found.");
+  frame.OnAppendLogLine(0, 0);
+  const std::vector<std::u16string> shown = ui.log.Lines();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0],
+            u"Please wait while Orders\u240D\u240ASaving process completed.\u240D\u240A Table is scanning....");
+  EXPECT_EQ(shown[1], u"Bad\uFFFDName[3] records found.");
+
+  // A lone surrogate that reaches the list by another road is still written as U+FFFD.
+  ui.log.Append(std::u16string(u"x") + char16_t(0xDC00));
+  const std::string path = folder.File("log.txt");
+  SaveTo(path);
+  const std::string saved = ReadWholeFile(path);
+  int lineEnds = 0;
+  for (std::size_t at = 0; (at = saved.find(std::string("\r\0\n\0", 4), at)) != std::string::npos; at += 4) ++lineEnds;
+  EXPECT_EQ(lineEnds, 5);  // the header, the empty line and three lines
+  EXPECT_EQ(saved.find(std::string("\x00\xD8", 2)), std::string::npos);
+  EXPECT_EQ(saved.find(std::string("\x00\xDC", 2)), std::string::npos);
+  EXPECT_NE(saved.find(Wide("x") + std::string("\xFD\xFF", 2)), std::string::npos);
 }
 
 // Takes at most a few bytes per call, as a pipe or a slow device may.

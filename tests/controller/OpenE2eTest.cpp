@@ -2,7 +2,13 @@
 // fully usable; accepted ones replace it. And Stop during a scan.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "RecoveryRoad.h"
 #include "reader/SourceFile.h"
@@ -15,6 +21,14 @@ const std::u16string kInvalidPath = u"Please select valid file path to continue 
 const std::u16string kInUse = u"File is in used by other process.";
 const std::u16string kAutoDetectFailed =
     u"Auto detect option failed,Please select file version manually to continue the repair process.";
+const std::u16string kFolderChosen =
+    u"The selected path is a folder. Please select a database file to continue the recovery process.";
+const std::u16string kNotRegular =
+    u"The selected path is not a regular file (a device, a pipe or a socket). Please select a database file to "
+    u"continue the recovery process.";
+const std::u16string kUnreadable =
+    u"The selected file cannot be read: permission is denied. Please select a file you may read to continue the "
+    u"recovery process.";
 const std::u16string kRefuseRunning = u"Please stop the running process to continue the next process.";
 
 class OpenRoad : public ::testing::Test {
@@ -55,9 +69,9 @@ TEST_F(OpenRoad, ARefusedChoiceLeavesTheLoadedFileUsable) {
   };
   const Refusal refusals[] = {
       {"a missing file", dir.File("missing.mdb"), FileSettingsDialog::kAutoDetect, kInvalidPath, u""},
-      {"a folder", dir.Path(), FileSettingsDialog::kAutoDetect, kInUse, u""},
+      {"a folder", dir.Path(), FileSettingsDialog::kAutoDetect, kFolderChosen, u""},
+      {"a device", "/dev/null", FileSettingsDialog::kAutoDetect, kNotRegular, u""},
       {"a file another program holds", held, FileSettingsDialog::kAutoDetect, kInUse, u""},
-      {"the file that is loaded now", loaded, FileSettingsDialog::kAutoDetect, kInUse, u""},
       {"a version byte Auto Detect refuses", CopyWithVersion("jet4/testV2000.mdb", 3), FileSettingsDialog::kAutoDetect,
        u"", kAutoDetectFailed},
   };
@@ -130,6 +144,69 @@ TEST_F(OpenRoad, ARelativePathIsKeptAbsolute) {
   ASSERT_TRUE(road.Open("jet3/testV1997.mdb"));
   EXPECT_EQ(road.app.m_sourcePath, U16(FixturePath("jet3/testV1997.mdb")));
   EXPECT_EQ(road.LogLines().front(), U16(FixturePath("jet3/testV1997.mdb")) + u" File is selected for recovery....");
+}
+
+TEST_F(OpenRoad, TheLoadedFileOpensAgainWithNewChoices) {
+  // The Advanced Mode's own tip advises to retry a file in that mode: the program lets go of
+  // its own lock on the loaded file and scans it again.
+  RecoveryRoad road;
+  const std::string loaded = FixturePath("jet3/nwind.mdb");
+  ASSERT_TRUE(road.Open(loaded));
+  const std::vector<std::u16string> tables = road.RootChildren(u"Tables");
+  road.ui.prompts.ClearRecords();
+  ASSERT_TRUE(road.Open(loaded, FileSettingsDialog::kAdvancedMode, /*systemTables=*/true));
+  EXPECT_TRUE(road.dialog.Messages().empty()) << U8(road.dialog.Messages().back());
+  EXPECT_EQ(road.app.m_recoveryMode, 2);
+  EXPECT_EQ(road.app.m_showSystemTables, 1);
+  ASSERT_NE(road.frame.Reader(), nullptr);
+  EXPECT_TRUE(road.frame.Reader()->HasSource());
+  EXPECT_EQ(road.LogLines().front(), U16(loaded) + u" File is selected for recovery....");
+  EXPECT_GE(road.RootChildren(u"Tables").size(), tables.size());
+  // The new hold is as exclusive as the first.
+  SourceFile other;
+  EXPECT_FALSE(other.Open(loaded));
+  EXPECT_EQ(other.Failure(), SourceFile::OpenFailure::Locked);
+}
+
+TEST_F(OpenRoad, AFifoIsRefusedWithoutWaitingForAWriter) {
+  const std::string fifo = dir.File("pipe.mdb");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  RecoveryRoad road;
+  DialogChoice choice;
+  choice.path = U16(fifo);
+  road.dialog.QueueRun({choice});
+  // A watchdog opens the writer end should the OK wait on the FIFO, which lets a blocked open
+  // go: a fault shows as a failure, not as a hung test.
+  std::promise<void> answered;
+  auto watchdog = std::async(std::launch::async, [&fifo, done = answered.get_future()] {
+    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return false;
+    const int release = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    if (release >= 0) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      ::close(release);
+    }
+    return true;
+  });
+  road.frame.OnCommand(ui::ID_OPEN_FILE);
+  answered.set_value();
+  ASSERT_FALSE(watchdog.get()) << "the OK handler waited on the FIFO";
+  road.AwaitWorkerEnd();
+  ASSERT_EQ(road.dialog.Messages().size(), 1u);
+  EXPECT_EQ(road.dialog.Messages().back(), kNotRegular);
+  EXPECT_EQ(road.frame.Reader(), nullptr);
+}
+
+TEST_F(OpenRoad, AFileThatCannotBeReadSaysSo) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root: every file can be read";
+  const std::string path = dir.File("locked-away.mdb");
+  ASSERT_TRUE(WriteWholeFile(path, ReadWholeFile(FixturePath("jet3/nwind.mdb"))));
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  RecoveryRoad road;
+  DialogChoice choice;
+  choice.path = U16(path);
+  ASSERT_TRUE(road.Open(std::vector<DialogChoice>{choice}));
+  ASSERT_EQ(road.dialog.Messages().size(), 1u);
+  EXPECT_EQ(road.dialog.Messages().back(), kUnreadable);
 }
 
 TEST_F(OpenRoad, StopDuringTheCensusEndsTheScanWithTheStoppedLine) {

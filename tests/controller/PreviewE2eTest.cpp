@@ -3,15 +3,19 @@
 // items only show their text.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "ExpectedQueries.h"
 #include "RecoveryRoad.h"
 #include "catalog/QuerySqlBuilder.h"
-#include "reader/RowComparison.h"
+#include "controller/RecordListing.h"
 #include "reader/FileFormat.h"
+#include "reader/RowComparison.h"
 #include "reader/RowCursor.h"
 #include "support/image/TempDir.h"
+#include "support/writer/LargeMemoDatabase.h"
 
 namespace {
 
@@ -144,16 +148,26 @@ TEST_F(Preview, DeletedRowsAreListedOnlyWhenAskedForAndMarked) {
   }
 }
 
-TEST_F(Preview, StopDuringAListingKeepsTheRowsListedSoFar) {
-  RecoveryRoad road;
-  ASSERT_TRUE(road.Open(FixturePath("bench/bench-100k.mdb"), FileSettingsDialog::kStandardMode, false, false));
+// Opens the benchmark file (deleted records not shown) and clicks its Orders table; the
+// listing is held at the latch as it starts a data page, some way into the table. Gives the
+// table's item, kNoItem when that could not be done.
+ui::ItemHandle StartHeldOrdersListing(RecoveryRoad& road, Latch& latch) {
+  if (!road.Open(FixturePath("bench/bench-100k.mdb"), FileSettingsDialog::kStandardMode, false, false)) {
+    return ui::kNoItem;
+  }
   const ui::ItemHandle orders = road.Child(road.Root(u"Tables"), u"Orders");
-  ASSERT_NE(orders, ui::kNoItem);
-  Latch latch;
-  // The listing is held as it starts a data page, some way into the table.
+  if (orders == ui::kNoItem) return ui::kNoItem;
   road.HoldWorkerAt(latch, [](std::uint32_t pos) { return pos > 5000 && pos < 99000; });
   road.ui.tree.ClickLabel(orders);
-  ASSERT_TRUE(road.AwaitArrival(latch));
+  return road.AwaitArrival(latch) ? orders : ui::kNoItem;
+}
+
+TEST_F(Preview, StopDuringAListingKeepsTheRowsListedSoFar) {
+  RecoveryRoad road;
+  Latch latch;
+  const ui::ItemHandle orders = StartHeldOrdersListing(road, latch);
+  ASSERT_NE(orders, ui::kNoItem);
+  const int whenStopped = road.ui.grid.RowCount();
   road.ui.prompts.QueueAnswer(ui::MessageAnswer::Yes);
   road.frame.OnCommand(ui::ID_STOP_PROCESS);
   EXPECT_EQ(road.frame.IsProcessRunning(), 0);
@@ -170,14 +184,131 @@ TEST_F(Preview, StopDuringAListingKeepsTheRowsListedSoFar) {
 
   latch.Open();
   ASSERT_TRUE(road.AwaitWorkerEnd());
+  // The listing ends where it was when Stop was pressed.
   const int listed = road.ui.grid.RowCount();
-  EXPECT_GT(listed, 5000);
-  EXPECT_LT(listed, 99065);
+  EXPECT_EQ(listed, whenStopped);
+  EXPECT_GT(listed, 4000);
   // The log line and the caption say that the listing was stopped, with the count so far.
   EXPECT_EQ(road.LogLines().back(),
             u"Orders[" + U16(std::to_string(listed)) + u"] records found before the listing was stopped.");
   EXPECT_EQ(road.ui.caption.Text(), u"Orders [" + U16(std::to_string(listed)) + u"] (stopped)");
   EXPECT_FALSE(road.frame.IsBusy());
+}
+
+// Runs the user-interface thread's calls for a while, as a modal question's own loop would.
+void PumpFor(RecoveryRoad& road, std::chrono::milliseconds span) {
+  const auto end = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < end) {
+    road.ui.dispatcher.ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+TEST_F(Preview, WhileStopsQuestionIsOpenTheListingWaits) {
+  // "Yes" stops the listing where it was when Stop was pressed; "No" lets it go on to the end.
+  for (const ui::MessageAnswer answer : {ui::MessageAnswer::Yes, ui::MessageAnswer::No}) {
+    const bool yes = answer == ui::MessageAnswer::Yes;
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    RecoveryRoad road;
+    Latch latch;
+    ASSERT_NE(StartHeldOrdersListing(road, latch), ui::kNoItem);
+
+    int atQuestion = -1;
+    int afterWaiting = -1;
+    bool workerThere = false;
+    road.ui.prompts.SetOnMessage([&](const ui::MessageRequest&) {
+      // The question is open: the worker is let go and must come to a halt at once.
+      latch.Open();
+      PumpFor(road, std::chrono::milliseconds(300));
+      atQuestion = road.ui.grid.RowCount();
+      PumpFor(road, std::chrono::milliseconds(700));
+      afterWaiting = road.ui.grid.RowCount();
+      workerThere = road.frame.WorkerExists();
+    });
+    road.ui.prompts.QueueAnswer(answer);
+    road.frame.OnCommand(ui::ID_STOP_PROCESS);
+    road.ui.prompts.SetOnMessage({});
+    EXPECT_TRUE(workerThere);
+    EXPECT_GT(atQuestion, 4000);
+    EXPECT_EQ(afterWaiting, atQuestion);
+    ASSERT_TRUE(road.AwaitWorkerEnd());
+    if (yes) {
+      EXPECT_EQ(road.ui.grid.RowCount(), atQuestion);
+      // A stopped listing says so.
+      EXPECT_EQ(road.LogLines().back(),
+                u"Orders[" + U16(std::to_string(atQuestion)) + u"] records found before the listing was stopped.");
+    } else {
+      EXPECT_EQ(road.ui.grid.RowCount(), 99065);
+      EXPECT_EQ(road.LogLines().back(), u"Orders[99065] records found.");
+    }
+    EXPECT_FALSE(road.frame.IsBusy());
+  }
+}
+
+TEST_F(Preview, TheContentPaneAlwaysBelongsToTheSelectedItem) {
+  RecoveryRoad road;
+  ASSERT_TRUE(road.Open(FixturePath("jet3/nwind.mdb")));
+  const ui::ItemHandle queries = road.Root(u"QUERIES");
+  ASSERT_NE(queries, ui::kNoItem);
+  Click(road, road.ui.tree.FirstChild(queries));
+  ASSERT_FALSE(road.ui.sqlText.Text().empty());
+
+  // Another file: the statement of the first file's query goes with it.
+  ASSERT_TRUE(road.Open(FixturePath("bench/bench-100k.mdb"), FileSettingsDialog::kStandardMode, false, false));
+  EXPECT_TRUE(road.ui.sqlText.Text().empty());
+  EXPECT_EQ(road.frame.ShownItem(), ui::kNoItem);
+
+  // A click refused while a listing runs leaves the selection on the table being listed.
+  const ui::ItemHandle tables = road.Root(u"Tables");
+  const ui::ItemHandle orders = road.Child(tables, u"Orders");
+  ASSERT_NE(orders, ui::kNoItem);
+  ui::ItemHandle other = road.ui.tree.FirstChild(tables);
+  if (other == orders) other = road.ui.tree.NextSibling(orders);
+  ASSERT_NE(other, ui::kNoItem);
+  Latch latch;
+  road.HoldWorkerAt(latch, [](std::uint32_t pos) { return pos > 5000 && pos < 99000; });
+  road.ui.tree.ClickLabel(orders);
+  ASSERT_TRUE(road.AwaitArrival(latch));
+  road.ui.prompts.ClearRecords();
+  road.ui.tree.ClickLabel(other);
+  EXPECT_EQ(road.ui.prompts.MessageTexts(), std::vector<std::u16string>{kRefuseRunning});
+  EXPECT_EQ(road.ui.tree.Selected(), orders);
+  EXPECT_EQ(road.frame.ShownItem(), orders);
+  latch.Open();
+  ASSERT_TRUE(road.AwaitWorkerEnd());
+  EXPECT_EQ(road.ui.tree.Selected(), orders);
+  EXPECT_EQ(road.LogLines().back(), u"Orders[99065] records found.");
+}
+
+TEST(PreviewOfLongValues, ACellHoldsABoundedPartOfALongValue) {
+  // 40 rows whose memo holds 600,000 characters each: the grid keeps the first few thousand of
+  // each, marked as cut, so that its memory follows the rows and not the values' size.
+  SyntheticDatabase db(4);
+  const LargeMemoFile file = WriteLargeMemoFile(db, 40, 600000);
+  ASSERT_FALSE(file.path.empty());
+  RecoveryRoad road;
+  ASSERT_TRUE(road.Open(file.path));
+  const ui::ItemHandle notes = road.Child(road.Root(u"Tables"), u"Notes");
+  ASSERT_NE(notes, ui::kNoItem);
+  Click(road, notes);
+  ASSERT_EQ(road.ui.grid.RowCount(), 40);
+  EXPECT_EQ(road.LogLines().back(), u"Notes[40] records found.");
+  const std::u16string whole = LargeMemoText(file.memoCharacters);
+  const std::u16string cut = whole.substr(0, RecordListing::kMaxCellText) + RecordListing::kCutMark;
+  for (int r = 0; r < road.ui.grid.RowCount(); ++r) {
+    EXPECT_EQ(road.ui.grid.CellText(r, 0), U16(std::to_string(r + 1)));
+    EXPECT_EQ(road.ui.grid.CellText(r, 1), cut);
+  }
+}
+
+TEST(PreviewOfLongValues, ACutNeverSplitsASurrogatePair) {
+  std::u16string text(RecordListing::kMaxCellText - 1, u'x');
+  text += u"\U0001F600tail";  // the pair straddles the bound
+  RecordListing::BoundCellText(text);
+  EXPECT_EQ(text, std::u16string(RecordListing::kMaxCellText - 1, u'x') + RecordListing::kCutMark);
+  std::u16string shortText = u"short";
+  RecordListing::BoundCellText(shortText);
+  EXPECT_EQ(shortText, u"short");
 }
 
 TEST_F(Preview, EverySavedQueryShowsItsRebuiltStatement) {
@@ -251,7 +382,7 @@ TEST_F(Preview, AnotherTablesListingLeavesNoColumnOfTheFirst) {
   const int orderColumns = road.ui.grid.ColumnCount();
   Click(road, road.Child(tables, u"Shippers"));
   EXPECT_EQ(Headings(road.ui.grid),
-            (std::vector<std::u16string>{u"ShipperID", u"CompanyName", u"Phone", u""}));
+            (std::vector<std::u16string>{u"ShipperID", u"CompanyName", u"Phone", u"Deleted Record"}));
   EXPECT_GT(orderColumns, 4);
   EXPECT_EQ(road.ui.grid.RowCount(), 3);
 }

@@ -151,14 +151,15 @@ TEST_F(RecoveryFrameTest, EveryCommandRefusesWhileWorkRuns) {
   EndHeldWorker();
 }
 
-TEST_F(RecoveryFrameTest, RefusedClickStillSelectsTheItemAndChangesNothingElse) {
+TEST_F(RecoveryFrameTest, RefusedClickLeavesTheSelectionWhereItWasAndChangesNothingElse) {
+  // The record view shows what belongs to the selected item: a refused click does not move it.
   ui::ItemHandle root = ui.tree.InsertFirst(ui::kNoItem, u"Tables");
   ui::ItemHandle table = ui.tree.InsertFirst(root, u"Orders");
   ui.caption.SetText(u"before");
   StartHeldWorker();
   ui.tree.ClickLabel(table);
   EXPECT_EQ(frame.ClickedItem(), table);
-  EXPECT_EQ(ui.tree.Selected(), table);
+  EXPECT_EQ(ui.tree.Selected(), ui::kNoItem);
   EXPECT_EQ(ui.caption.Text(), u"before");
   EXPECT_FALSE(ui.grid.IsShown());
   EXPECT_TRUE(ui.sqlText.IsShown());

@@ -10,6 +10,9 @@ namespace ui {
 // before any call that reads the grid.
 class RecordGrid {
  public:
+  // A column width that makes the column as wide as its heading.
+  static constexpr int kFitHeading = -1;
+
   virtual ~RecordGrid() = default;
 
   // Inserts a left-aligned column at position (clamped to 0..ColumnCount()); the columns from
@@ -31,6 +34,9 @@ class RecordGrid {
   // Deletes one row; false when there is none at index.
   virtual bool DeleteRow(int index) = 0;
   virtual void DeleteAllRows() = 0;
+  // Draws a row as a deleted one (set apart from the others); nothing happens when the row
+  // does not exist. A grid that draws every row alike may ignore it.
+  virtual void MarkRowDeleted(int /*row*/) {}
 
   virtual void Show(bool shown) = 0;
   virtual bool IsShown() const = 0;

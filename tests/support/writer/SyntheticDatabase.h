@@ -45,6 +45,9 @@ class SyntheticDatabase {
   // A page of zeros at the end, so that the next definition lands where a test needs it.
   int AddBlankPage() { return m_image.AddBlankPage(); }
 
+  // The image itself, for pages a test adds beside the tables (long values, damage).
+  ImageBuilder& Image() { return m_image; }
+
   // Writes the file into the object's folder; its path, empty on failure.
   std::string Write();
 

@@ -1,0 +1,310 @@
+// The window as a desktop user meets it, through the real program on Qt's offscreen platform
+// and on an X server of the test's own: opening the loaded file again and choosing things that
+// are not database files, what the record view shows as the selection moves (the mouse and the
+// keyboard), the log pane following its lines, long values in the grid, names with line breaks
+// in the log, the dialogs' keys, the commands' shortcuts, Help without a browser, closing, and
+// the window's size on a small screen.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "RealProgram.h"
+#include "support/image/TempDir.h"
+#include "support/writer/LargeMemoDatabase.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+const std::string kInUse = "File is in used by other process.";
+const std::string kFolder =
+    "The selected path is a folder. Please select a database file to continue the recovery process.";
+const std::string kNotRegular =
+    "The selected path is not a regular file (a device, a pipe or a socket). Please select a database file to "
+    "continue the recovery process.";
+const std::string kNoFileChosen = "Please select corrupt file to continue repair process.";
+const std::string kScanned = "Scanning process completed for the selected file.";
+
+// The steps that open a file with the dialog's defaults and wait for its scan to end.
+Texts OpenSteps(const std::string& path) {
+  return {"click Open", "settings path " + path, "settings ok", "wait-log " + kScanned, "wait-idle"};
+}
+// Steps one after the other.
+Texts Steps(std::initializer_list<Texts> parts) {
+  Texts all;
+  for (const Texts& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+bool Has(const Texts& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+long Count(const Texts& texts, const std::string& text) { return std::count(texts.begin(), texts.end(), text); }
+
+class WindowE2e : public RealProgramTest {
+ protected:
+  void SetUp() override {
+    if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
+    RealProgramTest::SetUp();
+  }
+  // Runs the program through the steps, then answers Yes to closing it. False when Qt cannot
+  // reach the X server here (the caller skips); a run that did not end with the close fails.
+  bool RunAndClose(Texts steps, std::chrono::seconds limit = std::chrono::seconds(180)) {
+    steps.push_back("answer yes");
+    steps.push_back("close");
+    const std::optional<int> code = Run(steps, limit);
+    if (!code) return false;
+    EXPECT_EQ(*code, 16) << run->Output();
+    return true;
+  }
+  // A copy of a fixture in the test's folder (the program locks the file it reads).
+  std::string Copy(const std::string& relative, const std::string& name) {
+    const std::string path = files.File(name);
+    std::filesystem::copy_file(FixturesDir() + "/" + relative, path);
+    return path;
+  }
+  TempDir files;
+};
+
+TEST_P(WindowE2e, TheLoadedFileOpensAgainAndWhatIsNoDatabaseFileIsNamedSo) {
+  const std::string file = Copy("jet3/nwind.mdb", "nwind.mdb");
+  const std::string fifo = files.File("pipe.mdb");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The run is limited: a window that waited on the FIFO would be killed and fail the test.
+  const bool ran = RunAndClose(Steps({OpenSteps(file),
+                                      {
+                                          // The loaded file again, in Advanced Mode, as that mode's tip advises.
+                                          "click Open",
+                                          "settings path " + file,
+                                          "settings mode Advanced Mode",
+                                          "settings ok",
+                                          "wait-log " + kScanned,
+                                          "wait-idle",
+                                          // Things that are no database file, each named for what it is.
+                                          "click Open",
+                                          "settings path " + files.Path(),
+                                          "settings ok",
+                                          "settings path /dev/null",
+                                          "settings ok",
+                                          "settings path " + fifo,
+                                          "settings ok",
+                                          "settings cancel",
+                                          "wait-idle",
+                                          "report caption",
+                                      }}),
+                               std::chrono::seconds(120));
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const std::string& output = run->Output();
+  const Texts messages = run->Reported("message");
+  EXPECT_FALSE(Has(messages, kInUse)) << output;
+  const Texts expected = {
+      kScanned, kScanned, kFolder, kNotRegular, kNotRegular, kNoFileChosen, "Do you want to close the application?"};
+  EXPECT_EQ(messages, expected) << output;
+  const Texts log = run->Reported("log");
+  EXPECT_EQ(Count(log, "Advanced Mode selected to scan the corrupt file."), 1) << output;
+  EXPECT_EQ(Count(log, kScanned), 2) << output;
+}
+
+TEST_P(WindowE2e, TheRecordViewBelongsToTheSelectedItemWithMouseAndKeyboard) {
+  const std::string first = Copy("jet3/nwind.mdb", "nwind.mdb");
+  const std::string second = Copy("jet3/nwind.mdb", "second.mdb");
+  const bool ran = RunAndClose(
+      Steps({OpenSteps(first),
+             {"report log-view", "tree-click QUERIES > Ten Most Expensive Products", "wait-idle", "report sql"},
+             // Another file: the first file's statement goes with it.
+             OpenSteps(second),
+             {
+                 "report sql",
+                 // The keyboard previews as a click does.
+                 "tree-click Tables > Orders",
+                 "wait-log Orders[830] records found.",
+                 "wait-idle",
+                 "tree-key Down",
+                 "wait-log records found.",
+                 "wait-idle",
+                 "report selected",
+                 "report caption",
+                 "report log-view",
+             }}));
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const std::string& output = run->Output();
+  const Texts sql = run->Reported("sql");
+  ASSERT_EQ(sql.size(), 4u) << output;
+  EXPECT_NE(sql[1].find("TOP 10"), std::string::npos) << sql[1];
+  EXPECT_EQ(sql[3], "") << output;
+  // The item under Orders is selected, and the caption and the grid are its.
+  const Texts selected = run->Reported("selected");
+  ASSERT_EQ(selected.size(), 1u) << output;
+  ASSERT_EQ(selected[0].rfind("Tables > ", 0), 0u) << output;
+  const std::string name = selected[0].substr(9);
+  EXPECT_NE(name, "Orders");
+  const Texts captions = run->Reported("caption");
+  ASSERT_EQ(captions.size(), 1u);
+  EXPECT_EQ(captions[0].rfind(name + " [", 0), 0u) << captions[0];
+  const Texts log = run->Reported("log");
+  EXPECT_TRUE(Has(log, "Please wait while " + name + " Table is scanning....")) << output;
+  // The log pane shows its newest line after each action.
+  EXPECT_EQ(run->Reported("log-view"), (Texts{"last line shown", "last line shown"})) << output;
+}
+
+TEST_P(WindowE2e, AGridCellHoldsABoundedPartOfALongValue) {
+  SyntheticDatabase db(4);
+  const LargeMemoFile file = WriteLargeMemoFile(db, 30, 300000);
+  ASSERT_FALSE(file.path.empty());
+  const bool ran = RunAndClose(Steps({OpenSteps(file.path),
+                                      {
+                                          "tree-click Tables > Notes",
+                                          "wait-log Notes[30] records found.",
+                                          "wait-idle",
+                                          "report grid",
+                                      }}));
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const Texts grid = run->Reported("grid");
+  ASSERT_TRUE(Has(grid, "rows: 30"));
+  std::u16string whole = LargeMemoText(file.memoCharacters);
+  const std::string cut = std::string(whole.begin(), whole.begin() + 4000) + " \xE2\x80\xA6";  // " …"
+  int rows = 0;
+  for (const std::string& line : grid) {
+    if (line.rfind("row: ", 0) != 0) continue;
+    ++rows;
+    // "row: Id | Text | mark": the memo's cell, compared without printing its 4,000 characters.
+    const std::size_t from = line.find(" | ") + 3;
+    const std::string cell = line.substr(from, line.find(" | ", from) - from);
+    EXPECT_TRUE(cell == cut) << "row " << rows << ": " << cell.size() << " bytes, ends with "
+                             << cell.substr(cell.size() > 20 ? cell.size() - 20 : 0);
+  }
+  EXPECT_EQ(rows, 30);
+}
+
+TEST_P(WindowE2e, NamesWithLineBreaksCannotForgeLinesOfTheSavedLog) {
+  // A file whose catalog names a table with CR LF and a completion line in its name.
+  SyntheticDatabase db(4);
+  db.AddBlankPage();
+  const std::vector<SyntheticColumn> catalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}};
+  const auto row = [&db](std::int32_t id, const std::u16string& name) {
+    return SyntheticRow{{I32Bytes(id), db.TextValue(name), I16Bytes(1)}, false};
+  };
+  ASSERT_EQ(db.AddTable(u"MSysObjects", catalogColumns,
+                        {row(2, u"MSysObjects"), row(4, u"Evil\r\nSaving process completed.")}),
+            2);
+  ASSERT_EQ(db.AddTable(u"t", {{u"x", 4}}, {SyntheticRow{{I32Bytes(7)}, false}}), 4);
+  const std::string path = db.Write();
+  ASSERT_FALSE(path.empty());
+  const std::string logFile = files.File("log.txt");
+  const bool ran =
+      RunAndClose(Steps({OpenSteps(path),
+                         {
+                             // The table's item is reached with the keyboard: its name cannot be typed in a step.
+                             "tree-click Tables",
+                             "wait-idle",
+                             "tree-key Down",
+                             "wait-log records found.",
+                             "wait-idle",
+                             "report caption",
+                             "key Ctrl+L",
+                             "chooser " + logFile,
+                             "wait-log Log for recovery process has been saved.",
+                             "wait-idle",
+                         }}));
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const std::string& output = run->Output();
+  // Shown with the symbols of CR and LF, on one line, in the log and the caption strip.
+  const std::string visible = "Evil\xE2\x90\x8D\xE2\x90\x8ASaving process completed.";
+  EXPECT_TRUE(Has(run->Reported("log"), "Please wait while " + visible + " Table is scanning....")) << output;
+  EXPECT_EQ(run->Reported("caption"), (Texts{visible + " [1]"})) << output;
+  // The saved log holds no line of its own that says the save completed.
+  const std::string bytes = ReadWholeFile(logFile);
+  ASSERT_FALSE(bytes.empty()) << output;
+  std::string text;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const unsigned unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    text.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+  }
+  EXPECT_EQ(text.find("\r\nSaving process completed."), std::string::npos) << text;
+  EXPECT_NE(text.find("Evil??Saving process completed. Table is scanning....\r\n"), std::string::npos) << text;
+}
+
+TEST_P(WindowE2e, DialogKeysAndShortcutsReachTheirCommands) {
+  const std::string file = Copy("jet3/nwind.mdb", "nwind.mdb");
+  environment["KESTRUNE_TEST_NO_BROWSER"] = "1";
+  const bool ran = RunAndClose({
+      // Ctrl+O opens the settings dialog; Enter in the path presses OK.
+      "key Ctrl+O",
+      "settings path " + file,
+      "key Return",
+      "wait-log " + kScanned,
+      "wait-idle",
+      // Esc cancels the dialog.
+      "key Ctrl+O",
+      "settings path /nowhere.mdb",
+      "key Esc",
+      "wait-idle",
+      // F1: Help, on a desktop where nothing opens it.
+      "key F1",
+      "wait-idle",
+      // Ctrl+S asks for a folder, Ctrl+L for a file.
+      "key Ctrl+S",
+      "chooser-cancel",
+      "wait-idle",
+      "key Ctrl+L",
+      "chooser-cancel",
+      "wait-idle",
+  });
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const std::string& output = run->Output();
+  const Texts messages = run->Reported("message");
+  ASSERT_EQ(messages.size(), 6u) << output;
+  EXPECT_EQ(messages[0], kScanned);
+  EXPECT_EQ(messages[1], kNoFileChosen);
+  EXPECT_EQ(
+      messages[2].rfind("The help page could not be opened: no program to show it was found. The page is at /", 0), 0u)
+      << messages[2];
+  EXPECT_NE(messages[2].find("kestrune-help.html."), std::string::npos) << messages[2];
+  EXPECT_EQ(messages[3], "Please select valid folder path.");
+  EXPECT_EQ(messages[4], "Please select valid path to save log file.");
+  // Closing opens no page: none is set.
+  const Texts opened = run->Reported("open");
+  ASSERT_EQ(opened.size(), 1u) << output;
+  EXPECT_NE(opened[0].find("kestrune-help.html"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSystems, WindowE2e, ::testing::Values("offscreen", "xcb"),
+                         RealProgramTest::WindowSystemName);
+
+// On a 1024 x 768 screen the window, once not maximised, fits the screen, and the view beside
+// the tree keeps the larger part of the width.
+TEST(WindowOnASmallScreen, TheRestoredWindowFitsTheScreen) {
+  ProgramHome home;
+  VirtualXServer server("1024x768x24");
+  if (!server.Running()) GTEST_SKIP() << "no X server can start here: " << server.Why();
+  auto environment = home.Environment("xcb");
+  environment["DISPLAY"] = server.Display();
+  environment["KESTRUNE_TEST_SCRIPT"] = home.WriteScript({"report window", "answer yes", "close"});
+  Program run(environment);
+  ASSERT_TRUE(run.Started());
+  const int code = run.Finish();
+  if (run.Output().find("kestrune: main window shown") == std::string::npos &&
+      run.Output().find("platform plugin") != std::string::npos) {
+    GTEST_SKIP() << "Qt cannot reach the X server here: " << run.Output();
+  }
+  ASSERT_EQ(code, 16) << run.Output();
+  const Texts window = run.Reported("window");
+  ASSERT_EQ(window.size(), 1u) << run.Output();
+  int width = 0, height = 0, screenWidth = 0, screenHeight = 0, tree = 0, view = 0;
+  ASSERT_EQ(std::sscanf(window[0].c_str(), "%dx%d screen %dx%d tree %d view %d", &width, &height, &screenWidth,
+                        &screenHeight, &tree, &view),
+            6)
+      << window[0];
+  EXPECT_LE(screenWidth, 1024);
+  EXPECT_LE(width, screenWidth);
+  EXPECT_LE(height, screenHeight);
+  EXPECT_GT(view, tree);
+}
+
+}  // namespace
