@@ -30,7 +30,20 @@ std::u16string QtLogList::Line(int index) const {
 }
 
 CoalescedView::CoalescedView(ui::Dispatcher& dispatcher, std::function<void()> show)
-    : m_dispatcher(dispatcher), m_show(std::move(show)) {}
+    : m_dispatcher(dispatcher), m_show(std::move(show)) {
+  m_timer.setSingleShot(true);
+  QObject::connect(&m_timer, &QTimer::timeout, [this] { ShowNow(); });
+}
+
+void CoalescedView::ShowNow() {
+  m_timer.stop();
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_posted = false;
+    m_lastShown = std::chrono::steady_clock::now();
+  }
+  m_show();
+}
 
 void CoalescedView::Changed() {
   if (m_dispatcher.OnUiThread()) {
@@ -43,11 +56,16 @@ void CoalescedView::Changed() {
     m_posted = true;
   }
   m_dispatcher.Post([this] {
+    std::chrono::steady_clock::duration wait{};
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_posted = false;
+      wait = m_lastShown + kShowInterval - std::chrono::steady_clock::now();
     }
-    m_show();
+    if (wait <= std::chrono::steady_clock::duration::zero()) {
+      ShowNow();
+    } else {
+      m_timer.start(std::chrono::ceil<std::chrono::milliseconds>(wait));
+    }
   });
 }
 
