@@ -40,20 +40,26 @@ void CoalescedView::ShowNow() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_posted = false;
+    m_urgentPosted = false;
     m_lastShown = std::chrono::steady_clock::now();
   }
   m_show();
 }
 
-void CoalescedView::Changed() {
+void CoalescedView::Changed(bool urgent) {
   if (m_dispatcher.OnUiThread()) {
     m_show();
     return;
   }
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_posted) return;
+    if (urgent ? m_urgentPosted : m_posted) return;
     m_posted = true;
+    m_urgentPosted = m_urgentPosted || urgent;
+  }
+  if (urgent) {
+    m_dispatcher.Post([this] { ShowNow(); });
+    return;
   }
   m_dispatcher.Post([this] {
     std::chrono::steady_clock::duration wait{};
@@ -79,7 +85,7 @@ void QtProgressBar::SetRange(std::uint32_t low, std::uint32_t high) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_state.SetRange(low, high);
   }
-  m_view.Changed();
+  m_view.Changed(true);
 }
 
 void QtProgressBar::SetPos(std::uint32_t pos) {
@@ -95,7 +101,7 @@ void QtProgressBar::Show(bool shown) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_state.shown = shown;
   }
-  m_view.Changed();
+  m_view.Changed(true);
 }
 
 std::uint32_t QtProgressBar::Low() const {
