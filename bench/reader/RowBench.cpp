@@ -58,11 +58,11 @@ std::uint32_t StoredKey(const std::string& path) {
 // checksum keeps the reads from being optimised away.
 double ReadEveryPage(const MdbParent& reader, std::uint64_t& checksum) {
   const auto pageSize = static_cast<std::uint64_t>(reader.PageSize());
-  const std::uint64_t pages = reader.m_sourceFile->Length().value_or(0) / pageSize;
+  const std::uint64_t pages = reader.SourceLength() / pageSize;
   std::vector<std::uint8_t> buffer(pageSize);
   const auto started = Clock::now();
   for (std::uint64_t p = 0; p < pages; ++p) {
-    if (reader.m_sourceFile->ReadAt(p * pageSize, buffer) > 0) checksum += buffer[p % pageSize];
+    if (reader.Source()->ReadAt(p * pageSize, buffer) > 0) checksum += buffer[p % pageSize];
   }
   return SecondsSince(started);
 }
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   } else {
     reader = std::make_unique<Mdb_Info>();
   }
-  reader->m_databaseKey = StoredKey(path);
+  reader->SetDatabaseKey(StoredKey(path));
   if (!reader->OpenSourceFile(Utf8ToUtf16(path))) {
     std::fprintf(stderr, "cannot open %s\n", path.c_str());
     return 1;
@@ -137,9 +137,9 @@ int main(int argc, char** argv) {
   std::printf("read_s: %.4f\n", readSeconds);
   std::printf("census_s: %.4f\n", censusSeconds);
   std::printf("decode_s: %.4f\n", decodeSeconds);
-  std::printf("pages_per_s: %.0f\n", static_cast<double>(reader->m_pageCount) / d);
+  std::printf("pages_per_s: %.0f\n", static_cast<double>(reader->PageCount()) / d);
   std::printf("rows_per_s: %.0f\n", static_cast<double>(rows) / d);
-  std::printf("mb_per_s: %.1f\n", static_cast<double>(reader->m_fileLength) / 1e6 / d);
+  std::printf("mb_per_s: %.1f\n", static_cast<double>(reader->FileLength()) / 1e6 / d);
   std::printf("peak_rss_mb: %.1f\n", static_cast<double>(PeakResidentKilobytes()) / 1024.0);
   std::printf("ratio: %.2f\n", readSeconds > 0 ? decodeSeconds / readSeconds : 0.0);
   std::fprintf(stderr, "%llu rows, %llu text units, checksum %llu\n", static_cast<unsigned long long>(rows),

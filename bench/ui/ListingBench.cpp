@@ -26,7 +26,7 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 ReaderPtr OpenReader(const std::string& path) {
   ReaderPtr reader = AdoptReader(new Mdb_Info());
   if (!reader->OpenSourceFile(Utf8ToUtf16(path))) return nullptr;
-  reader->m_databaseKey = 0;
+  reader->SetDatabaseKey(0);
   if (!reader->ScanPages()) return nullptr;
   return reader;
 }

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "base/Utf.h"
-#include "reader/Mdb3_Info.h"
-#include "reader/Mdb_Info.h"
+#include "reader/GenerationProbe.h"
+#include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
 #include "writer/RepairedDatabaseWriter.h"
 
@@ -36,16 +36,11 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 }
 
 std::unique_ptr<MdbParent> OpenReader(const std::string& path, int generation) {
-  std::unique_ptr<MdbParent> reader;
-  if (generation == 3) {
-    reader = std::make_unique<Mdb3_Info>();
-  } else {
-    reader = std::make_unique<Mdb_Info>();
-  }
+  std::unique_ptr<MdbParent> reader = NewReader(generation);
   std::ifstream in(path, std::ios::binary);
   std::uint8_t head[66] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);
-  if (in.gcount() == sizeof head) reader->m_databaseKey = u32le(ByteView(head, sizeof head), 62);
+  if (in.gcount() == sizeof head) reader->SetDatabaseKey(u32le(ByteView(head, sizeof head), 62));
   if (!reader->OpenSourceFile(Utf8ToUtf16(path)) || !reader->ScanPages()) return nullptr;
   return reader;
 }
@@ -142,11 +137,10 @@ double ThroughSqlite(const std::string& file, int generation, const std::string&
     std::string create = "CREATE TABLE t" + std::to_string(++n) + " (";
     std::string insert = "INSERT INTO t" + std::to_string(n) + " VALUES (";
     for (std::int32_t c = 0; c < columns; ++c) {
-      const std::uint8_t type = generation == 3 ? reader->m_columns3[static_cast<std::size_t>(c)].descriptor.type()
-                                                : reader->m_columns[static_cast<std::size_t>(c)].descriptor.type();
+      const std::uint8_t type = reader->ColumnAt(c).type;
       types.push_back(type);
       create += (c ? ", " : "") + Quoted(reader->ColumnName(c) + u"_" + Utf8ToUtf16(std::to_string(c))) + " " +
-                Utf16ToUtf8(RepairedDatabaseWriter::DdlTypeName(type, generation));
+                Utf16ToUtf8(reader->TypeInfo(type).ddlWord);
       insert += c ? ", ?" : "?";
     }
     if (!Check(sqlite3_exec(db, (create + ")").c_str(), nullptr, nullptr, nullptr), db)) return -1;
@@ -160,7 +154,7 @@ double ThroughSqlite(const std::string& file, int generation, const std::string&
         const std::uint8_t type = types[static_cast<std::size_t>(c)];
         RowCell& cell = row[static_cast<std::size_t>(c)];
         const int slot = c + 1;
-        if (type == OleObject) {
+        if (type == TypeCode(ColumnType::OleObject)) {
           reader->CellText(c, &row, cursor.Page(), CellTextMode::Writer);
           if (cell.HasData() && cell.length > 0) {
             sqlite3_bind_blob64(stmt, slot, cell.data.data(), static_cast<sqlite3_uint64>(cell.length),
@@ -172,8 +166,8 @@ double ThroughSqlite(const std::string& file, int generation, const std::string&
           continue;
         }
         const std::u16string text = reader->CellText(c, &row, cursor.Page(), CellTextMode::Writer);
-        if (text.empty() || text == u" " || (type == Boolean && text == u"0")) {
-          if (type == Boolean) {
+        if (text.empty() || text == u" " || (type == TypeCode(ColumnType::Boolean) && text == u"0")) {
+          if (type == TypeCode(ColumnType::Boolean)) {
             sqlite3_bind_int(stmt, slot, 0);
           } else {
             sqlite3_bind_null(stmt, slot);
@@ -182,14 +176,14 @@ double ThroughSqlite(const std::string& file, int generation, const std::string&
         }
         any = true;
         switch (type) {
-          case Boolean:
-          case Byte:
-          case Integer:
-          case LongInteger:
+          case TypeCode(ColumnType::Boolean):
+          case TypeCode(ColumnType::Byte):
+          case TypeCode(ColumnType::Integer):
+          case TypeCode(ColumnType::LongInteger):
             sqlite3_bind_int64(stmt, slot, std::strtoll(Utf16ToUtf8(text).c_str(), nullptr, 10));
             break;
-          case Single:
-          case Double:
+          case TypeCode(ColumnType::Single):
+          case TypeCode(ColumnType::Double):
             sqlite3_bind_double(stmt, slot, std::strtod(Utf16ToUtf8(text).c_str(), nullptr));
             break;
           default:

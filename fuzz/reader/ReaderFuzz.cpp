@@ -15,6 +15,7 @@
 
 #include "reader/ByteSource.h"
 #include "reader/Bytes.h"
+#include "reader/ColumnTypes.h"
 #include "reader/FileFormat.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
@@ -22,30 +23,25 @@
 
 namespace {
 
-// Every column type, fixed and variable, their fixed values overlapping.
-struct TypeColumn {
-  std::uint8_t type;
-  bool fixed;
-  std::uint16_t length;
-};
-constexpr TypeColumn kEveryType[] = {
-    {1, true, 0},  {2, true, 1},  {3, true, 2},    {4, true, 4},   {5, true, 8},   {6, true, 4},
-    {7, true, 8},  {8, true, 8},  {15, true, 16},  {16, true, 17}, {9, false, 255}, {10, false, 255},
-    {11, false, 0}, {12, false, 0}, {18, false, 0}, {13, false, 0},
-};
+// A code no generation knows: its values are kept as their bytes.
+constexpr std::uint8_t kUnknownCode = 13;
 
+// A column list of every type the format knows, laid out as the table of column
+// types gives them, and one of a code it does not know; their fixed values overlap.
 void InstallEveryType(MdbParent& reader) {
-  reader.m_columns.clear();
-  reader.m_columns3.clear();
+  std::vector<ColumnTypeInfo> types(KnownColumnTypes().begin(), KnownColumnTypes().end());
+  types.push_back(ColumnTypeOf(kUnknownCode, reader.Generation()));
+  types.back().code = kUnknownCode;
+  std::vector<ColumnLayout> columns;
   std::uint16_t fixedOffset = 0;
   std::uint16_t varIndex = 0;
   std::uint16_t number = 0;
-  for (const TypeColumn& c : kEveryType) {
+  for (const ColumnTypeInfo& c : types) {
     const std::uint16_t offset = c.fixed ? fixedOffset : 0;
     const std::uint16_t index = c.fixed ? 0 : varIndex++;
     if (c.fixed) fixedOffset = static_cast<std::uint16_t>(fixedOffset + c.length / 2);
     ColumnFields fields;
-    fields.type = c.type;
+    fields.type = c.code;
     fields.columnNumber = number;
     fields.variableIndex = index;
     fields.sortIndex = number;
@@ -53,21 +49,14 @@ void InstallEveryType(MdbParent& reader) {
     fields.flags = c.fixed ? 0x13 : 0x12;
     fields.fixedOffset = offset;
     fields.length = c.length;
-    if (reader.Generation() == 3) {
-      reader.m_columns3.push_back({ColumnDescriptor3::From(fields), {}});
-    } else {
-      reader.m_columns.push_back({ColumnDescriptor::From(fields), {}});
-    }
+    columns.push_back({fields, {}});
     ++number;
   }
-  reader.m_tableDef.setColumnCount(number);
-  reader.m_tableDef3.setColumnCount(number);
+  reader.UseColumns(columns);
 }
 
 bool IsOleColumn(const MdbParent& reader, std::int32_t i) {
-  const auto at = static_cast<std::size_t>(i);
-  if (reader.Generation() == 3) return at < reader.m_columns3.size() && reader.m_columns3[at].descriptor.type() == 11;
-  return at < reader.m_columns.size() && reader.m_columns[at].descriptor.type() == 11;
+  return reader.TypeInfo(reader.ColumnAt(i).type).form == CellForm::OleObject;
 }
 
 // Every cell of a row formatted in one of the modes.
@@ -82,12 +71,12 @@ void FormatRow(MdbParent& reader, RowPtr& row, std::int32_t page, std::int32_t s
   reader.FreeBuffer(row);
 }
 
-// The first rows of the current page. Row numbers whose entries cannot lie in
-// the page are left to the unit tests: a damaged row count would make most of
-// the run read nothing.
-void DecodePageRows(MdbParent& reader, std::int32_t maxRows) {
-  const std::int32_t page = reader.m_currentPage;
-  const std::int32_t rows = std::min<std::int32_t>({reader.m_pageRowCount, maxRows,
+// The first of the stored rows of the current page. Row numbers whose entries
+// cannot lie in the page are left to the unit tests: a damaged row count would
+// make most of the run read nothing.
+void DecodePageRows(MdbParent& reader, std::int32_t storedRows, std::int32_t maxRows) {
+  const std::int32_t page = reader.CurrentPage();
+  const std::int32_t rows = std::min<std::int32_t>({storedRows, maxRows,
                                                     (reader.PageSize() - reader.RowCountOffset()) / 2});
   for (std::int32_t j = 0; j < rows; ++j) {
     RowPtr row = reader.ReadRow(j);
@@ -96,18 +85,16 @@ void DecodePageRows(MdbParent& reader, std::int32_t maxRows) {
 }
 
 void Exercise(MdbParent& reader, ByteView input) {
-  reader.m_databaseKey = ReadDatabaseKey(input);
+  reader.SetDatabaseKey(ReadDatabaseKey(input));
   if (!reader.OpenSource(std::make_unique<MemorySource>(std::vector<std::uint8_t>(input.begin(), input.end())))) return;
   TableDefPageList tables = reader.ScanPages();
   if (!tables) return;
-  reader.m_collectIndexes = 1;
   for (std::int32_t table : *tables) {
     reader.NameColumnIndex(table);  // a lookup loads the definition too
-    reader.m_indexInfos.clear();
+    reader.ReadIndexes(table);
     reader.TableRowCount(table);
     if (!reader.LoadTableDef(table)) continue;
     reader.ColumnName(0);
-    reader.m_indexInfos.clear();
     for (RowCursor rows(reader, table); rows.Next();) FormatRow(reader, rows.CurrentRow(), rows.Page(), rows.Slot());
     // The long value of the first rows' columns, through the table's n-th row.
     for (std::int64_t ordinal = 0; ordinal < 2; ++ordinal) {
@@ -121,13 +108,13 @@ void Exercise(MdbParent& reader, ByteView input) {
   // every type.
   InstallEveryType(reader);
   std::size_t decodedPages = 0;
-  for (std::size_t page = 1; page < reader.m_pageOwners.size() && decodedPages < 16; ++page) {
-    const std::int32_t owner = reader.m_pageOwners[page];
+  for (std::size_t page = 1; page < reader.PageOwners().size() && decodedPages < 16; ++page) {
+    const std::int32_t owner = reader.PageOwners()[page];
     if (owner == 0) continue;
     ++decodedPages;
-    reader.m_currentPage = static_cast<std::int32_t>(page);
-    reader.m_pageRowCount = static_cast<std::uint16_t>(reader.PageRowCount(reader.m_currentPage));
-    DecodePageRows(reader, 64);
+    reader.SetCurrentPage(static_cast<std::int32_t>(page));
+    const auto storedRows = static_cast<std::uint16_t>(reader.PageRowCount(reader.CurrentPage()));
+    DecodePageRows(reader, storedRows, 64);
   }
   reader.UseBuiltInCatalogColumns();
 }
@@ -144,7 +131,7 @@ void ExerciseDamagedTypes(MdbParent& reader, ByteView input) {
     copy[at] = static_cast<std::uint8_t>(0xE0 | (damaged++ & 0x0F));
   }
   if (damaged == 0) return;
-  reader.m_databaseKey = ReadDatabaseKey(copy);
+  reader.SetDatabaseKey(ReadDatabaseKey(copy));
   if (!reader.OpenSource(std::make_unique<MemorySource>(std::move(copy)))) return;
   TableDefPageList tables = reader.ScanPages();
   if (!tables) return;

@@ -8,8 +8,8 @@
 #include "controller/RecordListing.h"
 #include "controller/RecoveryFrame.h"
 #include "controller/VersionDetection.h"
-#include "reader/Mdb3_Info.h"
-#include "reader/Mdb_Info.h"
+#include "reader/GenerationProbe.h"
+#include "reader/MdbParent.h"
 #include "reader/SourceFile.h"
 
 namespace {
@@ -51,7 +51,7 @@ void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
     m_frame.MessageBox(kAutoDetectFailed);
     return;
   }
-  ReaderPtr reader = version->generation == 3 ? AdoptReader(new Mdb3_Info()) : AdoptReader(new Mdb_Info());
+  ReaderPtr reader = AdoptReader(NewReader(version->generation).release());
   reader->SetDatabaseKey(version->databaseKey);
   reader->OpenSource(std::move(probe));
 

@@ -4,6 +4,7 @@
 #include "catalog/CatalogScan.h"
 #include "controller/RecordListing.h"
 #include "controller/RecoveryFrame.h"
+#include "reader/GenerationProbe.h"
 #include "reader/MdbParent.h"
 
 namespace {
@@ -54,8 +55,9 @@ void ScanWorker::Run() {
 
   f.LogLine(settings.m_recoveryMode == 1 ? u"Standard Mode selected to scan the corrupt file."
                                          : u"Advanced Mode selected to scan the corrupt file.");
-  if (settings.m_formatGeneration == 3) f.LogLine(u"File version \"Access 97\" is selected.");
-  if (settings.m_formatGeneration == 4) f.LogLine(u"File version \"Access(2000-2010)\" is selected.");
+  if (const std::u16string_view version = FileVersionName(settings.m_formatGeneration); !version.empty()) {
+    f.LogLine(u"File version \"" + std::u16string(version) + u"\" is selected.");
+  }
   if (settings.m_showSystemTables == 1) f.LogLine(u"User has selected \"Show system Tables\" option.");
   if (settings.m_showDeletedRecords == 1) f.LogLine(u"User has selected \"Deleted records\" option.");
 

@@ -34,15 +34,15 @@ std::optional<DetectedVersion> DetectVersion(std::unique_ptr<ByteSource>& source
   const ByteSource& probe = *source;
   if (versionChoice == FileSettingsDialog::kAccess97 || versionChoice == FileSettingsDialog::kAccess2000To2010) {
     DetectedVersion manual;
-    manual.generation = versionChoice == FileSettingsDialog::kAccess97 ? 3 : 4;
+    manual.generation = versionChoice == FileSettingsDialog::kAccess97 ? kOlderGeneration : kNewerGeneration;
     manual.databaseKey = StoredDatabaseKey(probe, 0);
     return manual;
   }
   if (HeaderReadsAsHeader(probe)) {
-    const std::uint8_t version = ByteAt(probe, kHeaderVersionOffset);
-    if (ByteAt(probe, kProbeOffset) != 0 || version > 2) return std::nullopt;
+    const std::optional<int> generation = GenerationOfHeaderVersion(ByteAt(probe, kHeaderVersionOffset));
+    if (ByteAt(probe, kProbeOffset) != 0 || !generation) return std::nullopt;
     DetectedVersion detected;
-    detected.generation = version == 0 ? 3 : 4;
+    detected.generation = *generation;
     detected.databaseKey = StoredDatabaseKey(probe, 0);
     return detected;
   }

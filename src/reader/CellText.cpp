@@ -221,87 +221,81 @@ std::u16string MdbParent::CurrencyText(const Row& row, std::int32_t column) {
 
 std::u16string MdbParent::CellText(std::int32_t column, Row* row, std::int32_t page, CellTextMode mode) {
   const bool older = Generation() == 3;
-  const std::size_t listed = older ? m_columns3.size() : m_columns.size();
-  if (column < 0 || static_cast<std::size_t>(column) >= listed) return {};
+  if (column < 0 || column >= ColumnCount()) return {};
   if (row == nullptr || static_cast<std::size_t>(column) >= row->size()) return {};
   RowCell& cell = (*row)[static_cast<std::size_t>(column)];
-  const std::uint8_t type = older ? m_columns3[static_cast<std::size_t>(column)].descriptor.type()
-                                  : m_columns[static_cast<std::size_t>(column)].descriptor.type();
-  if (older && !cell.HasData() && type != Boolean) return {};
+  const ColumnFields fields = ColumnAt(column);
+  const ColumnTypeInfo& type = TypeInfo(fields.type);
+  if (older && !cell.HasData() && type.form != CellForm::YesNo) return {};
 
   const bool writer = mode == CellTextMode::Writer;
   const bool value = cell.HasData() && cell.isNull == 0;
   bool keepBytes = false;
   const std::int32_t textLimit = older ? OlderLayout::kMaxInlineValueLength : NewerLayout::kMaxInlineValueLength;
   std::u16string text = u" ";
-  switch (type) {
-    case Boolean:
+  switch (type.form) {
+    case CellForm::YesNo:
       if (cell.isNull == 0) {
         text = writer ? u"-1" : u"True";
       } else {
         text = writer ? u"0" : u"False";
       }
       break;
-    case Byte:
+    case CellForm::Byte:
       if (value) text = IntegerText(static_cast<int>(cell.data[0]));
       break;
-    case Integer:
+    case CellForm::Integer:
       if (value && cell.length == 2) text = IntegerText(i16le(cell.Bytes(2), 0));
       break;
-    case LongInteger:
+    case CellForm::LongInteger:
       if (value && cell.length == 4) text = IntegerText(i32le(cell.Bytes(4), 0));
       break;
-    case Currency:
+    case CellForm::Currency:
       if (value && cell.length == 8) text = CurrencyText(*row, column);
       break;
-    case Single:
+    case CellForm::Single:
       if (value && cell.length == 4 && cell.data.size() >= 4) {
         const float v = FloatAt(cell.Bytes(4));
         text = writer ? ShortestText(v) : SixDecimalsText(static_cast<double>(v));
       }
       break;
-    case Double:
+    case CellForm::Double:
       if (value && cell.length == 8 && cell.data.size() >= 8) {
         const double v = DoubleAt(cell.Bytes(8));
         text = writer ? ShortestText(v) : SixDecimalsText(v);
       }
       break;
-    case DateTime:
+    case CellForm::DateTime:
       if (value && cell.length == 8) text = DateText(*row, column);
       break;
-    case Binary:
+    case CellForm::Binary:
       if (value && cell.length <= textLimit) text = BinaryText(cell.Bytes(cell.length));
       break;
-    case Text:
+    case CellForm::Text:
       if (value && cell.length <= textLimit) text = DecodeText(row, column, page);
       break;
-    case OleObject:
+    case CellForm::OleObject:
       if (value || !older) {
         if (writer && value) LoadLongValue(column, row, page);
         text = u"OLE";
       }
       keepBytes = writer;
       break;
-    case Memo:
+    case CellForm::Memo:
       if (value && cell.length >= 0) text = MemoText(column, row, page);
       break;
-    case Guid:
+    case CellForm::Guid:
       // Replication IDs, stored alike by both generations.
       if (value && cell.length == kGuidSize) text = GuidText(cell.Bytes(kGuidSize));
       break;
-    case Numeric:
-      if (older) {
-        keepBytes = UnknownTypeText(cell, writer, text);
-      } else if (value) {
-        // A value shorter than the stored size of a numeric value cannot be read.
-        const std::uint8_t scale = m_columns[static_cast<std::size_t>(column)].descriptor.scale();
-        if (cell.length >= kNumericSize) text = NumericText(cell.Bytes(kNumericSize), scale);
-      }
+    case CellForm::Numeric:
+      // A value shorter than the stored size of a numeric value cannot be read.
+      if (value && cell.length >= kNumericSize) text = NumericText(cell.Bytes(kNumericSize), fields.scale);
       break;
-    case Attachment:
+    case CellForm::Attachment:
       if (value) text = u"Attachement";
       break;
-    default:
+    case CellForm::StoredBytes:
       keepBytes = UnknownTypeText(cell, writer, text);
       break;
   }

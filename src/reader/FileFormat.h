@@ -19,6 +19,9 @@ inline constexpr std::int64_t kHeaderProbeLength = 1024;  // bytes the page cens
 inline constexpr std::int64_t kHeaderSignatureOffset = 17;  // "DB" of the signature text
 inline constexpr std::uint16_t kHeaderSignature = 0x4244;
 inline constexpr std::int64_t kHeaderVersionOffset = 20;  // 0 older generation, 1 and up newer
+// The two generations: 3 the older (2048-byte pages), 4 the newer (4096-byte pages).
+inline constexpr int kOlderGeneration = 3;
+inline constexpr int kNewerGeneration = 4;
 // The format's name, with its terminating zero, from offset 4: "Standard Jet DB" or, in files
 // of the newer generation with version byte 2 and up, "Standard ACE DB".
 inline constexpr std::int64_t kHeaderFormatNameAt = 4;
@@ -125,8 +128,9 @@ inline constexpr std::uint8_t kFixedLengthColumn = 0x01;
 inline constexpr std::int64_t kMaxColumns = 255;
 inline constexpr std::uint16_t kNoVariableIndex = 255;
 
-// The type byte of a column descriptor. Any other value is kept as stored.
-enum ColumnType : std::uint8_t {
+// The type byte of a column descriptor. Any other value is kept as stored. What
+// each type is and how its values are read and kept: ColumnTypes.h.
+enum class ColumnType : std::uint8_t {
   Boolean = 1,
   Byte = 2,
   Integer = 3,

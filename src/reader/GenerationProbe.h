@@ -9,11 +9,13 @@
 // The generation under which more data pages are owned that way wins.
 
 #include <cstdint>
-#include <optional>
-
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "reader/ByteSource.h"
+
+class MdbParent;
 
 struct GenerationGuess {
   int generation = 0;             // 3 older (2048-byte pages), 4 newer (4096-byte pages)
@@ -25,6 +27,22 @@ struct GenerationGuess {
 // generation has a data page owned by one of its table-definition pages, or both
 // have the same number.
 std::optional<GenerationGuess> GenerationFromPages(std::unique_ptr<ByteSource>& source);
+
+// The reader of a generation (3 older, anything else the newer one).
+std::unique_ptr<MdbParent> NewReader(int generation);
+
+// The generation a header's version byte names: 0 the older, 1 and 2 the newer;
+// nothing for a byte no generation stores.
+std::optional<int> GenerationOfHeaderVersion(std::uint8_t version);
+
+// The file version a generation stands for, as the file settings name it; empty
+// for a number that is no generation.
+std::u16string_view FileVersionName(int generation);
+
+// The version of the database engine whose file format a generation is, as
+// major * 10 + minor: 30 for the older, 40 for the newer; 20 for 2, the format
+// before both, which no reader reads.
+int EngineFormatVersion(int generation);
 
 // The 4-byte database key stored 62 bytes after the header's start.
 std::uint32_t StoredDatabaseKey(const ByteSource& source, std::int64_t baseOffset);

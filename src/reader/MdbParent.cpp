@@ -32,6 +32,12 @@ bool MdbParent::OpenSource(std::unique_ptr<ByteSource> source) {
   return true;
 }
 
+std::unique_ptr<ByteSource> MdbParent::ReleaseSource() {
+  m_pageBuffer.Forget();
+  m_tableDataPages.clear();
+  return std::move(m_sourceFile);
+}
+
 std::int64_t MdbParent::ReadSource(std::uint64_t offset, MutableByteView buffer) const {
   return m_sourceFile ? m_sourceFile->ReadAt(offset, buffer) : -1;
 }
@@ -236,10 +242,14 @@ std::int32_t MdbParent::NextDataPage(std::int32_t tableDefPage, std::int32_t ord
   return *next;
 }
 
-bool MdbParent::SelectDataPage(std::int32_t tableDefPage, std::int64_t ordinal) {
+void MdbParent::CountPages() {
   if (m_sourceFile) {
     if (auto length = m_sourceFile->Length()) m_pageCount = *length / static_cast<std::uint64_t>(m_pageSize);
   }
+}
+
+bool MdbParent::SelectDataPage(std::int32_t tableDefPage, std::int64_t ordinal) {
+  CountPages();
   const std::int32_t after = m_currentPage < 0 ? 0 : m_currentPage;
   m_currentPage = 0;
   if (ordinal == 1) m_walkTablePage = tableDefPage;

@@ -19,10 +19,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "reader/ByteSource.h"
 #include "reader/Bytes.h"
+#include "reader/ColumnTypes.h"
 #include "reader/FileFormat.h"
 #include "reader/PageBuffer.h"
 #include "reader/ReaderLink.h"
@@ -109,6 +111,9 @@ class MdbParent {
   std::int32_t ColumnCount() const;
   // The stored fields of column i of the current list; all zero outside it.
   ColumnFields ColumnAt(std::int32_t i) const;
+  // What this generation makes of a column type code: its text, its storage in
+  // the repaired database, its type word (ColumnTypes.h).
+  const ColumnTypeInfo& TypeInfo(std::uint8_t code) const { return ColumnTypeOf(code, m_generation); }
   // The row count the current definition stores.
   std::uint32_t DefinitionRowCount() const;
   // The indexes of the table defined at tableDefPage, read from its definition,
@@ -121,6 +126,8 @@ class MdbParent {
 
   // --- The file and the links the reader reports through.
   bool HasSource() const { return m_sourceFile != nullptr; }
+  // The file or image pages are read from; null before one is opened.
+  const ByteSource* Source() const { return m_sourceFile.get(); }
   // Page reads that came back shorter than a page although the page lies within
   // the length the census saw (the file was cut short since), counted from the
   // census on.
@@ -134,6 +141,60 @@ class MdbParent {
   ReaderFrame* Frame() const { return m_frame; }
   void SetFrame(ReaderFrame* frame) { m_frame = frame; }
   void SetProgressSink(ProgressSink* sink) { m_progressWnd = sink; }
+  // Gives up the source (the file's lock goes with it); null when none is held.
+  std::unique_ptr<ByteSource> ReleaseSource();
+  // The source's length in bytes now; 0 without a source.
+  std::uint64_t SourceLength() const;
+  // Takes the number of whole pages from the source's length as it is now, as
+  // the census and each data-page selection do.
+  void CountPages();
+
+  // --- What the page census found.
+  // The length of the file when the census read it.
+  std::uint64_t FileLength() const { return m_fileLength; }
+  // The file offset of page 0.
+  std::int64_t BaseOffset() const { return m_baseOffset; }
+  std::uint32_t DatabaseKey() const { return m_databaseKey; }
+  // The owner of each page the census classified: the table-definition page a
+  // data page names, else 0.
+  const std::vector<std::int32_t>& PageOwners() const { return m_pageOwners; }
+  // The number of table-definition pages it found.
+  std::int32_t DefinitionPageCount() const { return m_tableDefPageCount; }
+
+  // --- The data-page walk.
+  // The data page rows are read from: the one SelectDataPage selected, -1 after
+  // the walk has ended, 0 before the first selection.
+  std::int32_t CurrentPage() const { return m_currentPage; }
+  // The row count of the current data page as stored (after LoadTableDef: the
+  // low 16 bits of the table's stored row count).
+  std::uint16_t CurrentPageRowCount() const { return m_pageRowCount; }
+  // The table whose data pages the walk takes.
+  std::int64_t WalkedTable() const { return m_walkTablePage; }
+  // Makes page the current data page (ReadRow, DecodeRow and the long values
+  // read from it); a walk goes on after it.
+  void SetCurrentPage(std::int32_t page) { m_currentPage = page; }
+  // Puts the walk on the table's data pages after afterPage: the next selection
+  // with an ordinal above 1 continues from there.
+  void PresetWalk(std::int64_t tableDefPage, std::int32_t afterPage) {
+    m_walkTablePage = tableDefPage;
+    m_currentPage = afterPage;
+  }
+  // The page the page buffer holds, -1 for none.
+  std::int32_t HeldPage() const { return m_pageBuffer.HeldPage(); }
+
+  // --- The loaded table's definition beyond its columns' fields.
+  // The column count the current definition declares (its header's).
+  std::uint16_t DeclaredColumnCount() const;
+  // Sets it, as a damaged definition may declare more or fewer columns than the
+  // list holds.
+  void SetDeclaredColumnCount(std::uint16_t count);
+  // The length column i's name has in the definition (bytes as stored, or the
+  // characters of a "Column_" name); 0 outside the list.
+  std::uint16_t ColumnNameLength(std::int32_t i) const;
+  // Replaces the current column list with columns of the given fields and names,
+  // and the declared column count with their number: for rows whose columns are
+  // known apart from a definition in the file.
+  void UseColumns(const std::vector<ColumnLayout>& columns);
 
   // --- Facts of the generation.
   std::int32_t PageSize() const { return m_pageSize; }
@@ -167,7 +228,19 @@ class MdbParent {
   // higher score for more evidence (used to tell plain from enciphered pages).
   int PagePlausibility(ByteView page) const;
 
-  // --- State, in the order the file layout work needs it.
+ protected:
+  MdbParent(int generation, std::int32_t pageSize);
+
+ private:
+  // The two generations' readers and the definition reader's format traits
+  // (TableDefinition.cpp) work on the state directly.
+  friend class Mdb3_Info;
+  friend class Mdb_Info;
+  friend struct DefinitionState;
+  friend struct OlderFormat;
+  friend struct NewerFormat;
+
+  // State, in the order the file layout work needs it.
   // The damaged file (a SourceFile, locked while held) or an image in memory;
   // null before one is opened.
   std::unique_ptr<ByteSource> m_sourceFile;
@@ -197,10 +270,7 @@ class MdbParent {
   std::vector<IndexInfo> m_indexInfos;
   std::uint8_t m_collectIndexes = 0;
 
- protected:
-  MdbParent(int generation, std::int32_t pageSize);
 
- private:
   // Reads page bytes as stored into the page buffer, zeros where the file has
   // none. False when the read failed.
   bool ReadStoredPage(std::int32_t page);
@@ -208,7 +278,6 @@ class MdbParent {
   bool ReadAndDecipherPage(std::int32_t page);
   // Reads from the source; -1 when there is none or the read failed.
   std::int64_t ReadSource(std::uint64_t offset, MutableByteView buffer) const;
-  std::uint64_t SourceLength() const;
   // Deciphers the page buffer in place under the given per-page key.
   void DecipherPage(std::uint32_t pageKey);
   // The pages of the table's usage map when the map can be trusted.

@@ -10,8 +10,7 @@ bool RowCursor::NextPage() {
   m_slot = -1;
   if (m_ended) return false;
   // The reader's walk goes on after its current page: give it back the cursor's.
-  m_reader.m_walkTablePage = m_table;
-  m_reader.m_currentPage = m_page < 0 ? 0 : m_page;
+  m_reader.PresetWalk(m_table, m_page < 0 ? 0 : m_page);
   const std::int64_t ordinal = m_ordinal + 1;
   if (!m_reader.SelectDataPage(m_table, ordinal)) {
     m_ended = true;
@@ -20,8 +19,8 @@ bool RowCursor::NextPage() {
     return false;
   }
   m_ordinal = ordinal;
-  m_page = m_reader.m_currentPage;
-  m_slotCount = m_reader.m_pageRowCount;
+  m_page = m_reader.CurrentPage();
+  m_slotCount = m_reader.CurrentPageRowCount();
   return true;
 }
 
@@ -31,7 +30,7 @@ bool RowCursor::NextRow() {
   if (m_page < 0) return false;
   while (m_slot + 1 < m_slotCount) {
     ++m_slot;
-    m_reader.m_currentPage = m_page;
+    m_reader.SetCurrentPage(m_page);
     m_row = m_reader.ReadRow(m_slot);
     if (m_row && !m_row->empty()) {
       m_deleted = m_row->front().rowDeleted != 0;
@@ -51,5 +50,5 @@ bool RowCursor::Next() {
 }
 
 void RowCursor::Restore() {
-  if (m_page >= 0) m_reader.m_currentPage = m_page;
+  if (m_page >= 0) m_reader.SetCurrentPage(m_page);
 }

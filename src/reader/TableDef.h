@@ -109,6 +109,12 @@ struct StoredName {
   std::u16string name;
 };
 
+// A column given by its fields and name, for either generation.
+struct ColumnLayout {
+  ColumnFields fields;
+  StoredName name;
+};
+
 struct ColumnDef {
   ColumnDescriptor descriptor;
   StoredName name;

@@ -13,16 +13,19 @@
 #include "reader/CodePage.h"
 #include "reader/MdbParent.h"
 
-namespace {
-
-// The most pages one definition may take, its first page included. The largest
-// definition the format allows (255 columns with names of 64 characters and 32
-// indexes) fills about 13 pages of either generation; a longer chain is damage.
-constexpr int kMaxDefinitionPages = 64;
+// The reader's members that reading a definition fills, shared by both
+// generations (a friend of MdbParent).
+struct DefinitionState {
+  static std::vector<RealIndexEntry>& RealIndexes(MdbParent& r) { return r.m_realIndexes; }
+  static std::vector<std::u16string>& IndexNames(MdbParent& r) { return r.m_indexNames; }
+  static std::vector<IndexInfo>& IndexInfos(MdbParent& r) { return r.m_indexInfos; }
+  static bool CollectingIndexes(const MdbParent& r) { return r.m_collectIndexes != 0; }
+  static void SetPageRowCount(MdbParent& r, std::uint16_t n) { r.m_pageRowCount = n; }
+};
 
 // Where the two generations lay a definition out differently: the layout facts of
 // FileFormat.h, and the reader's members that hold each generation's definition.
-struct OlderFormat : OlderLayout {
+struct OlderFormat : OlderLayout, DefinitionState {
   using Column = ColumnDef3;
   using Descriptor = ColumnDescriptor3;
   using LogicalEntry = LogicalIndexEntry3;
@@ -32,11 +35,13 @@ struct OlderFormat : OlderLayout {
   static constexpr int kCatalogColumns = 8;
 
   static TableDefHeader3& Header(MdbParent& r) { return r.m_tableDef3; }
+  static const TableDefHeader3& Header(const MdbParent& r) { return r.m_tableDef3; }
   static std::vector<ColumnDef3>& Columns(MdbParent& r) { return r.m_columns3; }
+  static const std::vector<ColumnDef3>& Columns(const MdbParent& r) { return r.m_columns3; }
   static std::vector<LogicalIndexEntry3>& Logical(MdbParent& r) { return r.m_logicalIndexes3; }
 };
 
-struct NewerFormat : NewerLayout {
+struct NewerFormat : NewerLayout, DefinitionState {
   using Column = ColumnDef;
   using Descriptor = ColumnDescriptor;
   using LogicalEntry = LogicalIndexEntry;
@@ -46,9 +51,18 @@ struct NewerFormat : NewerLayout {
   static constexpr int kCatalogColumns = 4;
 
   static TableDefHeader& Header(MdbParent& r) { return r.m_tableDef; }
+  static const TableDefHeader& Header(const MdbParent& r) { return r.m_tableDef; }
   static std::vector<ColumnDef>& Columns(MdbParent& r) { return r.m_columns; }
+  static const std::vector<ColumnDef>& Columns(const MdbParent& r) { return r.m_columns; }
   static std::vector<LogicalIndexEntry>& Logical(MdbParent& r) { return r.m_logicalIndexes; }
 };
+
+namespace {
+
+// The most pages one definition may take, its first page included. The largest
+// definition the format allows (255 columns with names of 64 characters and 32
+// indexes) fills about 13 pages of either generation; a longer chain is damage.
+constexpr int kMaxDefinitionPages = 64;
 
 // The catalog's columns as the engine lays them out, for a catalog whose own
 // definition cannot be read. The newer generation takes the first four.
@@ -140,14 +154,14 @@ std::int64_t Bounded(std::int64_t declared, ByteView def, std::int64_t pos, std:
 // at kMaxDefinitionPages. False when the first page cannot be read.
 bool AssembleDefinition(MdbParent& r, std::int32_t page, std::vector<std::uint8_t>& def) {
   if (!r.ReadPage(page)) return false;
-  def.assign(r.m_pageBuffer.begin(), r.m_pageBuffer.end());
+  def.assign(r.Page().begin(), r.Page().end());
   std::unordered_set<std::uint32_t> met;
   std::uint32_t next = u32le(r.Page(), kNextDefinitionPageAt);
   for (int taken = 1; next != 0 && taken < kMaxDefinitionPages; ++taken) {
     if (!r.ReadPage(static_cast<std::int32_t>(next))) break;
     const std::uint32_t following = u32le(r.Page(), kNextDefinitionPageAt);
     if (!met.insert(following).second) break;
-    def.insert(def.end(), r.m_pageBuffer.begin() + kDefinitionBodyAt, r.m_pageBuffer.end());
+    def.insert(def.end(), r.Page().begin() + kDefinitionBodyAt, r.Page().end());
     next = following;
   }
   return true;
@@ -207,7 +221,8 @@ void CollectIndexes(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t r
   const auto& header = F::Header(r);
   const auto& columns = F::Columns(r);
 
-  r.m_realIndexes.clear();
+  auto& realIndexes = F::RealIndexes(r);
+  realIndexes.clear();
   const std::int64_t physicalCount = Bounded(realCount, def, pos, F::kPhysicalEntrySize);
   for (std::int64_t k = 0; k < physicalCount; ++k) {
     const std::int64_t start = pos;
@@ -218,7 +233,7 @@ void CollectIndexes(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t r
       entry.columns.push_back({i16le(def, at), u8at(def, at + 2)});
     }
     entry.flags = u8at(def, start + F::kPhysicalFlagsAt);
-    r.m_realIndexes.push_back(std::move(entry));
+    realIndexes.push_back(std::move(entry));
     pos = start + F::kPhysicalEntrySize;
   }
 
@@ -232,7 +247,8 @@ void CollectIndexes(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t r
     pos += F::kLogicalEntrySize;
   }
 
-  r.m_indexNames = ReadIndexNames<F>(def, pos, logical.size());
+  auto& indexNames = F::IndexNames(r);
+  indexNames = ReadIndexNames<F>(def, pos, logical.size());
 
   for (std::size_t n = 0; n < logical.size(); ++n) {
     IndexInfo info;
@@ -240,11 +256,11 @@ void CollectIndexes(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t r
     const std::int64_t real = logical[n].realIndex();
     if (type & kPrimaryKeyIndex) info.isPrimary = info.isUnique = 1;
     if (type & kForeignKeyIndex) info.isForeignKey = 1;
-    if (real >= 0 && real < static_cast<std::int64_t>(logical.size()) && n < r.m_indexNames.size()) {
-      info.name = r.m_indexNames[n];
+    if (real >= 0 && real < static_cast<std::int64_t>(logical.size()) && n < indexNames.size()) {
+      info.name = indexNames[n];
     }
-    if (real >= 0 && real < static_cast<std::int64_t>(r.m_realIndexes.size())) {
-      const RealIndexEntry& physical = r.m_realIndexes[static_cast<std::size_t>(real)];
+    if (real >= 0 && real < static_cast<std::int64_t>(realIndexes.size())) {
+      const RealIndexEntry& physical = realIndexes[static_cast<std::size_t>(real)];
       if (physical.isUnique()) info.isUnique = 1;
       info.columnList = IndexColumnList<F>(columns, physical);
       for (const IndexColumn& entry : physical.columns) {
@@ -254,7 +270,7 @@ void CollectIndexes(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t r
       info.tableDefPage = page;
     }
     if (info.name.empty() && !F::kKeepUnnamedIndexes) continue;
-    r.m_indexInfos.push_back(std::move(info));
+    F::IndexInfos(r).push_back(std::move(info));
   }
 }
 
@@ -262,7 +278,7 @@ template <class F>
 bool LoadDefinition(MdbParent& r, std::int32_t page) {
   auto& columns = F::Columns(r);
   columns.clear();
-  if (page < 0 || static_cast<std::uint64_t>(page) > r.m_pageCount) return false;
+  if (page < 0 || static_cast<std::uint64_t>(page) > r.PageCount()) return false;
 
   std::vector<std::uint8_t> assembled;
   if (!AssembleDefinition(r, page, assembled)) return false;
@@ -295,14 +311,14 @@ bool LoadDefinition(MdbParent& r, std::int32_t page) {
     namePos += F::kNameLengthSize + len;  // a placeholder still counts with its stored length
   }
 
-  if (r.m_collectIndexes != 0) CollectIndexes<F>(r, def, namePos, realCount, page);
+  if (F::CollectingIndexes(r)) CollectIndexes<F>(r, def, namePos, realCount, page);
 
   if (columns.empty()) return false;
   // Consumers take the column count from the header: it names only columns the
   // list holds.
   if (count != declared) header.setColumnCount(static_cast<std::uint16_t>(count));
   if (declared < kMaxColumns) r.SortColumns();
-  r.m_pageRowCount = static_cast<std::uint16_t>(header.rowCount());
+  F::SetPageRowCount(r, static_cast<std::uint16_t>(header.rowCount()));
   return true;
 }
 
@@ -354,11 +370,25 @@ ColumnFields FieldsAt(const std::vector<Column>& columns, std::int32_t i) {
           .length = d.length()};
 }
 
+template <class F>
+void UseColumnLayouts(MdbParent& r, const std::vector<ColumnLayout>& layouts) {
+  auto& columns = F::Columns(r);
+  columns.clear();
+  for (const ColumnLayout& layout : layouts) columns.push_back({F::Descriptor::From(layout.fields), layout.name});
+  F::Header(r).setColumnCount(static_cast<std::uint16_t>(columns.size()));
+}
+
+template <class Column>
+std::uint16_t NameLengthAt(const std::vector<Column>& columns, std::int32_t i) {
+  if (i < 0 || static_cast<std::size_t>(i) >= columns.size()) return 0;
+  return columns[static_cast<std::size_t>(i)].name.nameLength;
+}
+
 // Loads the definition at page and gives the position of the first column named
 // exactly name, or -1.
 std::int32_t FindColumn(MdbParent& r, std::int32_t page, const std::u16string& name) {
   if (!r.LoadTableDef(page)) return -1;
-  const std::int32_t count = r.Generation() == 3 ? r.m_tableDef3.columnCount() : r.m_tableDef.columnCount();
+  const std::int32_t count = r.DeclaredColumnCount();
   for (std::int32_t i = 0; i < count; ++i) {
     if (r.ColumnName(i) == name) return i;
   }
@@ -402,6 +432,30 @@ ColumnFields MdbParent::ColumnAt(std::int32_t i) const {
 
 std::uint32_t MdbParent::DefinitionRowCount() const {
   return Generation() == 3 ? m_tableDef3.rowCount() : m_tableDef.rowCount();
+}
+
+std::uint16_t MdbParent::DeclaredColumnCount() const {
+  return Generation() == 3 ? m_tableDef3.columnCount() : m_tableDef.columnCount();
+}
+
+void MdbParent::SetDeclaredColumnCount(std::uint16_t count) {
+  if (Generation() == 3) {
+    m_tableDef3.setColumnCount(count);
+  } else {
+    m_tableDef.setColumnCount(count);
+  }
+}
+
+std::uint16_t MdbParent::ColumnNameLength(std::int32_t i) const {
+  return Generation() == 3 ? NameLengthAt(m_columns3, i) : NameLengthAt(m_columns, i);
+}
+
+void MdbParent::UseColumns(const std::vector<ColumnLayout>& columns) {
+  if (Generation() == 3) {
+    UseColumnLayouts<OlderFormat>(*this, columns);
+  } else {
+    UseColumnLayouts<NewerFormat>(*this, columns);
+  }
 }
 
 std::vector<IndexInfo> MdbParent::ReadIndexes(std::int32_t tableDefPage) {

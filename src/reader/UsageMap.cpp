@@ -74,7 +74,7 @@ std::optional<std::vector<std::int32_t>> ReadUsageMap(MdbParent& reader, std::ui
   const ByteView map(record);
 
   // Page numbers are 32-bit and lie in the file.
-  const std::uint64_t pageCount = std::min<std::uint64_t>(reader.m_pageCount, 0x7FFFFFFFu);
+  const std::uint64_t pageCount = std::min<std::uint64_t>(reader.PageCount(), 0x7FFFFFFFu);
   std::vector<std::int32_t> pages;
   switch (u8at(map, kUsageMapKindAt)) {
     case kInlineUsageMap: {

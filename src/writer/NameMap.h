@@ -10,14 +10,11 @@
 #include <string_view>
 #include <vector>
 
-// How a column's values reach the repaired database.
-enum class FieldStorage : std::uint8_t {
-  Text,      // the value's text in Writer mode, converted by the engine
-  OleBytes,  // an OLE object: the whole long value, as bytes
-  Guid,      // a GUID: its text, from the stored 16 bytes
-  RawBytes,  // a column of a type the reader has no text for: the stored bytes
-  None,      // an attachment: its files are kept outside the table's rows
-};
+#include "reader/ColumnTypes.h"
+
+// How a column's values reach the repaired database: its type's storage in the
+// reader's table of column types.
+using FieldStorage = ColumnStorage;
 
 struct WriterField {
   std::int32_t position = 0;      // the column's place in the reader's column list (its cell)

@@ -7,6 +7,7 @@
 
 #include "base/Utf.h"
 #include "platform/dao/Dao.h"
+#include "reader/GenerationProbe.h"
 #include "reader/MdbParent.h"
 #include "writer/EngineCall.h"
 #include "writer/OutputPaths.h"
@@ -52,12 +53,13 @@ class TreeDisabled {
   WriterFrame& m_frame;
 };
 
-// The version option of the database, from the damaged file's generation.
+// The version option of the database: the engine version whose format the
+// damaged file's generation is.
 int VersionOption(int generation) {
-  switch (generation) {
-    case 2:
+  switch (EngineFormatVersion(generation)) {
+    case 20:
       return dbVersion20;
-    case 3:
+    case 30:
       return dbVersion30;
     default:
       return dbVersion40;

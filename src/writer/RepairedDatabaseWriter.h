@@ -65,10 +65,11 @@ class RepairedDatabaseWriter {
 
   // The CREATE TABLE statement for a table and its fields, every name bracketed.
   static std::u16string BuildCreateTableSql(const std::u16string& tableName, const std::vector<WriterField>& fields);
-  // The engine's type word for a stored column type of this generation.
-  static std::u16string DdlTypeName(std::uint8_t type, int generation);
+  // The engine's type word for a stored column type, as the reader's table of
+  // column types gives it for the file.
+  std::u16string DdlTypeName(std::uint8_t type) const;
   // How the values of a stored column type are handed to the engine.
-  static FieldStorage StorageOf(std::uint8_t type, int generation);
+  FieldStorage StorageOf(std::uint8_t type) const;
   // The saved query stored in place of one whose statement the engine refuses:
   // a query that names the table "correct it" and holds the statement whole in a
   // quoted literal (its single quotes doubled).

@@ -66,6 +66,72 @@ std::span<const std::uint8_t> ValueBytes(const RowCell& cell, std::int32_t start
   return std::span<const std::uint8_t>(cell.data.data() + from, end - from);
 }
 
+// What became of one field's value in a row: left out (no value, or none the
+// engine can take), or handed to the engine, which may have refused it.
+struct StoredValue {
+  bool skipped = false;
+  std::optional<EngineError> error;
+};
+
+// Hands the value of the field's cell to the pending record in the way its
+// column type is stored; the cell's bytes are released afterwards.
+StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const WriterField& field, Row& row,
+                       std::int32_t page) {
+  StoredValue stored;
+  const auto position = static_cast<std::size_t>(field.position);
+  if (position >= row.size()) {
+    stored.skipped = true;
+    return stored;
+  }
+  RowCell& cell = row[position];
+  switch (field.storage) {
+    case FieldStorage::None:
+      stored.skipped = true;
+      break;
+    case FieldStorage::RawBytes: {
+      const auto bytes = ValueBytes(cell);
+      if (bytes.empty()) {
+        stored.skipped = true;
+      } else {
+        stored.error = Attempt([&] { recordset.SetFieldValue(field.name, bytes); });
+      }
+      break;
+    }
+    case FieldStorage::Guid: {
+      const auto bytes = ValueBytes(cell);
+      if (bytes.size() < 16) {
+        stored.skipped = true;
+      } else {
+        const std::u16string text = GuidText(ByteView(bytes.data(), 16));
+        stored.error = Attempt([&] { recordset.SetFieldValue(field.name, text); });
+      }
+      break;
+    }
+    case FieldStorage::OleBytes: {
+      // CellText loads the whole value into the cell; "OLE" with no bytes
+      // is an empty or unreadable value, left out.
+      const std::u16string text = reader.CellText(field.position, &row, page, CellTextMode::Writer);
+      if (Blank(text)) {
+        stored.skipped = true;
+      } else if (const auto bytes = ValueBytes(cell, cell.pageOffset); !bytes.empty()) {
+        stored.error = Attempt([&] { recordset.SetFieldValue(field.name, bytes); });
+      }
+      break;
+    }
+    case FieldStorage::Text: {
+      const std::u16string text = reader.CellText(field.position, &row, page, CellTextMode::Writer);
+      if (field.type == TypeCode(ColumnType::Boolean) ? text == u"0" : Blank(text)) {
+        stored.skipped = true;
+      } else {
+        stored.error = Attempt([&] { recordset.SetFieldValue(field.name, text); });
+      }
+      break;
+    }
+  }
+  reader.FreeBuffer(cell);
+  return stored;
+}
+
 }  // namespace
 
 void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uint64_t rows, WriteResult& result) {
@@ -99,59 +165,9 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
           stopped = rowCut = true;
           break;
         }
-        const auto position = static_cast<std::size_t>(field.position);
-        if (position >= row.size()) {
-          ++skipped;
-          continue;
-        }
-        RowCell& cell = row[position];
-        std::optional<EngineError> error;
-        switch (field.storage) {
-          case FieldStorage::None:
-            ++skipped;
-            break;
-          case FieldStorage::RawBytes: {
-            const auto bytes = ValueBytes(cell);
-            if (bytes.empty()) {
-              ++skipped;
-            } else {
-              error = Attempt([&] { m_recordset->SetFieldValue(field.name, bytes); });
-            }
-            break;
-          }
-          case FieldStorage::Guid: {
-            const auto bytes = ValueBytes(cell);
-            if (bytes.size() < 16) {
-              ++skipped;
-            } else {
-              const std::u16string text = GuidText(ByteView(bytes.data(), 16));
-              error = Attempt([&] { m_recordset->SetFieldValue(field.name, text); });
-            }
-            break;
-          }
-          case FieldStorage::OleBytes: {
-            // CellText loads the whole value into the cell; "OLE" with no bytes
-            // is an empty or unreadable value, left out.
-            const std::u16string text = m_reader.CellText(field.position, &row, cursor.Page(), CellTextMode::Writer);
-            if (Blank(text)) {
-              ++skipped;
-            } else if (const auto bytes = ValueBytes(cell, cell.pageOffset); !bytes.empty()) {
-              error = Attempt([&] { m_recordset->SetFieldValue(field.name, bytes); });
-            }
-            break;
-          }
-          case FieldStorage::Text: {
-            const std::u16string text = m_reader.CellText(field.position, &row, cursor.Page(), CellTextMode::Writer);
-            if (field.type == Boolean ? text == u"0" : Blank(text)) {
-              ++skipped;
-            } else {
-              error = Attempt([&] { m_recordset->SetFieldValue(field.name, text); });
-            }
-            break;
-          }
-        }
-        m_reader.FreeBuffer(cell);
-        if (error) refusals.Value(rowsRead, field.name, error->description);
+        const StoredValue value = StoreValue(*m_recordset, m_reader, field, row, cursor.Page());
+        if (value.skipped) ++skipped;
+        if (value.error) refusals.Value(rowsRead, field.name, value.error->description);
       }
       // A row cut short by a stop is not stored as if it were whole; the engine
       // drops the pending record when the recordset is closed.

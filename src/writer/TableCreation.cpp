@@ -18,62 +18,9 @@ std::uint32_t Low32(std::uint64_t n) { return static_cast<std::uint32_t>(n); }
 
 }  // namespace
 
-std::u16string RepairedDatabaseWriter::DdlTypeName(std::uint8_t type, int generation) {
-  switch (type) {
-    case Boolean: return u"YesNO";
-    case Byte: return u"Byte";
-    case Integer: return u"Integer";
-    case LongInteger: return u"Long";
-    case Currency: return u"Currency";
-    case Single: return u"float";
-    case Double: return u"double";
-    case DateTime: return u"date";
-    case Binary: return u"binary";
-    case Text: return u"text";
-    case OleObject: return u"OleObject";
-    case Memo: return u"Memo";
-    case Guid: return u"text";
-    case Attachment: return u"text";
-    case Numeric:
-      // Numeric values are kept with every digit; the older generation has no
-      // numeric columns, so there the code is a type it does not know.
-      if (generation != 3) return u"Decimal";
-      break;
-    default:
-      break;
-  }
-  // A type the reader has no text for: its values are kept as their bytes.
-  return u"OleObject";
-}
+std::u16string RepairedDatabaseWriter::DdlTypeName(std::uint8_t type) const { return m_reader.TypeInfo(type).ddlWord; }
 
-FieldStorage RepairedDatabaseWriter::StorageOf(std::uint8_t type, int generation) {
-  switch (type) {
-    case Boolean:
-    case Byte:
-    case Integer:
-    case LongInteger:
-    case Currency:
-    case Single:
-    case Double:
-    case DateTime:
-    case Binary:
-    case Text:
-    case Memo:
-      return FieldStorage::Text;
-    case OleObject:
-      return FieldStorage::OleBytes;
-    case Guid:
-      return FieldStorage::Guid;
-    case Attachment:
-      return FieldStorage::None;
-    case Numeric:
-      if (generation != 3) return FieldStorage::Text;
-      break;
-    default:
-      break;
-  }
-  return FieldStorage::RawBytes;
-}
+FieldStorage RepairedDatabaseWriter::StorageOf(std::uint8_t type) const { return m_reader.TypeInfo(type).storage; }
 
 std::u16string RepairedDatabaseWriter::BuildCreateTableSql(const std::u16string& tableName,
                                                            const std::vector<WriterField>& fields) {
@@ -86,7 +33,6 @@ std::u16string RepairedDatabaseWriter::BuildCreateTableSql(const std::u16string&
 }
 
 std::vector<WriterField> RepairedDatabaseWriter::DecideFields(const std::u16string& tableName) {
-  const int generation = m_reader.Generation();
   std::int32_t count = m_reader.RowColumnCount();
   if (count > static_cast<std::int32_t>(kMaxFields)) {
     Note(u"Table " + Quoted(tableName) + u" has " + Number(count) + u" columns: only the first " +
@@ -112,8 +58,8 @@ std::vector<WriterField> RepairedDatabaseWriter::DecideFields(const std::u16stri
     field.type = column.type;
     field.sourceName = sourceNames[static_cast<std::size_t>(i)];
     field.name = std::move(names[static_cast<std::size_t>(i)]);
-    field.typeWord = DdlTypeName(field.type, generation);
-    field.storage = StorageOf(field.type, generation);
+    field.typeWord = DdlTypeName(field.type);
+    field.storage = StorageOf(field.type);
     if (field.storage == FieldStorage::None) {
       Note(u"Table " + Quoted(tableName) + u": the attachments of column " + Quoted(field.sourceName) +
            u" are not saved (they are stored apart from the table's rows).");
@@ -183,7 +129,7 @@ void RepairedDatabaseWriter::WriteTables(const std::vector<TableEntry>& tables, 
 
 void RepairedDatabaseWriter::NoteExactTextValues(const WrittenTable& table) {
   for (const WriterField& field : table.fields) {
-    if (field.type != Currency && field.type != Numeric) continue;
+    if (field.type != TypeCode(ColumnType::Currency) && field.type != TypeCode(ColumnType::Numeric)) continue;
     const std::int64_t kept = m_recordset->ExactTextValues(field.name);
     if (kept <= 0) continue;
     Note(u"Table " + Quoted(table.sourceName) + u": " + Number(kept) + (kept == 1 ? u" value" : u" values") +

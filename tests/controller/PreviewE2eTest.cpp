@@ -46,16 +46,18 @@ std::vector<std::vector<std::string>> GridRows(const FakeRecordGrid& grid, int c
   return rows;
 }
 
-std::uint8_t TypeCode(const std::string& word) {
+std::uint8_t TypeCodeOfWord(const std::string& word) {
+  using enum ColumnType;
   static const std::map<std::string, std::uint8_t> codes = {
-      {"Yes/No", Boolean}, {"Byte", Byte},         {"Integer", Integer}, {"Long Integer", LongInteger},
-      {"Currency", Currency}, {"Single", Single},  {"Double", Double},   {"DateTime", DateTime},
-      {"Binary", Binary},  {"OLE", OleObject},     {"GUID", Guid},       {"Numeric", Numeric}};
+      {"Yes/No", TypeCode(Boolean)},     {"Byte", TypeCode(Byte)},     {"Integer", TypeCode(Integer)},
+      {"Long Integer", TypeCode(LongInteger)}, {"Currency", TypeCode(Currency)}, {"Single", TypeCode(Single)},
+      {"Double", TypeCode(Double)},      {"DateTime", TypeCode(DateTime)}, {"Binary", TypeCode(Binary)},
+      {"OLE", TypeCode(OleObject)},      {"GUID", TypeCode(Guid)},     {"Numeric", TypeCode(Numeric)}};
   for (const auto& [prefix, code] : codes) {
     if (word.rfind(prefix, 0) == 0) return code;
   }
-  if (word.rfind("Memo", 0) == 0) return Memo;
-  if (word.rfind("Text", 0) == 0) return Text;
+  if (word.rfind("Memo", 0) == 0) return TypeCode(Memo);
+  if (word.rfind("Text", 0) == 0) return TypeCode(Text);
   return 0;
 }
 
@@ -96,7 +98,7 @@ TEST_F(Preview, EveryUserTableOfEveryFixtureListsItsColumnsAndRows) {
       std::vector<std::u16string> headings;
       for (const Json& column : table["columns"].Items()) {
         names.push_back(column["name"].AsString());
-        types.push_back(TypeCode(column["type"].AsString()));
+        types.push_back(TypeCodeOfWord(column["type"].AsString()));
         headings.push_back(U16(names.back()));
       }
       EXPECT_EQ(Headings(road.ui.grid), headings);

@@ -158,7 +158,7 @@ TEST(CellText, TypeWithoutTextOfItsOwnGivesItsBytesInEveryRow) {
   // column is read the same way, not as text.
   OneCell cell(4, 13, Utf16Bytes(u"x"));
   EXPECT_EQ(cell.Text(CellTextMode::Display), "0x7800");
-  EXPECT_EQ(cell.reader->m_columns[0].descriptor.type(), 13);
+  EXPECT_EQ(cell.reader->ColumnAt(0).type, 13);
   cell.row[0].data = Utf16Bytes(u"next");
   cell.row[0].data.resize(cell.row[0].data.size() + 2);
   cell.row[0].length = 8;
@@ -171,7 +171,7 @@ TEST(CellText, TypeWithoutTextOfItsOwnGivesItsBytesInEveryRow) {
   EXPECT_EQ(writer.row[0].data, AsciiBytes("somedata"));
   EXPECT_EQ(writer.row[0].length, 8);
   EXPECT_EQ(writer.row[0].pageOffset, 0);
-  EXPECT_EQ(writer.reader->m_columns3[0].descriptor.type(), 0x7F);
+  EXPECT_EQ(writer.reader->ColumnAt(0).type, 0x7F);
 }
 
 TEST(CellText, NumericTakesTheColumnsScale) {
@@ -188,7 +188,9 @@ TEST(CellText, DecodedRowsOfBothGenerations) {
     auto f = OpenRows(table, {{table.Row({I32Bytes(-7), I64Bytes(-15000), F64Bytes(1.25), Bytes{}, text})}});
     RowPtr row = f->reader->ReadRow(0);
     ASSERT_NE(row, nullptr);
-    const auto cell = [&](int i) { return Narrow(f->reader->CellText(i, row.get(), f->reader->m_currentPage, CellTextMode::Display)); };
+    const auto cell = [&](int i) {
+      return Narrow(f->reader->CellText(i, row.get(), f->reader->CurrentPage(), CellTextMode::Display));
+    };
     EXPECT_EQ(cell(0), "-7");
     EXPECT_EQ(cell(1), "-1.5000");
     EXPECT_EQ(cell(2), "12/31/1899 06:00:00");
@@ -213,12 +215,15 @@ TEST(CellText, GuidAndUnknownTypeColumnsOfAFileGiveEveryRowTheSameWay) {
   const std::vector<std::string> extras = {"somedata", "more", "x"};
   const std::vector<std::string> extraTexts = {"0x736F6D6564617461", "0x6D6F7265", "0x78"};
   constexpr std::uint8_t kUnknownType = 0x13;
+  constexpr std::uint8_t kLong = TypeCode(ColumnType::LongInteger);
+  constexpr std::uint8_t kGuid = TypeCode(ColumnType::Guid);
+  constexpr std::uint8_t kText = TypeCode(ColumnType::Text);
   for (const int generation : {3, 4}) {
     SCOPED_TRACE(generation);
     DefinitionBuilder def(generation);
-    def.RowCount(3).Column(u"Id", LongInteger).Column(u"Guid", Guid).Column(u"Extra", kUnknownType).Column(u"Name", Text);
-    const SyntheticTable table(generation, {{LongInteger, true, 4}, {Guid, true, 16}, {kUnknownType, false, 0},
-                                            {Text, false, 100}});
+    def.RowCount(3).Column(u"Id", kLong).Column(u"Guid", kGuid).Column(u"Extra", kUnknownType).Column(u"Name", kText);
+    const SyntheticTable table(generation, {{kLong, true, 4}, {kGuid, true, 16}, {kUnknownType, false, 0},
+                                            {kText, false, 100}});
     std::vector<StoredRow> rows;
     for (std::size_t i = 0; i < guids.size(); ++i) {
       const Bytes name = generation == 3 ? AsciiBytes("row") : Utf16Bytes(u"row");
@@ -247,10 +252,8 @@ TEST(CellText, GuidAndUnknownTypeColumnsOfAFileGiveEveryRowTheSameWay) {
         EXPECT_EQ(Narrow(reader.CellText(3, &row, cursor.Page(), mode)), "row");
       }
       EXPECT_EQ(n, guids.size());
-      const auto type = [&](std::size_t i) {
-        return generation == 3 ? reader.m_columns3[i].descriptor.type() : reader.m_columns[i].descriptor.type();
-      };
-      EXPECT_EQ(type(1), Guid);
+      const auto type = [&](std::int32_t i) { return reader.ColumnAt(i).type; };
+      EXPECT_EQ(type(1), kGuid);
       EXPECT_EQ(type(2), kUnknownType);
     }
   }

@@ -40,7 +40,7 @@ TEST(FixtureCensus, FindsEveryCatalogTableAndItsRows) {
     const auto& reader = f.reader;
     const auto& list = f.pages;
     const auto& catalog = f.catalog;
-    EXPECT_EQ(reader->m_baseOffset, 0);
+    EXPECT_EQ(reader->BaseOffset(), 0);
     EXPECT_NE(std::find(list->begin(), list->end(), 2), list->end());
     EXPECT_FALSE(catalog.empty());
     for (const auto& [table, page] : catalog) {
@@ -105,20 +105,20 @@ TEST(FixtureCensus, EncodedFilesDecipherPageByPage) {
     const std::string stored = ReadWholeFile(path);
     auto reader = OpenFixture(path, file.generation);
     ASSERT_NE(reader, nullptr);
-    ASSERT_NE(reader->m_databaseKey, kFirstPageKeyMask);
+    ASSERT_NE(reader->DatabaseKey(), kFirstPageKeyMask);
     ASSERT_NE(reader->ScanPages(), nullptr);
     const auto size = static_cast<std::size_t>(reader->PageSize());
-    for (std::int32_t page = 1; static_cast<std::uint64_t>(page) < reader->m_pageCount; ++page) {
+    for (std::int32_t page = 1; static_cast<std::uint64_t>(page) < reader->PageCount(); ++page) {
       ASSERT_TRUE(reader->ReadPage(page));
       const std::string storedPage = stored.substr(static_cast<std::size_t>(page) * size, size);
       const bool neverWritten = storedPage.find_first_not_of('\0') == std::string::npos;
-      const std::uint8_t type = reader->m_pageBuffer[0];
+      const std::uint8_t type = reader->Page()[0];
       if (neverWritten) {
         EXPECT_EQ(type, 0) << "page " << page;
       } else {
         EXPECT_TRUE(type == 1 || type == 2 || type == 3 || type == 4 || type == 5 || type == 8 || type == 9)
             << "page " << page << " type " << int(type);
-        EXPECT_EQ(reader->m_pageBuffer[1], 1) << "page " << page;
+        EXPECT_EQ(reader->Page()[1], 1) << "page " << page;
       }
     }
   }
@@ -142,8 +142,8 @@ TEST(FixtureCensus, DamagedCopiesAreCountedAsTheirPagesAllow) {
     ASSERT_NE(junk, nullptr);
     auto junkList = junk->ScanPages();
     ASSERT_NE(junkList, nullptr);
-    EXPECT_EQ(junk->m_baseOffset, 300);
-    EXPECT_EQ(junk->m_pageCount, pages);
+    EXPECT_EQ(junk->BaseOffset(), 300);
+    EXPECT_EQ(junk->PageCount(), pages);
     for (const auto& [table, page] : catalog) {
       EXPECT_NE(std::find(junkList->begin(), junkList->end(), page), junkList->end()) << table;
     }
@@ -155,8 +155,8 @@ TEST(FixtureCensus, DamagedCopiesAreCountedAsTheirPagesAllow) {
     ASSERT_NE(cut, nullptr);
     auto cutList = cut->ScanPages();
     ASSERT_NE(cutList, nullptr);
-    EXPECT_EQ(cut->m_baseOffset, 0);
-    EXPECT_EQ(cut->m_pageCount, keptPages);
+    EXPECT_EQ(cut->BaseOffset(), 0);
+    EXPECT_EQ(cut->PageCount(), keptPages);
     for (const auto& [table, page] : catalog) {
       const bool found = std::find(cutList->begin(), cutList->end(), page) != cutList->end();
       EXPECT_EQ(found, static_cast<std::uint64_t>(page) < keptPages) << table;

@@ -24,7 +24,7 @@ struct PageFacts {
 };
 
 std::vector<PageFacts> ReadPageFacts(MdbParent& reader) {
-  std::vector<PageFacts> facts(static_cast<std::size_t>(reader.m_pageCount));
+  std::vector<PageFacts> facts(static_cast<std::size_t>(reader.PageCount()));
   for (std::size_t page = 1; page < facts.size(); ++page) {
     if (!reader.ReadPage(static_cast<std::int32_t>(page))) continue;
     const ByteView bytes = reader.Page();
@@ -108,10 +108,10 @@ TEST_F(DamagedTypeBytes, EveryDataPageWithADamagedTypeByteGivesItsRows) {
     EXPECT_GT(p.damaged, 0u);
     EXPECT_EQ(*p.copyTables, *p.originalTables);
     // Every page the census gave a table before, it gives the same table now.
-    for (std::size_t page = 0; page < p.original->m_pageOwners.size(); ++page) {
-      const std::int32_t owner = p.original->m_pageOwners[page];
+    for (std::size_t page = 0; page < p.original->PageOwners().size(); ++page) {
+      const std::int32_t owner = p.original->PageOwners()[page];
       if (std::binary_search(p.originalTables->begin(), p.originalTables->end(), owner)) {
-        EXPECT_EQ(p.copy->m_pageOwners[page], owner) << "page " << page;
+        EXPECT_EQ(p.copy->PageOwners()[page], owner) << "page " << page;
       }
     }
     EXPECT_EQ(RowsByTable(*p.copy, p.copyTables), RowsByTable(*p.original, p.originalTables));
@@ -134,11 +134,11 @@ TEST_F(DamagedTypeBytes, PagesOfOtherKindsWithADamagedTypeByteGiveNoRows) {
     EXPECT_EQ(p.damaged, kinds);
     EXPECT_EQ(*p.copyTables, *p.originalTables);
     // No page is given to a table that the census did not give it before.
-    ASSERT_EQ(p.copy->m_pageOwners.size(), p.original->m_pageOwners.size());
-    for (std::size_t page = 0; page < p.copy->m_pageOwners.size(); ++page) {
-      const std::int32_t owner = p.copy->m_pageOwners[page];
+    ASSERT_EQ(p.copy->PageOwners().size(), p.original->PageOwners().size());
+    for (std::size_t page = 0; page < p.copy->PageOwners().size(); ++page) {
+      const std::int32_t owner = p.copy->PageOwners()[page];
       if (std::binary_search(p.copyTables->begin(), p.copyTables->end(), owner)) {
-        EXPECT_EQ(p.original->m_pageOwners[page], owner) << "page " << page;
+        EXPECT_EQ(p.original->PageOwners()[page], owner) << "page " << page;
       }
     }
     EXPECT_EQ(RowsByTable(*p.copy, p.copyTables).size(), RowsByTable(*p.original, p.originalTables).size());

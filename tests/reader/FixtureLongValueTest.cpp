@@ -46,10 +46,10 @@ std::map<std::string, std::vector<LongCell>> DecodeLongColumns(MdbParent& reader
     RowPtr& row = rows.CurrentRow();
     for (std::int32_t i = 0; i < n; ++i) {
       const std::uint8_t type = ColumnTypeOf(reader, static_cast<std::size_t>(i));
-      if (type != Memo && type != OleObject) continue;
+      if (type != TypeCode(ColumnType::Memo) && type != TypeCode(ColumnType::OleObject)) continue;
       LongCell cell;
       RowCell& stored = (*row)[static_cast<std::size_t>(i)];
-      if (type == Memo) {
+      if (type == TypeCode(ColumnType::Memo)) {
         const bool value = stored.HasData() && stored.isNull == 0;
         cell.text = Utf16ToUtf8(reader.CellText(i, row.get(), rows.Page(), CellTextMode::Display));
         cell.present = value;
@@ -113,7 +113,7 @@ TEST(FixtureLongValues, OleValueEqualsTest2BinDataByteForByte) {
     ASSERT_TRUE(f.reader->SelectDataPage(table, 1));
     RowPtr row = f.reader->ReadRow(0);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(Utf16ToUtf8(f.reader->CellText(column, row.get(), f.reader->m_currentPage, CellTextMode::Writer)), "OLE");
+    EXPECT_EQ(Utf16ToUtf8(f.reader->CellText(column, row.get(), f.reader->CurrentPage(), CellTextMode::Writer)), "OLE");
     const RowCell& cell = (*row)[static_cast<std::size_t>(column)];
     EXPECT_EQ(cell.length, 22970);
     EXPECT_EQ(cell.pageOffset, 0);
@@ -169,7 +169,8 @@ void ForEachLongCell(MdbParent& reader, const TableDefPageList& tables, std::int
         for (std::int32_t i = 0; i < n; ++i) {
           const std::uint8_t type = ColumnTypeOf(reader, static_cast<std::size_t>(i));
           const RowCell& cell = (*row)[static_cast<std::size_t>(i)];
-          if ((type != Memo && type != OleObject) || !cell.HasData() || cell.isNull) continue;
+          const bool longValue = type == TypeCode(ColumnType::Memo) || type == TypeCode(ColumnType::OleObject);
+          if (!longValue || !cell.HasData() || cell.isNull) continue;
           if (const auto ref = ParseLongValueRef(cell.Bytes(cell.length))) visit(*row, i, *ref);
         }
       }
@@ -194,9 +195,9 @@ TEST(FixtureLongValues, EveryValueIsAsLongAsItsReferenceSays) {
     ScannedFixture f = ScanFixture(file);
     ASSERT_TRUE(f.Complete());
     ForEachLongCell(*f.reader, f.pages, INT64_MAX, [&](Row& row, std::int32_t column, const LongValueRef& ref) {
-      f.reader->LoadLongValue(column, &row, f.reader->m_currentPage);
+      f.reader->LoadLongValue(column, &row, f.reader->CurrentPage());
       EXPECT_EQ(row[static_cast<std::size_t>(column)].length, static_cast<std::int32_t>(ref.length))
-          << "column " << column << " page " << f.reader->m_currentPage;
+          << "column " << column << " page " << f.reader->CurrentPage();
       ++values;
       longest = std::max(longest, ref.length);
     });
@@ -217,9 +218,10 @@ TEST(FixtureLongValues, ChainedMemosOfTheBenchmarkFile) {
   ASSERT_NE(tables, nullptr);
   std::size_t chains = 0;
   ForEachLongCell(*reader, tables, 200, [&](Row& row, std::int32_t column, const LongValueRef& ref) {
-    if (ref.kind != LongValueRef::Kind::Chain || ColumnTypeOf(*reader, static_cast<std::size_t>(column)) != Memo) return;
+    const std::uint8_t type = ColumnTypeOf(*reader, static_cast<std::size_t>(column));
+    if (ref.kind != LongValueRef::Kind::Chain || type != TypeCode(ColumnType::Memo)) return;
     ++chains;
-    const std::u16string text = reader->CellText(column, &row, reader->m_currentPage, CellTextMode::Display);
+    const std::u16string text = reader->CellText(column, &row, reader->CurrentPage(), CellTextMode::Display);
     EXPECT_EQ(text.size() * 2, ref.length);
     EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20 && c != u'\r' && c != u'\n'; }));
   });

@@ -16,6 +16,7 @@
 #include "FixtureSupport.h"
 #include "RowComparison.h"
 #include "base/Utf.h"
+#include "support/image/RowBuilder.h"
 
 namespace {
 
@@ -175,9 +176,9 @@ TEST(FixtureRows, NumericValuesWithTheirScale) {
   const DecodedTable decoded = DecodeTable(*f.reader, page, CellTextMode::Display);
   ASSERT_EQ(decoded.live.size(), 1u);
   for (std::size_t c = 1; c < decoded.names.size(); ++c) {
-    EXPECT_EQ(decoded.types[c], Numeric);
-    EXPECT_EQ(f.reader->m_columns[c].descriptor.precision(), 18);
-    EXPECT_EQ(f.reader->m_columns[c].descriptor.scale(), 0);
+    EXPECT_EQ(decoded.types[c], TypeCode(ColumnType::Numeric));
+    EXPECT_EQ(f.reader->ColumnAt(static_cast<std::int32_t>(c)).precision, 18);
+    EXPECT_EQ(f.reader->ColumnAt(static_cast<std::int32_t>(c)).scale, 0);
   }
   // Scale 0: whole numbers, no decimal point; col6 is stored with its sign bit set.
   EXPECT_EQ(std::vector<std::string>(decoded.live[0].begin() + 1, decoded.live[0].end()),
@@ -185,12 +186,14 @@ TEST(FixtureRows, NumericValuesWithTheirScale) {
 
   // The same stored values under another scale keep their digits and sign.
   ASSERT_TRUE(f.reader->LoadTableDef(page));
-  for (ColumnDef& c : f.reader->m_columns) c.descriptor.bytes[12] = 3;
+  std::vector<ColumnLayout> columns = CurrentColumns(*f.reader);
+  for (ColumnLayout& c : columns) c.fields.scale = 3;
+  f.reader->UseColumns(columns);
   ASSERT_TRUE(f.reader->SelectDataPage(page, 1));
   RowPtr row = f.reader->ReadRow(0);
   ASSERT_NE(row, nullptr);
-  EXPECT_EQ(Utf16ToUtf8(f.reader->CellText(5, row.get(), f.reader->m_currentPage, CellTextMode::Display)), "-0.001");
-  EXPECT_EQ(Utf16ToUtf8(f.reader->CellText(4, row.get(), f.reader->m_currentPage, CellTextMode::Display)), "0.004");
+  EXPECT_EQ(Utf16ToUtf8(f.reader->CellText(5, row.get(), f.reader->CurrentPage(), CellTextMode::Display)), "-0.001");
+  EXPECT_EQ(Utf16ToUtf8(f.reader->CellText(4, row.get(), f.reader->CurrentPage(), CellTextMode::Display)), "0.004");
 }
 
 TEST(FixtureRows, DatesAndTimesFromTheirBytes) {

@@ -52,7 +52,7 @@ inline std::uint32_t FileDatabaseKey(const std::string& bytes) {
 // one), with the key taken from the header as version detection does.
 inline std::unique_ptr<MdbParent> OpenFileBytes(const std::string& bytes, int generation) {
   auto reader = NewReader(generation);
-  reader->m_databaseKey = FileDatabaseKey(bytes);
+  reader->SetDatabaseKey(FileDatabaseKey(bytes));
   if (!reader->OpenSource(std::make_unique<MemorySource>(Bytes(bytes.begin(), bytes.end())))) return nullptr;
   return reader;
 }
@@ -102,7 +102,7 @@ inline Bytes Base64(const std::string& text) {
 
 // The stored type of column i of the loaded definition.
 inline std::uint8_t ColumnTypeOf(const MdbParent& reader, std::size_t i) {
-  return reader.Generation() == 3 ? reader.m_columns3[i].descriptor.type() : reader.m_columns[i].descriptor.type();
+  return reader.ColumnAt(static_cast<std::int32_t>(i)).type;
 }
 
 // A row as one text: "live" or "deleted", then each cell's Display text after a

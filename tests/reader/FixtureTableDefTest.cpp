@@ -21,28 +21,28 @@ struct ExpectedColumn {
 
 std::ostream& operator<<(std::ostream& os, const ExpectedColumn& c) { return os << c.name << ": " << c.type; }
 
-// The stored type codes and the words the expected files use for them. Text
+// The word the expected files use for a column's type: the type's name; text
 // gives its length in characters (the newer generation stores bytes of UTF-16),
-// numeric its precision and scale; codes without a word show as Unknown_ and the
-// code in four hex digits.
-const std::map<int, std::string> kTypeWords = {
-    {1, "Boolean"},        {2, "Byte"},   {3, "Integer"},          {4, "Long Integer"},
-    {5, "Currency"},       {6, "Single"}, {7, "Double"},           {8, "DateTime"},
-    {9, "Binary"},         {10, "Text"},  {11, "OLE (255)"},       {12, "Memo/Hyperlink (255)"},
-    {15, "Replication ID"}, {16, "Numeric"},
-};
-
-template <class Descriptor>
-std::string TypeWord(const Descriptor& d, int generation) {
-  const auto it = kTypeWords.find(d.type());
-  if (it == kTypeWords.end()) {
-    char code[16];
-    std::snprintf(code, sizeof code, "Unknown_%04x", d.type());
-    return code;
+// numeric its precision and scale, the long values "(255)"; codes the generation
+// does not know show as Unknown_ and the code in four hex digits.
+std::string TypeWord(const ColumnFields& d, int generation) {
+  const ColumnTypeInfo& type = ColumnTypeOf(d.type, generation);
+  switch (type.form) {
+    case CellForm::StoredBytes: {
+      char code[16];
+      std::snprintf(code, sizeof code, "Unknown_%04x", d.type);
+      return code;
+    }
+    case CellForm::Text:
+      return std::string(type.name) + " (" + std::to_string(generation == 3 ? d.length : d.length / 2) + ")";
+    case CellForm::Numeric:
+      return std::string(type.name) + " (" + std::to_string(d.precision) + ", " + std::to_string(d.scale) + ")";
+    case CellForm::OleObject:
+    case CellForm::Memo:
+      return std::string(type.name) + " (255)";
+    default:
+      return type.name;
   }
-  if (d.type() == 10) return "Text (" + std::to_string(generation == 3 ? d.length() : d.length() / 2) + ")";
-  if (d.type() == 16) return "Numeric (" + std::to_string(d.precision()) + ", " + std::to_string(d.scale()) + ")";
-  return it->second;
 }
 
 // The expected type without " NOT NULL": that reader takes it from the column's
@@ -63,12 +63,17 @@ std::vector<ExpectedColumn> ExpectedColumns(const Json& table) {
 
 // The loaded columns in list order, and whether the definition gave every column
 // the same sort key.
-template <class Column>
-std::pair<std::vector<ExpectedColumn>, bool> LoadedColumns(const std::vector<Column>& list, int generation) {
+std::pair<std::vector<ExpectedColumn>, bool> LoadedColumns(MdbParent& reader, int generation) {
+  struct Column {
+    ColumnFields descriptor;
+    std::u16string name;
+  };
+  std::vector<Column> list;
+  for (std::int32_t i = 0; i < reader.ColumnCount(); ++i) list.push_back({reader.ColumnAt(i), reader.ColumnName(i)});
   std::vector<const Column*> order;
   for (const Column& c : list) order.push_back(&c);
   const bool keysTie = std::all_of(list.begin(), list.end(), [&](const Column& c) {
-    return c.descriptor.sortIndex() == list.front().descriptor.sortIndex();
+    return c.descriptor.sortIndex == list.front().descriptor.sortIndex;
   });
   // The engine's own tables of the newer generation store every sort key as 0:
   // the reader keeps their stored order, which is by name, while the expected
@@ -76,11 +81,11 @@ std::pair<std::vector<ExpectedColumn>, bool> LoadedColumns(const std::vector<Col
   // column-number order.
   if (keysTie && list.size() > 1) {
     std::stable_sort(order.begin(), order.end(), [](const Column* a, const Column* b) {
-      return a->descriptor.columnNumber() < b->descriptor.columnNumber();
+      return a->descriptor.columnNumber < b->descriptor.columnNumber;
     });
   }
   std::vector<ExpectedColumn> columns;
-  for (const Column* c : order) columns.push_back({Utf16ToUtf8(c->name.name), TypeWord(c->descriptor, generation)});
+  for (const Column* c : order) columns.push_back({Utf16ToUtf8(c->name), TypeWord(c->descriptor, generation)});
   return {columns, keysTie && list.size() > 1};
 }
 
@@ -100,8 +105,7 @@ TEST(FixtureTableDefs, EveryTableHasItsColumnsInOrderWithTheirTypes) {
       const auto it = catalog.find(name);
       ASSERT_NE(it, catalog.end());
       ASSERT_TRUE(reader->LoadTableDef(it->second));
-      const auto [columns, tied] = file.generation == 3 ? LoadedColumns(reader->m_columns3, 3)
-                                                        : LoadedColumns(reader->m_columns, 4);
+      const auto [columns, tied] = LoadedColumns(*reader, file.generation);
       EXPECT_EQ(columns, ExpectedColumns(table));
       ++tables;
       if (tied) {
@@ -186,15 +190,13 @@ TEST(FixtureTableDefs, IndexesHaveTheirColumnsAndFlags) {
     ScannedFixture f = ScanFixture(file);
     ASSERT_TRUE(f.Complete());
     const auto& reader = f.reader;
-    reader->m_collectIndexes = 1;
     for (const Json& table : (*f.expected)["tables"].Items()) {
       const std::string name = table["name"].AsString();
       SCOPED_TRACE(name);
       const std::int32_t page = f.catalog.at(name);
-      reader->m_indexInfos.clear();
       ASSERT_TRUE(reader->LoadTableDef(page));
       std::vector<ExpectedIndex> got;
-      for (const IndexInfo& info : reader->m_indexInfos) {
+      for (const IndexInfo& info : reader->ReadIndexes(page)) {
         EXPECT_EQ(info.tableDefPage, page);
         EXPECT_FALSE(info.name.empty());
         // Foreign-key entries share the physical index of the other table's key;
@@ -233,18 +235,18 @@ TEST(FixtureTableDefs, BenchmarkTablesFoundByTheirRowCounts) {
   ASSERT_NE(pages, nullptr);
   std::map<std::uint32_t, std::vector<std::int32_t>> byRows;
   for (std::int32_t page : *pages) {
-    if (reader->LoadTableDef(page)) byRows[reader->m_tableDef.rowCount()].push_back(page);
+    if (reader->LoadTableDef(page)) byRows[reader->DefinitionRowCount()].push_back(page);
   }
   std::map<std::string, std::vector<std::uint8_t>> types;
   for (const Json& table : (*expected)["tables"].Items()) {
     const auto rows = static_cast<std::uint32_t>(table["rows"].AsInt());
     ASSERT_EQ(byRows[rows].size(), 1u) << table["name"].AsString();
-    reader->m_collectIndexes = 1;
-    reader->m_indexInfos.clear();
     ASSERT_TRUE(reader->LoadTableDef(byRows[rows][0]));
-    for (const ColumnDef& c : reader->m_columns) types[table["name"].AsString()].push_back(c.descriptor.type());
-    ASSERT_EQ(reader->m_indexInfos.size(), 1u);
-    EXPECT_EQ(reader->m_indexInfos[0].isPrimary, 1);
+    std::vector<std::uint8_t>& tableTypes = types[table["name"].AsString()];
+    for (std::int32_t c = 0; c < reader->ColumnCount(); ++c) tableTypes.push_back(reader->ColumnAt(c).type);
+    const std::vector<IndexInfo> indexes = reader->ReadIndexes(byRows[rows][0]);
+    ASSERT_EQ(indexes.size(), 1u);
+    EXPECT_EQ(indexes[0].isPrimary, 1);
   }
   // Orders: long, text, currency, integer, double, yes/no, date and memo.
   EXPECT_EQ(types["Orders"], (std::vector<std::uint8_t>{4, 10, 5, 3, 7, 1, 8, 12}));

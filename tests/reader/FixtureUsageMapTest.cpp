@@ -34,12 +34,12 @@ PlacedRows WalkedRows(MdbParent& reader, std::int32_t table) {
 PlacedRows OwnerFieldRows(MdbParent& reader, std::int32_t table) {
   PlacedRows rows;
   if (!reader.LoadTableDef(table)) return rows;
-  for (std::size_t page = 1; page < reader.m_pageOwners.size(); ++page) {
-    if (reader.m_pageOwners[page] != table) continue;
+  for (std::size_t page = 1; page < reader.PageOwners().size(); ++page) {
+    if (reader.PageOwners()[page] != table) continue;
     const auto at = static_cast<std::int32_t>(page);
     const std::int32_t slots = reader.PageRowCount(at);
     for (std::int32_t slot = 0; slot < slots; ++slot) {
-      reader.m_currentPage = at;
+      reader.SetCurrentPage(at);
       RowPtr row = reader.ReadRow(slot);
       if (!row || row->empty()) continue;
       rows[{at, slot}] = RowText(reader, *row, at, row->front().rowDeleted != 0);
@@ -83,7 +83,7 @@ SoundFile ReadSound(const FixtureFile& file) {
     s.rows[table] = WalkedRows(*reader, table);
     if (const auto facts = ReadTableHeaderFacts(*reader, table)) {
       const std::int32_t page = ReferencePage(facts->usageMap);
-      if (page <= 0 || static_cast<std::uint64_t>(page) >= reader->m_pageCount) continue;
+      if (page <= 0 || static_cast<std::uint64_t>(page) >= reader->PageCount()) continue;
       s.mapPages.insert(page);
       s.mapRecords[table] = {page, ReferenceRow(facts->usageMap)};
     }

@@ -53,7 +53,7 @@ Bytes WriterBytes(OpenedImage& f, std::int32_t row = 0) {
   RowPtr cells = f.reader->ReadRow(row);
   EXPECT_NE(cells, nullptr);
   if (!cells) return {};
-  EXPECT_EQ(Narrow(f.reader->CellText(0, cells.get(), f.reader->m_currentPage, CellTextMode::Writer)), "OLE");
+  EXPECT_EQ(Narrow(f.reader->CellText(0, cells.get(), f.reader->CurrentPage(), CellTextMode::Writer)), "OLE");
   const RowCell& cell = cells->front();
   EXPECT_EQ(cell.pageOffset, 0);
   EXPECT_EQ(cell.data.size(), static_cast<std::size_t>(cell.length));
@@ -64,7 +64,7 @@ std::string MemoTextOf(OpenedImage& f, std::int32_t row = 0) {
   RowPtr cells = f.reader->ReadRow(row);
   EXPECT_NE(cells, nullptr);
   if (!cells) return "(no row)";
-  const std::string text = Narrow(f.reader->CellText(0, cells.get(), f.reader->m_currentPage, CellTextMode::Display));
+  const std::string text = Narrow(f.reader->CellText(0, cells.get(), f.reader->CurrentPage(), CellTextMode::Display));
   EXPECT_FALSE(cells->front().HasData());  // formatted and given back
   return text;
 }
@@ -202,7 +202,7 @@ TEST_P(LongValues, OleValueBytesInWriterMode) {
     LongValueImage im(Generation());
     Bytes expected;
     const Bytes cell = c.build(im, expected);
-    const SyntheticTable table = OneColumn(Generation(), OleObject);
+    const SyntheticTable table = OneColumn(Generation(), TypeCode(ColumnType::OleObject));
     auto f = im.Open(table, {{table.Row({cell})}});
     const Bytes got = WriterBytes(*f);
     EXPECT_EQ(got.size(), expected.size());
@@ -217,7 +217,7 @@ TEST_P(LongValues, ChainThatCannotBeFollowedGivesWhatWasRead) {
     const Bytes first = PatternBytes(300, 21);
     im.pages.AddRecord(4, PatternBytes(50, 200));  // page 4 has one row
     const RecordPlace at = im.pages.AddRecord(3, ChainRecord(c.next, first));
-    const SyntheticTable table = OneColumn(Generation(), OleObject);
+    const SyntheticTable table = OneColumn(Generation(), TypeCode(ColumnType::OleObject));
     const StoredRow row{table.Row({ChainRef(600, at)})};
     im.pages.Write();
     im.image.ExtendTo(6);
@@ -246,7 +246,7 @@ TEST_P(LongValues, LoopingChainsEndWithEachRecordOnce) {
       expected.insert(expected.end(), piece.begin(), piece.end());
       im.pages.AddRecord(3 + i, ChainRecord(places[static_cast<std::size_t>((i + 1) % length)], piece));
     }
-    const SyntheticTable table = OneColumn(Generation(), OleObject);
+    const SyntheticTable table = OneColumn(Generation(), TypeCode(ColumnType::OleObject));
     auto f = im.Open(table, {{table.Row({ChainRef(1000000, places[0])})}});
     EXPECT_TRUE(WriterBytes(*f) == expected);
   }
@@ -258,7 +258,7 @@ TEST_P(LongValues, LinkBackToAVisitedPageEndsTheChain) {
   const Bytes first = PatternBytes(100, 1);
   const RecordPlace at = im.pages.AddRecord(3, ChainRecord({3, 1}, first));
   im.pages.AddRecord(3, ChainRecord({}, PatternBytes(100, 2)));
-  const SyntheticTable table = OneColumn(Generation(), OleObject);
+  const SyntheticTable table = OneColumn(Generation(), TypeCode(ColumnType::OleObject));
   auto f = im.Open(table, {{table.Row({ChainRef(200, at)})}});
   EXPECT_TRUE(WriterBytes(*f) == first);
 }
@@ -272,7 +272,7 @@ TEST_P(LongValues, FirstChainRecordStartsAfterItsLinkWhereverThePagePutsIt) {
   const Bytes value = PatternBytes(500, 3);
   const RecordPlace first = im.pages.AddChain(value, {{3, 250}, {4, 250}});
   ASSERT_EQ(first.row, 2);
-  const SyntheticTable table = OneColumn(Generation(), OleObject);
+  const SyntheticTable table = OneColumn(Generation(), TypeCode(ColumnType::OleObject));
   auto f = im.Open(table, {{table.Row({ChainRef(500, first)})}});
   EXPECT_TRUE(WriterBytes(*f) == value);
 }
@@ -291,8 +291,9 @@ TEST_P(LongValues, ChainsFollowRecordLinksAcrossPage65535) {
   const RecordPlace first = pages.AddChain(value, {{65535, 600}, {65536, 600}, {131073, 300}});
   pages.Write();
   OpenedImage f(image);
-  f.reader->m_pageCount = 131074;  // no census: the test needs no table
-  const SyntheticTable table = OneColumn(Generation(), OleObject);
+  f.reader->CountPages();  // no census: the test needs no table
+  ASSERT_EQ(f.reader->PageCount(), 131074u);
+  const SyntheticTable table = OneColumn(Generation(), TypeCode(ColumnType::OleObject));
   table.Install(*f.reader);
   Row row(1);
   row[0].data = ChainRef(1500, first);
@@ -346,7 +347,7 @@ TEST_P(LongValues, MemoText) {
   for (const MemoCase& c : cases) {
     SCOPED_TRACE(c.what);
     LongValueImage im(Generation());
-    const SyntheticTable table = OneColumn(Generation(), Memo);
+    const SyntheticTable table = OneColumn(Generation(), TypeCode(ColumnType::Memo));
     const Bytes cell = c.build(im, StoredText(Generation(), c.text));
     auto f = im.Open(table, {{table.Row({cell})}, {table.Row({std::nullopt})}});
     EXPECT_EQ(MemoTextOf(*f, 0), c.text);
@@ -359,7 +360,7 @@ TEST_P(LongValues, RecordTextAndNextPage) {
   LongValueImage im(Generation());
   const Bytes stored = StoredText(Generation(), "first record, then the second");
   const RecordPlace first = im.pages.AddChain(stored, {{3, 14}, {4, stored.size() - 14}});
-  const SyntheticTable table = OneColumn(Generation(), Memo);
+  const SyntheticTable table = OneColumn(Generation(), TypeCode(ColumnType::Memo));
   auto f = im.Open(table, {{table.Row({ChainRef(static_cast<std::uint32_t>(stored.size()), first)})}});
   Row row(1);
   // The text of one record: a chain record's data after its link; the copy stays
@@ -376,7 +377,7 @@ TEST(LongValuesNewer, CompressedMemoText) {
   // byte, a run of 16-bit characters (U+043A).
   LongValueImage im(4);
   const Bytes stored = {0xFF, 0xFE, 'C', 'a', 'f', 0xE9, 0x00, 0x3A, 0x04};
-  const SyntheticTable table = OneColumn(4, Memo);
+  const SyntheticTable table = OneColumn(4, TypeCode(ColumnType::Memo));
   auto f = im.Open(table, {{table.Row({SingleRecordRef(static_cast<std::uint32_t>(stored.size()), im.pages.AddRecord(3, stored))})},
                            {table.Row({InlineValue(stored)})}});
   EXPECT_EQ(MemoTextOf(*f, 0), "Caf\xC3\xA9\xD0\xBA");
@@ -386,7 +387,7 @@ TEST(LongValuesNewer, CompressedMemoText) {
 TEST_P(LongValues, LongValueOfTheNthRow) {
   LongValueImage im(Generation());
   const Bytes stored = StoredText(Generation(), "the second row's memo");
-  const SyntheticTable table = OneColumn(Generation(), Memo);
+  const SyntheticTable table = OneColumn(Generation(), TypeCode(ColumnType::Memo));
   auto f = im.Open(table, {{table.Row({InlineValue(StoredText(Generation(), "first"))})},
                            {table.Row({SingleRecordRef(static_cast<std::uint32_t>(stored.size()), im.pages.AddRecord(3, stored))})},
                            {table.Row({InlineValue({})})}});

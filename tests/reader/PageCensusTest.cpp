@@ -24,11 +24,11 @@ TEST_P(Census, ClassifiesEveryPage) {
   auto list = f.reader->ScanPages();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(*list, (std::vector<std::int32_t>{1, 2}));
-  EXPECT_EQ(f.reader->m_tableDefPageCount, 2);
-  EXPECT_EQ(f.reader->m_pageOwners, (std::vector<std::int32_t>{0, 0, 0, 1, 0, 2, 0, 1}));
-  EXPECT_EQ(f.reader->m_pageCount, 8u);
-  EXPECT_EQ(f.reader->m_fileLength, 8u * static_cast<std::uint64_t>(image.PageSize()));
-  EXPECT_EQ(f.reader->m_baseOffset, 0);
+  EXPECT_EQ(f.reader->DefinitionPageCount(), 2);
+  EXPECT_EQ(f.reader->PageOwners(), (std::vector<std::int32_t>{0, 0, 0, 1, 0, 2, 0, 1}));
+  EXPECT_EQ(f.reader->PageCount(), 8u);
+  EXPECT_EQ(f.reader->FileLength(), 8u * static_cast<std::uint64_t>(image.PageSize()));
+  EXPECT_EQ(f.reader->BaseOffset(), 0);
 }
 
 TEST_P(Census, ListsMoreDefinitionPagesThanHalfThePageCount) {
@@ -38,7 +38,7 @@ TEST_P(Census, ListsMoreDefinitionPagesThanHalfThePageCount) {
   auto list = f.reader->ScanPages();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(*list, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(f.reader->m_tableDefPageCount, 5);
+  EXPECT_EQ(f.reader->DefinitionPageCount(), 5);
 }
 
 TEST_P(Census, ProgressRunsOverThePages) {
@@ -57,8 +57,8 @@ TEST_P(Census, AOnePageFileHasNoList) {
   ImageBuilder image(GetParam());
   OpenedImage f(image);
   EXPECT_EQ(f.reader->ScanPages(), nullptr);
-  EXPECT_EQ(f.reader->m_tableDefPageCount, 0);
-  EXPECT_TRUE(f.reader->m_pageOwners.empty());
+  EXPECT_EQ(f.reader->DefinitionPageCount(), 0);
+  EXPECT_TRUE(f.reader->PageOwners().empty());
   EXPECT_TRUE(f.progress.calls.empty());
 }
 
@@ -77,7 +77,7 @@ TEST_P(Census, StopEndsTheCensusWithWhatWasClassified) {
     auto list = f.reader->ScanPages();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(*list, c.tables) << "stop after " << c.stopAfterPolls;
-    EXPECT_EQ(f.reader->m_pageOwners.size(), c.classified);
+    EXPECT_EQ(f.reader->PageOwners().size(), c.classified);
     // The last position is the page count, stopped or not.
     EXPECT_EQ(f.progress.calls.back(), "pos 4");
     // Later walks see only what was classified.
@@ -95,9 +95,9 @@ TEST_P(Census, PagesAreCountedFromWhereTheFileLooksSound) {
     for (int i = 0; i < 9; ++i) image.AddTableDefPage();
     OpenedImage f(image, {}, Bytes(100, 0x42));
     auto list = f.reader->ScanPages();
-    EXPECT_EQ(f.reader->m_baseOffset, 0);
-    EXPECT_EQ(f.reader->m_pageCount, 10u);
-    EXPECT_EQ(f.reader->m_fileLength, static_cast<std::uint64_t>(10 * size + 100));
+    EXPECT_EQ(f.reader->BaseOffset(), 0);
+    EXPECT_EQ(f.reader->PageCount(), 10u);
+    EXPECT_EQ(f.reader->FileLength(), static_cast<std::uint64_t>(10 * size + 100));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->size(), 9u);
   }
@@ -112,8 +112,8 @@ TEST_P(Census, PagesAreCountedFromWhereTheFileLooksSound) {
     image.AddBlankPage();
     OpenedImage f(image, Bytes(512, 0x99));
     auto list = f.reader->ScanPages();
-    EXPECT_EQ(f.reader->m_baseOffset, 512);
-    EXPECT_EQ(f.reader->m_pageCount, 5u);
+    EXPECT_EQ(f.reader->BaseOffset(), 512);
+    EXPECT_EQ(f.reader->PageCount(), 5u);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(*list, (std::vector<std::int32_t>{1}));
     EXPECT_EQ(f.reader->TableRowCount(table), 3u);
@@ -127,7 +127,7 @@ TEST_P(Census, PagesAreCountedFromWhereTheFileLooksSound) {
     image.AddTableDefPage();
     OpenedImage f(image, {}, Bytes(7, 1));
     f.reader->ScanPages();
-    EXPECT_EQ(f.reader->m_baseOffset, 0);
+    EXPECT_EQ(f.reader->BaseOffset(), 0);
   }
 }
 
@@ -162,7 +162,7 @@ TEST_P(Census, ADataPageWithADamagedTypeByteIsFoundByItsOtherFields) {
   auto list = f.reader->ScanPages();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(*list, (std::vector<std::int32_t>{table, later}));
-  EXPECT_EQ(f.reader->m_pageOwners, (std::vector<std::int32_t>{0, 0, table, table, 0, 0, 0, later}));
+  EXPECT_EQ(f.reader->PageOwners(), (std::vector<std::int32_t>{0, 0, table, table, 0, 0, 0, later}));
   EXPECT_EQ(f.reader->TableRowCount(table), 3u);
   EXPECT_EQ(f.reader->TableRowCount(later), 1u);
 }
@@ -258,13 +258,13 @@ TEST_P(Walk, VisitsATablesPagesInFileOrder) {
   MdbParent& r = *f.reader;
 
   ASSERT_TRUE(r.SelectDataPage(a, 1));
-  EXPECT_EQ(r.m_currentPage, 3);
-  EXPECT_EQ(r.m_pageRowCount, 2);
+  EXPECT_EQ(r.CurrentPage(), 3);
+  EXPECT_EQ(r.CurrentPageRowCount(), 2);
   ASSERT_TRUE(r.SelectDataPage(a, 2));
-  EXPECT_EQ(r.m_currentPage, 5);
-  EXPECT_EQ(r.m_pageRowCount, 3);
+  EXPECT_EQ(r.CurrentPage(), 5);
+  EXPECT_EQ(r.CurrentPageRowCount(), 3);
   EXPECT_FALSE(r.SelectDataPage(a, 3));
-  EXPECT_EQ(r.m_currentPage, -1);
+  EXPECT_EQ(r.CurrentPage(), -1);
 
   EXPECT_EQ(r.TableRowCount(a), 5u);
   EXPECT_EQ(r.TableRowCount(b), 1u);
@@ -288,14 +288,13 @@ TEST_P(Walk, LaterStepsContinueOnTheWalkedTable) {
   MdbParent& r = *f.reader;
   ASSERT_TRUE(r.SelectDataPage(a, 1));
   ASSERT_TRUE(r.SelectDataPage(b, 2));  // still table a
-  EXPECT_EQ(r.m_currentPage, 5);
-  EXPECT_EQ(r.m_walkTablePage, a);
+  EXPECT_EQ(r.CurrentPage(), 5);
+  EXPECT_EQ(r.WalkedTable(), a);
 
   // A walk preset by the caller continues from the page reached.
-  r.m_walkTablePage = b;
-  r.m_currentPage = 1;
+  r.PresetWalk(b, 1);
   ASSERT_TRUE(r.SelectDataPage(0, 7));
-  EXPECT_EQ(r.m_currentPage, 4);
+  EXPECT_EQ(r.CurrentPage(), 4);
 }
 
 TEST_P(Walk, AStopEndsTheWalk) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-Bytes PageOf(MdbParent& reader) { return Bytes(reader.m_pageBuffer.begin(), reader.m_pageBuffer.end()); }
+Bytes PageOf(MdbParent& reader) { return Bytes(reader.Page().begin(), reader.Page().end()); }
 
 void Encipher(Bytes& page, std::uint32_t key) { Rc4CryptWithKey32(key, page); }
 
@@ -23,7 +23,7 @@ TEST_P(PageRead, OnlyWholePagesAfterTheHeaderAreRead) {
   image.AddDataPage(2);
   OpenedImage f(image);
   ASSERT_NE(f.reader->ScanPages(), nullptr);
-  ASSERT_EQ(f.reader->m_pageCount, 4u);
+  ASSERT_EQ(f.reader->PageCount(), 4u);
   struct Case {
     std::int32_t page;
     bool ok;
@@ -64,7 +64,7 @@ TEST_P(PageRead, ATruncatedPageReadsWithZerosAndNothingOfThePreviousPage) {
   file.CutTo(size * static_cast<std::size_t>(last) + size / 2);
 
   ASSERT_TRUE(reader->ReadPage(full));
-  EXPECT_EQ(reader->m_pageBuffer[size - 1], 0xAB);
+  EXPECT_EQ(reader->Page()[size - 1], 0xAB);
   ASSERT_TRUE(reader->ReadPage(last));
   const Bytes page = PageOf(*reader);
   EXPECT_EQ(page[0], 1);
@@ -149,7 +149,7 @@ TEST_P(PageRead, NoPageIsDecipheredWhenPagesDoNotStartAtZero) {
   const Bytes junk(300, 0xEE);
   OpenedImage f(image, junk);
   ASSERT_NE(f.reader->ScanPages(), nullptr);
-  EXPECT_EQ(f.reader->m_baseOffset, 300);
+  EXPECT_EQ(f.reader->BaseOffset(), 300);
   for (int p = 1; p < image.PageCount(); ++p) {
     ASSERT_TRUE(f.reader->ReadPage(p));
     EXPECT_EQ(PageOf(*f.reader), image.PageBytes(p)) << "page " << p;
@@ -166,17 +166,17 @@ TEST_P(PageRead, TheBufferKnowsWhichPageItHolds) {
   const int b = image.AddTableDefPage();
   image.EncodePages(0x12345678);
   auto reader = NewReader(GetParam());
-  reader->m_databaseKey = image.StoredKey();
+  reader->SetDatabaseKey(image.StoredKey());
   ASSERT_TRUE(reader->OpenSource(image.Source()));
-  EXPECT_EQ(reader->m_pageBuffer.HeldPage(), -1);
+  EXPECT_EQ(reader->HeldPage(), -1);
   ASSERT_NE(reader->ScanPages(), nullptr);
 
   ASSERT_TRUE(reader->ReadPage(a));
-  EXPECT_EQ(reader->m_pageBuffer.HeldPage(), a);
+  EXPECT_EQ(reader->HeldPage(), a);
   ASSERT_TRUE(reader->ReadPage(b));
-  EXPECT_EQ(reader->m_pageBuffer.HeldPage(), b);
+  EXPECT_EQ(reader->HeldPage(), b);
   EXPECT_FALSE(reader->ReadPage(0));
-  EXPECT_EQ(reader->m_pageBuffer.HeldPage(), b);
+  EXPECT_EQ(reader->HeldPage(), b);
 
   // A source that can no longer be read: the read fails and holds no page.
   class Unreadable final : public ByteSource {
@@ -186,11 +186,11 @@ TEST_P(PageRead, TheBufferKnowsWhichPageItHolds) {
   };
   ASSERT_TRUE(reader->ReadPage(a));
   ASSERT_TRUE(reader->LoadPage(b));  // kept from before: no read
-  EXPECT_EQ(reader->m_pageBuffer.HeldPage(), b);
+  EXPECT_EQ(reader->HeldPage(), b);
   ASSERT_TRUE(reader->OpenSource(std::make_unique<Unreadable>()));
-  EXPECT_EQ(reader->m_pageBuffer.HeldPage(), -1);
+  EXPECT_EQ(reader->HeldPage(), -1);
   EXPECT_FALSE(reader->ReadPage(a));
-  EXPECT_EQ(reader->m_pageBuffer.HeldPage(), -1);
+  EXPECT_EQ(reader->HeldPage(), -1);
   // Neither page comes back from the buffer once their source is gone.
   EXPECT_FALSE(reader->LoadPage(a));
   EXPECT_FALSE(reader->LoadPage(b));

@@ -20,12 +20,10 @@ std::u16string U(const std::string& s) { return base::Utf8ToUtf16(s); }
 TEST(ReaderObject, FreshReaderHasItsStartingState) {
   for (int generation : {3, 4}) {
     auto reader = NewReader(generation);
-    EXPECT_EQ(reader->m_currentPage, 0);
-    EXPECT_EQ(reader->m_collectIndexes, 0);
-    EXPECT_TRUE(reader->m_columns.empty());
-    EXPECT_TRUE(reader->m_columns3.empty());
-    EXPECT_EQ(reader->m_pageCount, 0u);
-    EXPECT_EQ(reader->m_pageBuffer.size(), generation == 3 ? 2048u : 4096u);
+    EXPECT_EQ(reader->CurrentPage(), 0);
+    EXPECT_EQ(reader->ColumnCount(), 0);
+    EXPECT_EQ(reader->PageCount(), 0u);
+    EXPECT_EQ(reader->Page().size(), generation == 3 ? 2048u : 4096u);
     EXPECT_EQ(reader->PageSize(), generation == 3 ? 2048 : 4096);
     // Nothing can be read before the file is opened and counted.
     EXPECT_FALSE(reader->ReadPage(1));
@@ -60,11 +58,11 @@ TEST(ReaderObject, OpenSourceFileRefusesWhatIsNotAFreeFile) {
 
   // A failed open leaves the file the reader holds in place.
   EXPECT_FALSE(first.OpenSourceFile(U(dir.File("missing.mdb"))));
-  ASSERT_NE(first.m_sourceFile, nullptr);
-  EXPECT_EQ(first.m_sourceFile->Length(), static_cast<std::uint64_t>(2 * image.PageSize()));
+  ASSERT_TRUE(first.HasSource());
+  EXPECT_EQ(first.SourceLength(), static_cast<std::uint64_t>(2 * image.PageSize()));
 
   // Letting the file go releases its lock.
-  first.m_sourceFile.reset();
+  first.ReleaseSource().reset();
   EXPECT_TRUE(second.OpenSourceFile(U(dir.File("a.mdb"))));
 }
 

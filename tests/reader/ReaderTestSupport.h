@@ -26,9 +26,9 @@ struct OpenedImage {
                        long stopAfterPolls = -1)
       : frame(stopAfterPolls) {
     reader = NewReader(image.Generation());
-    reader->m_databaseKey = image.StoredKey();
+    reader->SetDatabaseKey(image.StoredKey());
     EXPECT_TRUE(reader->OpenSource(image.Source(prefix, suffix)));
-    reader->m_frame = &frame;
-    reader->m_progressWnd = &progress;
+    reader->SetFrame(&frame);
+    reader->SetProgressSink(&progress);
   }
 };

@@ -53,8 +53,10 @@ inline bool NullText(const std::string& ours) { return ours == " " || ours.empty
 // the value is not comparable here. expected is null when the expected row leaves
 // the column out. The text is the Writer mode's, or the Display mode's (yes/no as
 // "True"/"False", floating-point numbers to six decimals).
-inline std::optional<std::string> Mismatch(std::uint8_t type, std::string ours, const Json* expected,
+inline std::optional<std::string> Mismatch(std::uint8_t code, std::string ours, const Json* expected,
                                            CellTextMode mode = CellTextMode::Writer) {
+  using enum ColumnType;
+  const auto type = static_cast<ColumnType>(code);
   const bool display = mode != CellTextMode::Writer;
   if (display && type == Boolean) ours = ours == "True" ? "-1" : ours == "False" ? "0" : ours;
   switch (type) {
@@ -154,7 +156,7 @@ inline void ExpectRowsMatch(const std::vector<std::string>& names, const std::ve
       std::size_t differences = 0;
       for (std::size_t c = 0; c < names.size() && c < rows[r].size(); ++c) {
         const Json* expected = want.Find(names[c]);
-        if (types[c] == DateTime && DateOutOfThatReadersRange(expected)) continue;
+        if (types[c] == TypeCode(ColumnType::DateTime) && DateOutOfThatReadersRange(expected)) continue;
         if (auto m = Mismatch(types[c], rows[r][c], expected, mode)) {
           ++differences;
           why += " " + names[c] + "=" + rows[r][c] + " (" + *m + ")";

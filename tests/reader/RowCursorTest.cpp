@@ -16,7 +16,7 @@ class Cursor : public ::testing::TestWithParam<int> {};
 // Two tables interleaved on pages 3..5; the rows hold one Long Integer each.
 struct TwoTables {
   explicit TwoTables(int generation)
-      : image(generation), table(generation, {RowColumn{LongInteger, true, 4}}) {
+      : image(generation), table(generation, {RowColumn{TypeCode(ColumnType::LongInteger), true, 4}}) {
     a = image.AddTableDefPage();  // 1
     b = image.AddTableDefPage();  // 2
     image.AddDataPage(a, {{table.Row({I32Bytes(1)})}, {table.Row({I32Bytes(2)}), 0xC000}});  // 3: row 2 deleted

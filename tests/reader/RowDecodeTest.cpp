@@ -143,7 +143,7 @@ TEST_P(Rows, DeletedRowWhoseSpaceWasTakenBackHasNoValues) {
   ASSERT_NE(g.reader->ScanPages(), nullptr);
   table.Install(*g.reader);
   ASSERT_TRUE(g.reader->SelectDataPage(t, 1));
-  EXPECT_EQ(g.reader->m_pageRowCount, 3);
+  EXPECT_EQ(g.reader->CurrentPageRowCount(), 3);
 
   RowPtr deleted = g.reader->ReadRow(1);
   ASSERT_NE(deleted, nullptr);
@@ -230,9 +230,10 @@ TEST(RowsNewer, VariableIndexWithoutPlaceGetsNoValue) {
   // not take one of the row's values either.
   const SyntheticTable table(4, {{10, false, 50}, {10, false, 50}});
   auto f = OpenRows(table, {{table.Row({Utf16Bytes(u"a"), Utf16Bytes(u"b")})}});
-  f->reader->m_columns[0].descriptor.bytes[7] = 255;
-  f->reader->m_columns[0].descriptor.bytes[8] = 0;
-  f->reader->m_columns[1].descriptor.bytes[7] = 0;
+  std::vector<ColumnLayout> columns = CurrentColumns(*f->reader);
+  columns[0].fields.variableIndex = 255;
+  columns[1].fields.variableIndex = 0;
+  f->reader->UseColumns(columns);
   RowPtr row = f->reader->ReadRow(0);
   ASSERT_NE(row, nullptr);
   EXPECT_FALSE((*row)[0].HasData());
@@ -243,13 +244,7 @@ TEST_P(Rows, RowGetsTheSmallerOfDefinitionAndListCounts) {
   const SyntheticTable table = Table();
   auto f = OpenRows(table, {{table.Row(Values(1, "a", "b"))}});
   MdbParent& reader = *f->reader;
-  const auto setCount = [&](std::uint16_t n) {
-    if (Generation() == 3) {
-      reader.m_tableDef3.setColumnCount(n);
-    } else {
-      reader.m_tableDef.setColumnCount(n);
-    }
-  };
+  const auto setCount = [&](std::uint16_t n) { reader.SetDeclaredColumnCount(n); };
   setCount(2);
   RowPtr row = reader.ReadRow(0);
   ASSERT_NE(row, nullptr);

@@ -20,11 +20,9 @@ struct Loaded {
   explicit Loaded(const ImageBuilder& image) : file(image), r(*file.reader) { r.ScanPages(); }
 };
 
-std::size_t ListSize(const MdbParent& r) { return r.Generation() == 3 ? r.m_columns3.size() : r.m_columns.size(); }
+std::size_t ListSize(const MdbParent& r) { return static_cast<std::size_t>(r.ColumnCount()); }
 
-std::int32_t HeaderColumnCount(const MdbParent& r) {
-  return r.Generation() == 3 ? r.m_tableDef3.columnCount() : r.m_tableDef.columnCount();
-}
+std::int32_t HeaderColumnCount(const MdbParent& r) { return r.DeclaredColumnCount(); }
 
 std::vector<std::string> Names(MdbParent& r) {
   std::vector<std::string> names;
@@ -32,27 +30,18 @@ std::vector<std::string> Names(MdbParent& r) {
   return names;
 }
 
-std::uint8_t TypeOf(const MdbParent& r, std::size_t i) {
-  return r.Generation() == 3 ? r.m_columns3[i].descriptor.type() : r.m_columns[i].descriptor.type();
-}
+std::uint8_t TypeOf(const MdbParent& r, std::size_t i) { return r.ColumnAt(static_cast<std::int32_t>(i)).type; }
 
 std::uint16_t NameLengthOf(const MdbParent& r, std::size_t i) {
-  return r.Generation() == 3 ? r.m_columns3[i].name.nameLength : r.m_columns[i].name.nameLength;
+  return r.ColumnNameLength(static_cast<std::int32_t>(i));
 }
 
+// The fields of column i, its precision and scale left out.
 ColumnFields FieldsOf(const MdbParent& r, std::size_t i) {
-  auto read = [](const auto& d) {
-    ColumnFields f;
-    f.type = d.type();
-    f.columnNumber = d.columnNumber();
-    f.variableIndex = d.variableIndex();
-    f.sortIndex = d.sortIndex();
-    f.flags = d.flags();
-    f.fixedOffset = d.fixedOffset();
-    f.length = d.length();
-    return f;
-  };
-  return r.Generation() == 3 ? read(r.m_columns3[i].descriptor) : read(r.m_columns[i].descriptor);
+  ColumnFields f = r.ColumnAt(static_cast<std::int32_t>(i));
+  f.precision = 0;
+  f.scale = 0;
+  return f;
 }
 
 // A column whose sort key (sortIndex, and columnNumber for the older generation)
@@ -96,8 +85,8 @@ TEST_P(TableDef, ReadsEveryColumnTypeWithItsNameAndRowCount) {
     EXPECT_EQ(TypeOf(f.r, i), types[i]);  // any code stays as stored
     EXPECT_EQ(NameLengthOf(f.r, i), name.size() * (Gen() == 3 ? 1 : 2));
   }
-  EXPECT_EQ(f.r.m_pageRowCount, 0x2345);  // the low 16 bits
-  EXPECT_EQ(Gen() == 3 ? f.r.m_tableDef3.rowCount() : f.r.m_tableDef.rowCount(), 0x12345u);
+  EXPECT_EQ(f.r.CurrentPageRowCount(), 0x2345);  // the low 16 bits
+  EXPECT_EQ(f.r.DefinitionRowCount(), 0x12345u);
   EXPECT_EQ(f.r.ColumnName(static_cast<std::int32_t>(types.size())), u"");
   EXPECT_EQ(f.r.ColumnName(-1), u"");
 }
@@ -205,11 +194,11 @@ TEST(TableDefNames, OlderNamesAreReadAsWindows1252) {
   ImageBuilder image(3);
   const int page = image.AddTableDefinition(def.Body());
   Loaded f(image);
-  f.r.m_collectIndexes = 1;
   ASSERT_TRUE(f.r.LoadTableDef(page));
   EXPECT_EQ(Names(f.r), (std::vector<std::string>{"Column_1"}));
-  ASSERT_EQ(f.r.m_indexInfos.size(), 1u);
-  EXPECT_EQ(f.r.m_indexInfos[0].name, u"I\u20ac\u00e9");
+  const std::vector<IndexInfo> indexes = f.r.ReadIndexes(page);
+  ASSERT_EQ(indexes.size(), 1u);
+  EXPECT_EQ(indexes[0].name, u"I\u20ac\u00e9");
 }
 
 // ---------------------------------------------------------------------------
@@ -401,7 +390,7 @@ TEST_P(TableDef, RefusesWhatIsNoDefinition) {
   farDescriptors.Column(u"a", 4).DeclareRealIndexCount(1000);
   const int far = image.AddTableDefinition(farDescriptors.Body());
   Loaded f(image);
-  const auto pages = static_cast<std::int32_t>(f.r.m_pageCount);
+  const auto pages = static_cast<std::int32_t>(f.r.PageCount());
   struct {
     const char* label;
     std::int32_t page;
@@ -474,7 +463,6 @@ TEST_P(TableDef, DamagedDefinitionsLoadBoundedOrFail) {
     ImageBuilder image(Gen());
     const int page = image.AddTableDefinition(body);
     Loaded f(image);
-    f.r.m_collectIndexes = 1;
     ASSERT_EQ(f.r.LoadTableDef(page), c.loads);
     if (!c.loads) continue;
     const std::int64_t S = image.PageSize();
@@ -488,7 +476,7 @@ TEST_P(TableDef, DamagedDefinitionsLoadBoundedOrFail) {
     }
     EXPECT_EQ(HeaderColumnCount(f.r), static_cast<std::int32_t>(ListSize(f.r)));
     // At most one index per logical entry that fits the definition.
-    EXPECT_LE(f.r.m_indexInfos.size(), static_cast<std::size_t>(S / (Gen() == 3 ? 20 : 28)));
+    EXPECT_LE(f.r.ReadIndexes(page).size(), static_cast<std::size_t>(S / (Gen() == 3 ? 20 : 28)));
   }
 }
 
@@ -499,10 +487,9 @@ std::vector<IndexInfo> LoadIndexes(int generation, const DefinitionBuilder& def,
   ImageBuilder image(generation);
   const int page = image.AddTableDefinition(def.Body());
   Loaded f(image);
-  f.r.m_collectIndexes = 1;
   EXPECT_TRUE(f.r.LoadTableDef(page));
   if (pageOut) *pageOut = page;
-  return f.r.m_indexInfos;
+  return f.r.ReadIndexes(page);
 }
 
 TEST_P(TableDef, IndexesNameTheirColumnsAndFlags) {
@@ -618,7 +605,7 @@ TEST(TableDefIndexes, AnIndexNameLengthThatCannotBeOneEndsTheNames) {
   EXPECT_TRUE(LoadIndexes(4, def).empty());
 }
 
-TEST_P(TableDef, IndexesAreCollectedOnlyWhileAsked) {
+TEST_P(TableDef, EachReadingGivesTheTablesIndexesOnce) {
   DefinitionBuilder def(Gen());
   def.Column(u"Name", 10).Column(u"Id", 4);
   def.PhysicalIndex({{1}, 1, 1923}).LogicalIndex({0, 1, u"PrimaryKey", std::nullopt});
@@ -626,14 +613,13 @@ TEST_P(TableDef, IndexesAreCollectedOnlyWhileAsked) {
   const int page = image.AddTableDefinition(def.Body());
   Loaded f(image);
   ASSERT_TRUE(f.r.LoadTableDef(page));
-  EXPECT_TRUE(f.r.m_indexInfos.empty());
-  f.r.m_collectIndexes = 1;
-  ASSERT_TRUE(f.r.LoadTableDef(page));
-  EXPECT_EQ(f.r.m_indexInfos.size(), 1u);
-  // Every lookup is a whole load: it collects the table's indexes again.
+  EXPECT_EQ(f.r.ReadIndexes(page).size(), 1u);
+  // Loads and lookups between two readings add nothing: each reading gives the
+  // table's indexes once.
   EXPECT_EQ(f.r.IdColumnIndex(page), 1);
-  EXPECT_EQ(f.r.m_indexInfos.size(), 2u);
-  EXPECT_EQ(f.r.m_indexInfos[1].columnList, u"Id ");
+  const std::vector<IndexInfo> again = f.r.ReadIndexes(page);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].columnList, u"Id ");
 }
 
 // ---------------------------------------------------------------------------
@@ -658,7 +644,7 @@ TEST_P(TableDef, LookupsMatchNamesExactly) {
   EXPECT_EQ(f.r.NameColumnIndex(otherPage), -1);
   EXPECT_EQ(Names(f.r), (std::vector<std::string>{"x"}));  // the lookup left its table loaded
   EXPECT_EQ(f.r.NameColumnIndex(-3), -1);
-  EXPECT_EQ(f.r.NameColumnIndex(static_cast<std::int32_t>(f.r.m_pageCount) + 1), -1);
+  EXPECT_EQ(f.r.NameColumnIndex(static_cast<std::int32_t>(f.r.PageCount()) + 1), -1);
 }
 
 TEST_P(TableDef, BuiltInCatalogColumnsReplaceTheList) {

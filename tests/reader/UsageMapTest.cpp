@@ -43,12 +43,12 @@ struct MappedTable {
 
   explicit MappedTable(int g, Bytes spareMap = InlineMap(0, {})) : generation(g), image(g) {
     DefinitionBuilder def(g);
-    def.RowCount(6).Column(u"Id", LongInteger);
+    def.RowCount(6).Column(u"Id", TypeCode(ColumnType::LongInteger));
     body = def.Body();
     SetReference(Reference(kMapPage, 0));
     image.AddTableDefPage(0, body);
     image.AddDataPage(0, {{InlineMap(0, {3, 5})}, {std::move(spareMap)}});
-    const SyntheticTable table(g, {{LongInteger, true, 4}});
+    const SyntheticTable table(g, {{TypeCode(ColumnType::LongInteger), true, 4}});
     int id = 0;
     for (const int rows : {2, 3, 4}) {
       std::vector<StoredRow> stored;

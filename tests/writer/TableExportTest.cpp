@@ -302,12 +302,12 @@ TEST(TableExportFiles, AStopLeavesAShorterFile) {
   auto reader = db.Open();
   ASSERT_NE(reader, nullptr);
   FakeReaderFrame frame(3);
-  reader->m_frame = &frame;
+  reader->SetFrame(&frame);
   TempDir dir;
   RecordingProgress progress;
   TableExporter exporter(*reader, &progress);
   EXPECT_TRUE(exporter.ExportTable(page, u"T", false, U16(dir.File("damaged.mdb"))));
-  reader->m_frame = nullptr;
+  reader->SetFrame(nullptr);
   const Records got = ReadRecords(Utf16Le(ReadWholeFile(dir.File("damagedmdb/T.csv"))), u',');
   EXPECT_GT(got.size(), 1u);
   EXPECT_LT(got.size(), 401u);

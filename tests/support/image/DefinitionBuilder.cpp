@@ -2,30 +2,9 @@
 
 #include <algorithm>
 
+#include "reader/ColumnTypes.h"
+
 namespace {
-
-struct TypeShape {
-  std::uint16_t length;  // older generation; text is twice as long in the newer
-  bool fixed;
-};
-
-TypeShape ShapeOf(std::uint8_t type) {
-  switch (type) {
-    case 1: return {1, true};
-    case 2: return {1, true};
-    case 3: return {2, true};
-    case 4: return {4, true};
-    case 5: return {8, true};
-    case 6: return {4, true};
-    case 7: return {8, true};
-    case 8: return {8, true};
-    case 9: return {255, false};
-    case 10: return {255, false};
-    case 15: return {16, true};
-    case 16: return {17, true};
-    default: return {0, false};  // memo, OLE, attachment and unknown codes
-  }
-}
 
 void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 
@@ -55,13 +34,13 @@ DefinitionBuilder& DefinitionBuilder::Column(const ColumnSpec& column) {
 
 DefinitionBuilder& DefinitionBuilder::Column(const std::u16string& name, std::uint8_t type) {
   const auto number = static_cast<std::uint16_t>(m_columns.size());
-  const TypeShape shape = ShapeOf(type);
+  const ColumnTypeInfo& shape = ColumnTypeOf(type, m_generation);
   ColumnFields f;
   f.type = type;
   f.columnNumber = number;
   f.sortIndex = number;
   f.flags = shape.fixed ? 0x13 : 0x12;
-  f.length = static_cast<std::uint16_t>(type == 10 && m_generation == 4 ? 2 * shape.length : shape.length);
+  f.length = shape.length;
   std::uint16_t fixedOffset = 0;
   std::uint16_t variables = 0;
   for (const ColumnSpec& c : m_columns) {

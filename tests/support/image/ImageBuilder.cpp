@@ -20,11 +20,6 @@ void Put32(Bytes& b, std::size_t off, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[off + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-std::unique_ptr<MdbParent> NewReader(int generation) {
-  if (generation == 3) return std::make_unique<Mdb3_Info>();
-  return std::make_unique<Mdb_Info>();
-}
-
 ImageBuilder::ImageBuilder(int generation)
     : m_generation(generation), m_pageSize(generation == 3 ? 2048 : 4096) {
   Bytes header(static_cast<std::size_t>(m_pageSize), 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reader/ByteSource.h"
+#include "reader/GenerationProbe.h"  // NewReader
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -82,10 +83,6 @@ class ImageBuilder {
   int m_pageSize;
   std::vector<Bytes> m_pages;
 };
-
-class MdbParent;
-// A reader of the given generation (3 or 4).
-std::unique_ptr<MdbParent> NewReader(int generation);
 
 // Little-endian helpers for tests that compose row and definition bytes.
 void Put16(Bytes& b, std::size_t off, std::uint16_t v);

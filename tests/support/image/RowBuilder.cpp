@@ -60,8 +60,7 @@ std::uint16_t SyntheticTable::FixedAreaSize() const {
 }
 
 void SyntheticTable::Install(MdbParent& reader) const {
-  reader.m_columns.clear();
-  reader.m_columns3.clear();
+  std::vector<ColumnLayout> columns;
   for (std::size_t i = 0; i < m_columns.size(); ++i) {
     const RowColumn& c = m_columns[i];
     ColumnFields fields;
@@ -75,18 +74,17 @@ void SyntheticTable::Install(MdbParent& reader) const {
     fields.fixedOffset = m_fixedOffsets[i];
     fields.length = c.length;
     const StoredName name{2, u"c" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10))};
-    if (m_generation == 3) {
-      reader.m_columns3.push_back({ColumnDescriptor3::From(fields), name});
-    } else {
-      reader.m_columns.push_back({ColumnDescriptor::From(fields), name});
-    }
+    columns.push_back({fields, name});
   }
-  const auto count = static_cast<std::uint16_t>(m_columns.size());
-  if (m_generation == 3) {
-    reader.m_tableDef3.setColumnCount(count);
-  } else {
-    reader.m_tableDef.setColumnCount(count);
+  reader.UseColumns(columns);
+}
+
+std::vector<ColumnLayout> CurrentColumns(MdbParent& reader) {
+  std::vector<ColumnLayout> columns;
+  for (std::int32_t i = 0; i < reader.ColumnCount(); ++i) {
+    columns.push_back({reader.ColumnAt(i), {reader.ColumnNameLength(i), reader.ColumnName(i)}});
   }
+  return columns;
 }
 
 Bytes SyntheticTable::Row(const std::vector<CellValue>& values, std::optional<int> storedColumns,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "reader/TableDef.h"
 #include "support/image/ImageBuilder.h"
 
 class MdbParent;
@@ -56,6 +57,10 @@ class SyntheticTable {
   std::vector<std::uint16_t> m_varIndexes;
   std::vector<std::uint16_t> m_fixedOffsets;
 };
+
+// The reader's current column list, to be changed and given back through
+// UseColumns.
+std::vector<ColumnLayout> CurrentColumns(MdbParent& reader);
 
 // Value bytes of the common column types, little-endian as stored.
 Bytes I16Bytes(std::int16_t v);

@@ -1,6 +1,7 @@
 #include "support/writer/SyntheticDatabase.h"
 
 #include "base/Utf.h"
+#include "reader/ColumnTypes.h"
 
 using base::Utf16ToUtf8;
 using base::Utf8ToUtf16;
@@ -10,20 +11,13 @@ namespace {
 // The stored length and whether the column lies in the fixed area, as the
 // definition builder lays out a column of each type.
 RowColumn ShapeOf(const SyntheticColumn& column, int generation) {
+  const ColumnTypeInfo& type = ColumnTypeOf(column.type, generation);
   RowColumn c;
   c.type = column.type;
   c.scale = column.scale;
-  switch (column.type) {
-    case 1: case 2: c.fixed = true; c.length = 1; break;
-    case 3: c.fixed = true; c.length = 2; break;
-    case 4: case 6: c.fixed = true; c.length = 4; break;
-    case 5: case 7: case 8: c.fixed = true; c.length = 8; break;
-    case 15: c.fixed = true; c.length = 16; break;
-    case 16: c.fixed = true; c.length = 17; c.precision = 28; break;
-    case 9: c.length = 255; break;
-    case 10: c.length = generation == 4 ? 510 : 255; break;
-    default: c.length = 0; break;
-  }
+  c.fixed = type.fixed;
+  c.length = type.length;
+  if (type.form == CellForm::Numeric) c.precision = 28;
   return c;
 }
 
@@ -82,7 +76,7 @@ std::unique_ptr<MdbParent> SyntheticDatabase::Open() {
   const std::string path = Write();
   if (path.empty()) return nullptr;
   std::unique_ptr<MdbParent> reader = NewReader(Generation());
-  reader->m_databaseKey = m_image.StoredKey();
+  reader->SetDatabaseKey(m_image.StoredKey());
   if (!reader->OpenSourceFile(Utf8ToUtf16(path))) return nullptr;
   if (!reader->ScanPages()) return nullptr;
   m_indexes.clear();
