@@ -3,19 +3,23 @@
 // the engine), against decoding the same rows with the reader and inserting them
 // with plain sqlite3, in one transaction, with prepared statements and values
 // already typed. Each runs twice, in alternating order, and the faster run
-// counts. Prints the times, the rows, the writer's rows per second, and last
-// "ratio: X", the writer's time over the baseline's.
+// counts. Both sides build the tables' indexes, read from the definitions as the
+// scan reads them: the writer as a save does, the baseline with CREATE INDEX
+// after each table's rows. Prints the times, the rows and indexes, the writer's
+// rows per second, and last "ratio: X", the writer's time over the baseline's.
 //
 //   bench_writer_save FILE GENERATION [FOLDER]      (the temporary folder)
 
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,7 +87,22 @@ class QuietFrame : public WriterFrame {
   int m_generation;
 };
 
-double ThroughWriter(const std::string& file, int generation, const std::string& out, std::uint64_t& rows) {
+// The indexes of the tables (foreign-key entries included, as a definition lists them), read
+// from their definitions through the reader, by definition page ascending as a save request
+// holds them.
+std::vector<IndexInfo> TableIndexes(MdbParent& reader, const std::vector<TableEntry>& tables) {
+  std::vector<IndexInfo> indexes;
+  for (const TableEntry& table : tables) {
+    std::vector<IndexInfo> own = reader.ReadIndexes(table.page);
+    indexes.insert(indexes.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+  }
+  std::stable_sort(indexes.begin(), indexes.end(),
+                   [](const IndexInfo& a, const IndexInfo& b) { return a.tableDefPage < b.tableDefPage; });
+  return indexes;
+}
+
+double ThroughWriter(const std::string& file, int generation, const std::string& out, std::uint64_t& rows,
+                     std::size_t& indexesFound, std::int32_t& indexesSaved) {
   const auto start = std::chrono::steady_clock::now();
   auto reader = OpenReader(file, generation);
   if (!reader) return -1;
@@ -92,12 +111,16 @@ double ThroughWriter(const std::string& file, int generation, const std::string&
   RepairedDatabaseWriter writer(*reader, frame);
   SaveRequest request;
   request.tables = tables;
+  // The indexes of every table, as the scan gathers them for the save.
+  request.indexes = TableIndexes(*reader, tables);
+  indexesFound = request.indexes.size();
   const WriteResult result = writer.WriteRepairedDatabase(Utf8ToUtf16(out), request);
   if (!result.Completed()) {
     std::fprintf(stderr, "writer: %s\n", Utf16ToUtf8(SaveOutcomeText(result)).c_str());
     return -1;
   }
   rows = result.rowsSaved;
+  indexesSaved = result.indexesSaved;
   return Seconds(start);
 }
 
@@ -114,6 +137,35 @@ std::string Quoted(const std::u16string& name) {
     if (c == '"') out.push_back('"');
   }
   return out + "\"";
+}
+
+// The table's indexes on table tN after its rows: a primary key or unique index as a unique
+// index (a plain one where the rows break it), foreign-key entries left to relationships.
+void CreateIndexes(sqlite3* db, MdbParent& reader, std::int32_t page, int n, std::int32_t columns) {
+  const std::vector<IndexInfo> indexes = reader.ReadIndexes(page);
+  std::map<int, std::int32_t> positions;  // column number -> place in the table
+  for (std::int32_t c = 0; c < columns; ++c) positions[reader.ColumnAt(c).columnNumber] = c;
+  int k = 0;
+  for (const IndexInfo& index : indexes) {
+    if (index.isForeignKey || index.columnNumbers.empty()) continue;
+    std::string keys;
+    bool complete = true;
+    for (const std::int16_t number : index.columnNumbers) {
+      const auto at = positions.find(number);
+      if (at == positions.end()) {
+        complete = false;
+        break;
+      }
+      const std::u16string column = reader.ColumnName(at->second) + u"_" + Utf8ToUtf16(std::to_string(at->second));
+      keys += (keys.empty() ? "" : ", ") + Quoted(column);
+    }
+    if (!complete) continue;
+    const std::string name = "i" + std::to_string(n) + "_" + std::to_string(++k);
+    const std::string on = " ON t" + std::to_string(n) + " (" + keys + ")";
+    const std::string unique = "CREATE UNIQUE INDEX " + name + on;
+    if (index.isUnique && sqlite3_exec(db, unique.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) continue;
+    Check(sqlite3_exec(db, ("CREATE INDEX " + name + on).c_str(), nullptr, nullptr, nullptr), db);
+  }
 }
 
 // The same rows, decoded with the reader and inserted with plain sqlite3: one
@@ -201,6 +253,7 @@ double ThroughSqlite(const std::string& file, int generation, const std::string&
       ++rows;
     }
     sqlite3_finalize(stmt);
+    CreateIndexes(db, *reader, table.page, n, columns);
   }
   Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
   sqlite3_close(db);
@@ -228,11 +281,13 @@ int main(int argc, char** argv) {
   double sqlite = 1e300;
   std::uint64_t writerRows = 0;
   std::uint64_t sqliteRows = 0;
+  std::size_t indexes = 0;
+  std::int32_t indexesSaved = 0;
   for (int run = 0; run < 2; ++run) {
     for (int side = 0; side < 2; ++side) {
       const bool writerSide = (run + side) % 2 == 0;
       const std::string out = (dir / ((writerSide ? "writer" : "sqlite") + std::to_string(run) + ".db")).string();
-      const double t = writerSide ? ThroughWriter(file, generation, out, writerRows)
+      const double t = writerSide ? ThroughWriter(file, generation, out, writerRows, indexes, indexesSaved)
                                   : ThroughSqlite(file, generation, out, sqliteRows);
       if (t < 0) {
         std::filesystem::remove_all(dir);
@@ -247,6 +302,7 @@ int main(int argc, char** argv) {
   std::printf("sqlite3_s: %.3f\n", sqlite);
   std::printf("rows: %llu (sqlite3: %llu)\n", static_cast<unsigned long long>(writerRows),
               static_cast<unsigned long long>(sqliteRows));
+  std::printf("indexes: %zu read, %d saved by the writer\n", indexes, indexesSaved);
   std::printf("writer_rows_per_s: %.0f\n", static_cast<double>(writerRows) / writer);
   std::printf("ratio: %.2f\n", writer / sqlite);
   return 0;

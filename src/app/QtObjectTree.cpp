@@ -1,5 +1,7 @@
 #include "app/QtObjectTree.h"
 
+#include <functional>
+
 #include "app/QtUiBridge.h"
 
 namespace {
@@ -13,12 +15,35 @@ QtObjectTree::QtObjectTree(ui::Dispatcher& dispatcher, ObjectTreeWidget* widget,
   m_widget->SetLabelClickHandler([this](QTreeWidgetItem* item) {
     if (m_sink) m_sink->OnTreeLabelClicked(ui::kHitOnItemLabel, HandleOf(item));
   });
+  // A box the user clicks (or any other change of an item) may change what a parent reads.
+  m_itemChanged = QObject::connect(m_widget, &QTreeWidget::itemChanged, m_widget,
+                                   [this](QTreeWidgetItem*, int) { m_readParent = ui::kNoItem; });
 }
+
+QtObjectTree::~QtObjectTree() { QObject::disconnect(m_itemChanged); }
 
 QTreeWidgetItem* QtObjectTree::ItemFor(ui::ItemHandle item) const { return m_items.value(item, nullptr); }
 
 ui::ItemHandle QtObjectTree::HandleOf(const QTreeWidgetItem* item) const {
   return item ? item->data(0, kHandleRole).value<ui::ItemHandle>() : ui::kNoItem;
+}
+
+QTreeWidgetItem* QtObjectTree::NewItem(const std::u16string& text, bool checked) {
+  auto* item = new QTreeWidgetItem();
+  item->setText(0, QString::fromStdU16String(text));
+  item->setIcon(0, m_icon);
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+  item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+  return item;
+}
+
+bool QtObjectTree::ParentReadsChecked(ui::ItemHandle parent, const QTreeWidgetItem* parentItem) {
+  if (parent != m_readParent) {
+    // An auto-tristate item with children reads from all of them.
+    m_readChecked = parentItem->checkState(0) == Qt::Checked;
+    m_readParent = parent;
+  }
+  return m_readChecked;
 }
 
 ui::ItemHandle QtObjectTree::InsertFirst(ui::ItemHandle parent, const std::u16string& text) {
@@ -29,13 +54,7 @@ ui::ItemHandle QtObjectTree::InsertFirst(ui::ItemHandle parent, const std::u16st
       if (!parentItem) return ui::kNoItem;
     }
     const ui::ItemHandle handle = m_nextHandle++;
-    auto* item = new QTreeWidgetItem();
-    item->setText(0, QString::fromStdU16String(text));
-    item->setIcon(0, m_icon);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
-                   Qt::ItemIsAutoTristate);
-    const bool checked = parentItem && parentItem->checkState(0) == Qt::Checked;
-    item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    QTreeWidgetItem* item = NewItem(text, parentItem && ParentReadsChecked(parent, parentItem));
     item->setData(0, kHandleRole, QVariant::fromValue<ui::ItemHandle>(handle));
     if (parentItem) {
       parentItem->insertChild(0, item);
@@ -44,6 +63,50 @@ ui::ItemHandle QtObjectTree::InsertFirst(ui::ItemHandle parent, const std::u16st
     }
     m_items.insert(handle, item);
     return handle;
+  });
+}
+
+void QtObjectTree::AddHandles(QTreeWidgetItem* item, const ui::TreeNode& node) {
+  const ui::ItemHandle handle = m_nextHandle++;
+  item->setData(0, kHandleRole, QVariant::fromValue<ui::ItemHandle>(handle));
+  m_items.insert(handle, item);
+  if (node.data) m_data.insert(handle, node.data);
+  // The children were inserted first one after the other: the last listed is the first shown.
+  const int count = item->childCount();
+  for (int i = 0; i < count; ++i) AddHandles(item->child(count - 1 - i), node.children[static_cast<std::size_t>(i)]);
+}
+
+ui::ItemHandle QtObjectTree::InsertSubtrees(ui::ItemHandle parent, const std::vector<ui::TreeNode>& nodes) {
+  return RunOnUi(m_dispatcher, [&]() -> ui::ItemHandle {
+    QTreeWidgetItem* parentItem = nullptr;
+    if (parent != ui::kNoItem) {
+      parentItem = ItemFor(parent);
+      if (!parentItem) return ui::kNoItem;
+    }
+    if (nodes.empty()) return ui::kNoItem;
+    // The subtrees are built detached, so that the view hears of one run of inserted rows.
+    const std::function<QTreeWidgetItem*(const ui::TreeNode&)> build = [&](const ui::TreeNode& n) {
+      QTreeWidgetItem* item = NewItem(n.text, n.checked);
+      QList<QTreeWidgetItem*> children;
+      children.reserve(static_cast<qsizetype>(n.children.size()));
+      for (auto child = n.children.rbegin(); child != n.children.rend(); ++child) children.append(build(*child));
+      item->addChildren(children);
+      return item;
+    };
+    const ui::ItemHandle first = m_nextHandle;
+    QList<QTreeWidgetItem*> items(static_cast<qsizetype>(nodes.size()), nullptr);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      QTreeWidgetItem* item = build(nodes[i]);
+      AddHandles(item, nodes[i]);
+      items[static_cast<qsizetype>(nodes.size() - 1 - i)] = item;  // the last listed shows first
+    }
+    if (parentItem) {
+      parentItem->insertChildren(0, items);
+    } else {
+      m_widget->insertTopLevelItems(0, items);
+    }
+    m_readParent = ui::kNoItem;  // their boxes are their own, not their parent's reading
+    return first;
   });
 }
 
@@ -95,6 +158,7 @@ std::size_t QtObjectTree::Count() const {
 
 void QtObjectTree::SetChecked(ui::ItemHandle item, bool checked) {
   RunOnUi(m_dispatcher, [&] {
+    m_readParent = ui::kNoItem;
     // Auto-tristate items pass the state on to their descendants.
     if (QTreeWidgetItem* node = ItemFor(item)) node->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
   });
@@ -105,6 +169,28 @@ bool QtObjectTree::IsChecked(ui::ItemHandle item) const {
     // An auto-tristate item with children reads Checked only when all of them do.
     QTreeWidgetItem* node = ItemFor(item);
     return node && node->checkState(0) == Qt::Checked;
+  });
+}
+
+std::vector<ui::ItemCheck> QtObjectTree::CheckStates() const {
+  return RunOnUi(m_dispatcher, [&] {
+    std::vector<ui::ItemCheck> states;
+    states.reserve(static_cast<std::size_t>(m_items.size()));
+    // Reads each item once, children before their parent: an item with children reads checked
+    // when all of them do, a leaf reads its own box (what the auto-tristate items read).
+    const std::function<bool(QTreeWidgetItem*, ui::ItemHandle)> read = [&](QTreeWidgetItem* item,
+                                                                          ui::ItemHandle parent) {
+      const std::size_t at = states.size();
+      const ui::ItemHandle handle = HandleOf(item);
+      states.push_back({handle, parent, false});
+      const int count = item->childCount();
+      bool checked = count == 0 ? item->checkState(0) == Qt::Checked : true;
+      for (int i = 0; i < count; ++i) checked = read(item->child(i), handle) && checked;
+      states[at].checked = checked;
+      return checked;
+    };
+    for (int i = 0; i < m_widget->topLevelItemCount(); ++i) read(m_widget->topLevelItem(i), ui::kNoItem);
+    return states;
   });
 }
 
@@ -141,8 +227,13 @@ bool QtObjectTree::IsExpanded(ui::ItemHandle item) const {
   });
 }
 
+void QtObjectTree::ClearItemData() {
+  RunOnUi(m_dispatcher, [&] { m_data.clear(); });
+}
+
 void QtObjectTree::DeleteAll() {
   RunOnUi(m_dispatcher, [&] {
+    m_readParent = ui::kNoItem;
     m_widget->clearSelection();
     m_widget->setCurrentItem(nullptr);
     m_widget->clear();

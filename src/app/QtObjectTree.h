@@ -13,8 +13,12 @@
 class QtObjectTree : public ui::ObjectTree {
  public:
   QtObjectTree(ui::Dispatcher& dispatcher, ObjectTreeWidget* widget, QIcon itemIcon);
+  ~QtObjectTree() override;
+  QtObjectTree(const QtObjectTree&) = delete;
+  QtObjectTree& operator=(const QtObjectTree&) = delete;
 
   ui::ItemHandle InsertFirst(ui::ItemHandle parent, const std::u16string& text) override;
+  ui::ItemHandle InsertSubtrees(ui::ItemHandle parent, const std::vector<ui::TreeNode>& nodes) override;
   void SetItemData(ui::ItemHandle item, void* data) override;
   void* ItemData(ui::ItemHandle item) const override;
   std::u16string ItemText(ui::ItemHandle item) const override;
@@ -24,10 +28,12 @@ class QtObjectTree : public ui::ObjectTree {
   std::size_t Count() const override;
   void SetChecked(ui::ItemHandle item, bool checked) override;
   bool IsChecked(ui::ItemHandle item) const override;
+  std::vector<ui::ItemCheck> CheckStates() const override;
   void Select(ui::ItemHandle item) override;
   ui::ItemHandle Selected() const override;
   void Expand(ui::ItemHandle item) override;
   bool IsExpanded(ui::ItemHandle item) const override;
+  void ClearItemData() override;
   void DeleteAll() override;
   void SetEnabled(bool enabled) override;
   bool IsEnabled() const override;
@@ -39,6 +45,16 @@ class QtObjectTree : public ui::ObjectTree {
   ObjectTreeWidget* Widget() const { return m_widget; }
 
  private:
+  // A new item, detached, with its box and its handle.
+  QTreeWidgetItem* NewItem(const std::u16string& text, bool checked);
+  // Gives an item and its descendants handles, depth first, with their item data.
+  void AddHandles(QTreeWidgetItem* item, const ui::TreeNode& node);
+  // Whether parent reads as checked. A new item takes that reading as its box, which leaves
+  // the reading of its parent and of every item above unchanged; so the reading of the last
+  // parent asked holds until a box changes or an item is inserted with a box of its own, and
+  // a run of inserts under one parent walks its children once, not at every insert.
+  bool ParentReadsChecked(ui::ItemHandle parent, const QTreeWidgetItem* parentItem);
+
   ui::Dispatcher& m_dispatcher;
   ObjectTreeWidget* m_widget;
   QIcon m_icon;
@@ -46,4 +62,7 @@ class QtObjectTree : public ui::ObjectTree {
   QHash<ui::ItemHandle, void*> m_data;
   ui::ItemHandle m_nextHandle = 1;
   ui::TreeClickSink* m_sink = nullptr;
+  QMetaObject::Connection m_itemChanged;
+  ui::ItemHandle m_readParent = ui::kNoItem;  // kNoItem: no reading kept
+  bool m_readChecked = false;
 };

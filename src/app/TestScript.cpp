@@ -35,6 +35,15 @@ constexpr int kStepLimitMs = 120000;
 constexpr int kScriptFailedExitCode = 3;
 const QString kPathSeparator = QStringLiteral(" > ");
 
+// How long a step may wait: 120 s, or KESTRUNE_TEST_STEP_LIMIT_S seconds (benchmarks whose scan
+// or save takes longer than that raise it).
+int StepLimitMs() {
+  bool valid = false;
+  const int seconds = qEnvironmentVariableIntValue("KESTRUNE_TEST_STEP_LIMIT_S", &valid);
+  if (!valid || seconds <= 0) return kStepLimitMs;
+  return seconds > 86400 ? 86400 * 1000 : seconds * 1000;
+}
+
 struct Step {
   int line = 0;
   QString text;  // the whole line
@@ -143,7 +152,7 @@ class ScriptRunner : public QObject {
       return;
     }
     const Step& step = m_steps[m_index];
-    if (!m_deadline) m_deadline = std::make_unique<QDeadlineTimer>(kStepLimitMs);
+    if (!m_deadline) m_deadline = std::make_unique<QDeadlineTimer>(StepLimitMs());
     QString reason;
     const Outcome outcome = Perform(step, reason);
     if (outcome == Outcome::Failed) {

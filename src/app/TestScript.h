@@ -24,8 +24,9 @@ class CMainFrame;
 //   kestrune: tree: / grid: / sql: / caption: ...   what a report step saw
 //   kestrune: script done         every step has been carried out (the program runs on)
 //   kestrune: script failed: line N: STEP: REASON
-// A failed step (a bad line, or what it waits for not there within 120 s) ends the program
-// with exit code 3. Closing the window on Yes ends it with 16, as always.
+// A failed step (a bad line, or what it waits for not there within 120 s, or within
+// KESTRUNE_TEST_STEP_LIMIT_S seconds where that is set) ends the program with exit code 3.
+// Closing the window on Yes ends it with 16, as always.
 //
 // The script: UTF-8, one step a line; empty lines and lines starting with '#' are skipped. The
 // verb ends at the first blank; the rest of the line is its argument, blanks included. A step

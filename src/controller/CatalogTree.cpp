@@ -1,5 +1,6 @@
 #include "controller/CatalogTree.h"
 
+#include <unordered_map>
 #include <utility>
 
 std::u16string RelationshipItemText(const RelationshipRecord& r) {
@@ -19,104 +20,185 @@ void CatalogTree::Clear() {
   m_tablesRoot = ui::kNoItem;
 }
 
-void CatalogTree::Draw(const Catalog& catalog) {
-  for (const TableEntry& entry : catalog.tables) InsertTable(entry, catalog.IndexesOf(entry.page));
-  for (const ListedQuery& query : catalog.queries) InsertQuery(query);
-  for (const RelationshipRecord& relationship : catalog.relationships) InsertRelationship(relationship);
+namespace {
+
+// A checked item without a record.
+ui::TreeNode CheckedLine(std::u16string text) {
+  ui::TreeNode node;
+  node.text = std::move(text);
+  node.checked = true;
+  return node;
 }
 
-ui::ItemHandle CatalogTree::InsertNamedItem(ui::ItemHandle parent, TreeItemKind kind, std::int64_t id,
-                                            const std::u16string& name) {
-  const ui::ItemHandle item = m_tree.InsertFirst(parent, name);
-  m_tree.SetChecked(item, true);
+// The number of items of node's subtree.
+std::uint64_t SubtreeSize(const ui::TreeNode& node) {
+  std::uint64_t size = 1;
+  for (const ui::TreeNode& child : node.children) size += SubtreeSize(child);
+  return size;
+}
+
+// A record {kind, id, name}.
+std::unique_ptr<TreeItemData> NamedRecord(TreeItemKind kind, std::int64_t id, const std::u16string& name) {
   auto record = std::make_unique<TreeItemData>();
   record->kind = kind;
   record->id = id;
   record->name = name;
-  AttachItemRecord(item, std::move(record));
-  return item;
+  return record;
 }
 
-ui::ItemHandle CatalogTree::InsertTable(const TableEntry& entry, const std::vector<IndexInfo>& indexes) {
-  const ui::ItemHandle item = InsertNamedItem(m_tablesRoot, TreeItemKind::Table, entry.page, entry.name);
+// Items go to the window in batches of this many, one call each, so that many tables take few
+// calls and none holds the window long.
+constexpr std::size_t kItemsPerCall = 256;
 
-  ui::ItemHandle indexesItem = ui::kNoItem;
-  for (const IndexInfo& index : indexes) {
-    if (indexesItem == ui::kNoItem) indexesItem = m_tree.InsertFirst(item, u"INDEXES");
-    if (index.isForeignKey) continue;
-    const ui::ItemHandle line = m_tree.InsertFirst(indexesItem, index.name);
-    m_tree.InsertFirst(line, u"Column Names : " + index.columnList);
-    m_tree.InsertFirst(line, index.isPrimary ? u"IsPrimary : TRUE" : u"IsPrimary : FALSE");
-    m_tree.InsertFirst(line, index.isUnique ? u"IsUnique : TRUE" : u"IsUnique : FALSE");
+}  // namespace
+
+CatalogTree::PendingItem CatalogTree::TableItem(const TableEntry& entry, const std::vector<IndexInfo>& indexes) {
+  PendingItem pending{CheckedLine(entry.name), NamedRecord(TreeItemKind::Table, entry.page, entry.name)};
+  if (!indexes.empty()) {
+    ui::TreeNode indexesNode = CheckedLine(u"INDEXES");
+    for (const IndexInfo& index : indexes) {
+      if (index.isForeignKey) continue;
+      ui::TreeNode line = CheckedLine(index.name);
+      line.children.push_back(CheckedLine(u"Column Names : " + index.columnList));
+      line.children.push_back(CheckedLine(index.isPrimary ? u"IsPrimary : TRUE" : u"IsPrimary : FALSE"));
+      line.children.push_back(CheckedLine(index.isUnique ? u"IsUnique : TRUE" : u"IsUnique : FALSE"));
+      indexesNode.children.push_back(std::move(line));
+    }
+    pending.node.children.push_back(std::move(indexesNode));
   }
-  return item;
+  return pending;
 }
 
-ui::ItemHandle CatalogTree::InsertQuery(const ListedQuery& query) {
-  if (m_queriesRoot == ui::kNoItem) m_queriesRoot = InsertGroupRoot(u"QUERIES");
-  return InsertNamedItem(m_queriesRoot, TreeItemKind::Query, query.id, query.name);
+CatalogTree::PendingItem CatalogTree::QueryItem(const ListedQuery& query) {
+  return {CheckedLine(query.name), NamedRecord(TreeItemKind::Query, query.id, query.name)};
 }
 
-ui::ItemHandle CatalogTree::InsertRelationship(const RelationshipRecord& relationship) {
-  if (m_relationshipsRoot == ui::kNoItem) m_relationshipsRoot = InsertGroupRoot(u"RELATIONSHIPS");
-  const ui::ItemHandle item = m_tree.InsertFirst(m_relationshipsRoot, RelationshipItemText(relationship));
+CatalogTree::PendingItem CatalogTree::RelationshipItem(const RelationshipRecord& relationship) {
   auto record = std::make_unique<TreeItemData>();
   record->kind = TreeItemKind::Relationship;
   record->grbit = relationship.grbit;
   record->relationship = relationship;
-  m_relationshipItems.push_back(AttachItemRecord(item, std::move(record)));
-  m_tree.SetChecked(item, true);
-  return item;
+  return {CheckedLine(RelationshipItemText(relationship)), std::move(record)};
+}
+
+std::vector<ui::ItemHandle> CatalogTree::InsertChecked(ui::ItemHandle parent, std::vector<PendingItem> items) {
+  std::vector<ui::TreeNode> nodes;
+  nodes.reserve(items.size());
+  for (PendingItem& item : items) {
+    item.node.data = item.record.get();
+    nodes.push_back(std::move(item.node));
+  }
+  // The items take the handles that follow the first, each subtree's in turn.
+  std::vector<ui::ItemHandle> handles;
+  handles.reserve(items.size());
+  ui::ItemHandle next = m_tree.InsertSubtrees(parent, nodes);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    handles.push_back(next);
+    if (next == ui::kNoItem) continue;
+    m_records[next] = items[i].record.get();
+    next += SubtreeSize(nodes[i]);
+  }
+  for (PendingItem& item : items) m_itemRecords.push_back(std::move(item.record));
+  return handles;
+}
+
+void CatalogTree::Draw(const Catalog& catalog) {
+  std::vector<PendingItem> batch;
+  const auto send = [&](ui::ItemHandle parent) {
+    if (!batch.empty()) InsertChecked(parent, std::move(batch));
+    batch.clear();
+  };
+  for (const TableEntry& entry : catalog.tables) {
+    batch.push_back(TableItem(entry, catalog.IndexesOf(entry.page)));
+    if (batch.size() == kItemsPerCall) send(m_tablesRoot);
+  }
+  send(m_tablesRoot);
+
+  if (!catalog.queries.empty() && m_queriesRoot == ui::kNoItem) m_queriesRoot = InsertGroupRoot(u"QUERIES");
+  for (const ListedQuery& query : catalog.queries) {
+    batch.push_back(QueryItem(query));
+    if (batch.size() == kItemsPerCall) send(m_queriesRoot);
+  }
+  send(m_queriesRoot);
+
+  if (!catalog.relationships.empty() && m_relationshipsRoot == ui::kNoItem) {
+    m_relationshipsRoot = InsertGroupRoot(u"RELATIONSHIPS");
+  }
+  for (const RelationshipRecord& relationship : catalog.relationships) {
+    m_relationshipItems.push_back(batch.emplace_back(RelationshipItem(relationship)).record.get());
+    if (batch.size() == kItemsPerCall) send(m_relationshipsRoot);
+  }
+  send(m_relationshipsRoot);
+}
+
+ui::ItemHandle CatalogTree::InsertTable(const TableEntry& entry, const std::vector<IndexInfo>& indexes) {
+  std::vector<PendingItem> one;
+  one.push_back(TableItem(entry, indexes));
+  return InsertChecked(m_tablesRoot, std::move(one)).front();
+}
+
+ui::ItemHandle CatalogTree::InsertQuery(const ListedQuery& query) {
+  if (m_queriesRoot == ui::kNoItem) m_queriesRoot = InsertGroupRoot(u"QUERIES");
+  std::vector<PendingItem> one;
+  one.push_back(QueryItem(query));
+  return InsertChecked(m_queriesRoot, std::move(one)).front();
+}
+
+ui::ItemHandle CatalogTree::InsertRelationship(const RelationshipRecord& relationship) {
+  if (m_relationshipsRoot == ui::kNoItem) m_relationshipsRoot = InsertGroupRoot(u"RELATIONSHIPS");
+  std::vector<PendingItem> one;
+  one.push_back(RelationshipItem(relationship));
+  m_relationshipItems.push_back(one.front().record.get());
+  return InsertChecked(m_relationshipsRoot, std::move(one)).front();
 }
 
 SaveRequest CatalogTree::CheckedObjects(const Catalog& catalog) {
   SaveRequest request;
   m_relationshipItems.clear();
 
-  // Tables: each checked table item's own entry, by its page and the name it was listed under.
-  for (ui::ItemHandle item = m_tree.FirstChild(m_tablesRoot); item != ui::kNoItem; item = m_tree.NextSibling(item)) {
-    const TreeItemData* record = ItemRecord(item);
-    if (record == nullptr || record->kind != TreeItemKind::Table || !m_tree.IsChecked(item)) continue;
-    for (const TableEntry& entry : catalog.tables) {
-      if (entry.page == record->id && entry.name == record->name) {
-        request.tables.push_back(entry);
-        break;
+  // The listed tables by page, each page's in discovery order.
+  std::unordered_map<std::int32_t, std::vector<const TableEntry*>> tablesByPage;
+  for (const TableEntry& entry : catalog.tables) tablesByPage[entry.page].push_back(&entry);
+
+  // One read of every item's check, in tree order; the records come from this side.
+  for (const ui::ItemCheck& state : m_tree.CheckStates()) {
+    if (!state.checked || state.parent == ui::kNoItem) continue;
+    const auto found = m_records.find(state.item);
+    if (found == m_records.end()) continue;
+    TreeItemData* record = found->second;
+    if (state.parent == m_tablesRoot && record->kind == TreeItemKind::Table) {
+      // Each checked table item's own entry, by its page and the name it was listed under.
+      const auto listed = tablesByPage.find(static_cast<std::int32_t>(record->id));
+      if (listed == tablesByPage.end()) continue;
+      for (const TableEntry* entry : listed->second) {
+        if (entry->name == record->name) {
+          request.tables.push_back(*entry);
+          break;
+        }
       }
-    }
-  }
-  request.indexes = catalog.AllIndexes();
-  if (m_queriesRoot != ui::kNoItem) {
-    for (ui::ItemHandle item = m_tree.FirstChild(m_queriesRoot); item != ui::kNoItem; item = m_tree.NextSibling(item)) {
-      const TreeItemData* record = ItemRecord(item);
-      if (record == nullptr || record->kind != TreeItemKind::Query || !m_tree.IsChecked(item)) continue;
+    } else if (state.parent == m_queriesRoot && record->kind == TreeItemKind::Query) {
       std::optional<std::u16string> sql = catalog.QuerySql(static_cast<std::int32_t>(record->id));
       if (!sql) {
-        request.queriesWithoutRows.push_back(m_tree.ItemText(item));
+        request.queriesWithoutRows.push_back(record->name);
         continue;
       }
-      request.queries.push_back(RebuiltQuery{m_tree.ItemText(item), std::move(*sql)});
-    }
-  }
-  if (m_relationshipsRoot != ui::kNoItem) {
-    for (ui::ItemHandle item = m_tree.FirstChild(m_relationshipsRoot); item != ui::kNoItem;
-         item = m_tree.NextSibling(item)) {
-      TreeItemData* record = ItemRecord(item);
-      if (record == nullptr || record->kind != TreeItemKind::Relationship || !m_tree.IsChecked(item)) continue;
-      record->id = static_cast<std::int64_t>(item);
+      request.queries.push_back(RebuiltQuery{record->name, std::move(*sql)});
+    } else if (state.parent == m_relationshipsRoot && record->kind == TreeItemKind::Relationship) {
+      record->id = static_cast<std::int64_t>(state.item);
       m_relationshipItems.push_back(record);
       request.relationships.push_back(record->relationship);
     }
   }
+  request.indexes = catalog.AllIndexes();
   return request;
 }
 
 bool CatalogTree::AnythingChecked() const {
-  for (const ui::ItemHandle root : {m_tablesRoot, m_queriesRoot, m_relationshipsRoot}) {
-    if (root == ui::kNoItem) continue;
-    for (ui::ItemHandle item = m_tree.FirstChild(root); item != ui::kNoItem; item = m_tree.NextSibling(item)) {
-      const TreeItemData* record = ItemRecord(item);
-      if (record != nullptr && record->kind != TreeItemKind::GroupRoot && m_tree.IsChecked(item)) return true;
-    }
+  for (const ui::ItemCheck& state : m_tree.CheckStates()) {
+    if (!state.checked || state.parent == ui::kNoItem) continue;
+    if (state.parent != m_tablesRoot && state.parent != m_queriesRoot && state.parent != m_relationshipsRoot) continue;
+    const auto found = m_records.find(state.item);
+    if (found != m_records.end() && found->second->kind != TreeItemKind::GroupRoot) return true;
   }
   return false;
 }
@@ -125,6 +207,7 @@ TreeItemData* CatalogTree::AttachItemRecord(ui::ItemHandle item, std::unique_ptr
   TreeItemData* raw = record.get();
   m_itemRecords.push_back(std::move(record));
   m_tree.SetItemData(item, raw);
+  if (item != ui::kNoItem) m_records[item] = raw;
   return raw;
 }
 
@@ -141,15 +224,10 @@ TreeItemData* CatalogTree::ItemRecord(ui::ItemHandle item) const {
 }
 
 void CatalogTree::ReleaseTreeItemData() {
-  for (ui::ItemHandle root : {m_tablesRoot, m_queriesRoot, m_relationshipsRoot}) {
-    if (root == ui::kNoItem) continue;
-    if (ItemRecord(root)) m_tree.SetItemData(root, nullptr);
-    for (ui::ItemHandle child = m_tree.FirstChild(root); child != ui::kNoItem; child = m_tree.NextSibling(child)) {
-      if (ItemRecord(child)) m_tree.SetItemData(child, nullptr);
-    }
-  }
+  m_tree.ClearItemData();
   m_queriesRoot = ui::kNoItem;
   m_relationshipsRoot = ui::kNoItem;
   m_relationshipItems.clear();
+  m_records.clear();
   m_itemRecords.clear();
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "catalog/Catalog.h"
@@ -32,7 +33,8 @@ class CatalogTree {
   // Releases the records and empties the tree, without a root.
   void Clear();
 
-  // The catalog's tables under "Tables", then its saved queries and its relationships.
+  // The catalog's tables under "Tables", then its saved queries and its relationships, a batch
+  // of items (each with its subtree) in one call to the window.
   void Draw(const Catalog& catalog);
   ui::ItemHandle InsertTable(const TableEntry& entry, const std::vector<IndexInfo>& indexes);
   ui::ItemHandle InsertQuery(const ListedQuery& query);
@@ -53,7 +55,7 @@ class CatalogTree {
   TreeItemData* ItemRecord(ui::ItemHandle item) const;
   // Inserts the root "QUERIES" or "RELATIONSHIPS" as the first top-level item, with its record.
   ui::ItemHandle InsertGroupRoot(const std::u16string& text);
-  // Detaches the records of the roots and their direct children and frees every record.
+  // Detaches every record from its item and frees them all.
   void ReleaseTreeItemData();
 
   ui::ItemHandle TablesRoot() const { return m_tablesRoot; }
@@ -63,8 +65,17 @@ class CatalogTree {
   const std::vector<TreeItemData*>& RelationshipItems() const { return m_relationshipItems; }
 
  private:
-  // A checked item under parent with its record {kind, id, name}.
-  ui::ItemHandle InsertNamedItem(ui::ItemHandle parent, TreeItemKind kind, std::int64_t id, const std::u16string& name);
+  // A checked subtree to insert, its top item holding the record.
+  struct PendingItem {
+    ui::TreeNode node;
+    std::unique_ptr<TreeItemData> record;
+  };
+  static PendingItem TableItem(const TableEntry& entry, const std::vector<IndexInfo>& indexes);
+  static PendingItem QueryItem(const ListedQuery& query);
+  static PendingItem RelationshipItem(const RelationshipRecord& relationship);
+  // Inserts the items under parent in one call, each as the first child in turn; keeps their
+  // records and gives their handles (kNoItem when parent names no item).
+  std::vector<ui::ItemHandle> InsertChecked(ui::ItemHandle parent, std::vector<PendingItem> items);
 
   ui::ObjectTree& m_tree;
   ui::ItemHandle m_tablesRoot = ui::kNoItem;
@@ -72,6 +83,7 @@ class CatalogTree {
   ui::ItemHandle m_relationshipsRoot = ui::kNoItem;
   std::vector<TreeItemData*> m_relationshipItems;  // not owning
   std::vector<std::unique_ptr<TreeItemData>> m_itemRecords;
+  std::unordered_map<ui::ItemHandle, TreeItemData*> m_records;  // not owning: the record of each item
 };
 
 // "RELATION : " name " ||TABLES : " table "->" referenced table " ||FIELDS : " column "->"

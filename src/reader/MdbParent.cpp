@@ -29,12 +29,14 @@ bool MdbParent::OpenSource(std::unique_ptr<ByteSource> source) {
   m_sourceFile = std::move(source);
   m_pageBuffer.Forget();  // its bytes came from the source before
   m_tableDataPages.clear();
+  m_pagesByOwner.reset();
   return true;
 }
 
 std::unique_ptr<ByteSource> MdbParent::ReleaseSource() {
   m_pageBuffer.Forget();
   m_tableDataPages.clear();
+  m_pagesByOwner.reset();
   return std::move(m_sourceFile);
 }
 
@@ -175,6 +177,7 @@ bool MdbParent::ReadAndDecipherPage(std::int32_t page) {
 TableDefPageList MdbParent::ScanPages() {
   m_pageOwners.clear();
   m_tableDataPages.clear();
+  m_pagesByOwner.reset();
   m_tableDefPageCount = 0;
   const std::uint64_t length = SourceLength();
   const auto pageSize = static_cast<std::uint64_t>(m_pageSize);

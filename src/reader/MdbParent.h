@@ -288,6 +288,8 @@ class MdbParent {
   std::uint64_t m_shortReads = 0;
   // TableDataPages of each table walked since the census.
   std::unordered_map<std::int32_t, std::vector<std::int32_t>> m_tableDataPages;
+  // The census's data pages by owner, ascending, made at the first walk after the census.
+  std::optional<std::unordered_map<std::int32_t, std::vector<std::int32_t>>> m_pagesByOwner;
   const int m_generation;
   const std::int32_t m_pageSize;
 };

@@ -126,11 +126,19 @@ std::int64_t LiveRowsOnPage(ByteView page, std::int64_t rowCountAt, bool older) 
 const std::vector<std::int32_t>& MdbParent::TableDataPages(std::int32_t tableDefPage) {
   if (const auto it = m_tableDataPages.find(tableDefPage); it != m_tableDataPages.end()) return it->second;
 
-  // The pages the census gives the table by their owner field.
+  // The pages the census gives the table by their owner field, below the file's current end.
+  if (!m_pagesByOwner) {
+    m_pagesByOwner.emplace();
+    for (std::size_t i = 1; i < m_pageOwners.size(); ++i) {
+      if (m_pageOwners[i] > 0) (*m_pagesByOwner)[m_pageOwners[i]].push_back(static_cast<std::int32_t>(i));
+    }
+  }
   std::vector<std::int32_t> owned;
-  const auto limit = std::min<std::uint64_t>(m_pageCount, m_pageOwners.size());
-  for (std::uint64_t i = 1; i < limit && tableDefPage > 0; ++i) {
-    if (m_pageOwners[static_cast<std::size_t>(i)] == tableDefPage) owned.push_back(static_cast<std::int32_t>(i));
+  if (const auto it = m_pagesByOwner->find(tableDefPage); it != m_pagesByOwner->end() && tableDefPage > 0) {
+    const auto limit = std::min<std::uint64_t>(m_pageCount, m_pageOwners.size());
+    const auto end = std::find_if(it->second.begin(), it->second.end(),
+                                  [limit](std::int32_t page) { return static_cast<std::uint64_t>(page) >= limit; });
+    owned.assign(it->second.begin(), end);
   }
 
   std::vector<std::int32_t> pages = std::move(owned);

@@ -27,21 +27,28 @@ const WriterField* WrittenTable::FieldBySourceName(std::u16string_view name) con
   return nullptr;
 }
 
+void NameMap::Add(WrittenTable table) {
+  const std::size_t at = m_tables.size();
+  m_byPage[table.page].push_back(at);
+  m_bySourceName.emplace(table.sourceName, at);
+  m_bySourceKey.emplace(DaoNameKey(table.sourceName), at);
+  m_tables.push_back(std::move(table));
+}
+
 std::vector<WrittenTable*> NameMap::ByPage(std::int32_t page) {
   std::vector<WrittenTable*> tables;
-  for (WrittenTable& table : m_tables) {
-    if (table.page == page) tables.push_back(&table);
+  if (const auto found = m_byPage.find(page); found != m_byPage.end()) {
+    for (const std::size_t at : found->second) tables.push_back(&m_tables[at]);
   }
   return tables;
 }
 
 WrittenTable* NameMap::BySourceName(std::u16string_view name) {
-  for (WrittenTable& table : m_tables) {
-    if (table.sourceName == name) return &table;
+  if (const auto found = m_bySourceName.find(std::u16string(name)); found != m_bySourceName.end()) {
+    return &m_tables[found->second];
   }
-  const std::u16string key = DaoNameKey(name);
-  for (WrittenTable& table : m_tables) {
-    if (DaoNameKey(table.sourceName) == key) return &table;
+  if (const auto found = m_bySourceKey.find(DaoNameKey(name)); found != m_bySourceKey.end()) {
+    return &m_tables[found->second];
   }
   return nullptr;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "reader/ColumnTypes.h"
@@ -43,7 +44,7 @@ struct WrittenTable {
 
 class NameMap {
  public:
-  void Add(WrittenTable table) { m_tables.push_back(std::move(table)); }
+  void Add(WrittenTable table);
   std::vector<WrittenTable>& Tables() { return m_tables; }
   const std::vector<WrittenTable>& Tables() const { return m_tables; }
 
@@ -58,4 +59,9 @@ class NameMap {
 
  private:
   std::vector<WrittenTable> m_tables;
+  // Places in m_tables, kept by Add: every table by page in the order written, and the first
+  // table listed under each name and under each name's engine key.
+  std::unordered_map<std::int32_t, std::vector<std::size_t>> m_byPage;
+  std::unordered_map<std::u16string, std::size_t> m_bySourceName;
+  std::unordered_map<std::u16string, std::size_t> m_bySourceKey;
 };

@@ -210,6 +210,56 @@ TEST_F(MainFrameTest, LabelClickPreviewsOnceAndCheckBoxClickNot) {
   EXPECT_EQ(frame.GetObjectTree()->currentItem(), item);
 }
 
+// A table drawn in one call shows checked with its index lines; the user unchecking one line
+// shows the table and the root partly checked and keeps the table out of the save request;
+// a click on the table's box checks it all again.
+TEST_F(MainFrameTest, ATableDrawnInOneCallShowsTheSmartChecks) {
+  CatalogTree& objects = frame.Recovery().Objects();
+  Catalog catalog;
+  catalog.tables = {{4, u"Orders"}, {5, u"Customers"}};
+  IndexInfo primary;
+  primary.tableDefPage = 4;
+  primary.name = u"PrimaryKey";
+  primary.columnList = u"ID ";
+  primary.isPrimary = primary.isUnique = true;
+  catalog.indexes[4] = {primary};
+  const ui::ItemHandle root = objects.Reset();
+  objects.Draw(catalog);
+  frame.Tree().Expand(root);
+  QCoreApplication::processEvents();
+
+  QTreeWidgetItem* rootItem = frame.TreeControl().ItemFor(root);
+  ASSERT_EQ(rootItem->childCount(), 2);
+  QTreeWidgetItem* orders = rootItem->child(1);
+  ASSERT_EQ(orders->text(0), QStringLiteral("Orders"));
+  QTreeWidgetItem* line = orders->child(0)->child(0)->child(0);
+  ASSERT_EQ(line->text(0), QStringLiteral("IsUnique : TRUE"));
+  EXPECT_EQ(rootItem->checkState(0), Qt::Checked);
+  EXPECT_EQ(line->checkState(0), Qt::Checked);
+
+  ObjectTreeWidget* tree = frame.GetObjectTree();
+  for (QTreeWidgetItem* up = line->parent(); up; up = up->parent()) up->setExpanded(true);
+  tree->scrollToItem(line);
+  QCoreApplication::processEvents();
+  ClickAt(tree->viewport(), tree->CheckBoxRect(line).center(), Qt::LeftButton);
+  EXPECT_EQ(line->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(orders->checkState(0), Qt::PartiallyChecked);
+  EXPECT_EQ(rootItem->checkState(0), Qt::PartiallyChecked);
+  SaveRequest request = objects.CheckedObjects(catalog);
+  ASSERT_EQ(request.tables.size(), 1u);
+  EXPECT_EQ(request.tables[0].name, u"Customers");
+
+  tree->scrollToItem(orders);
+  QCoreApplication::processEvents();
+  ClickAt(tree->viewport(), tree->CheckBoxRect(orders).center(), Qt::LeftButton);
+  EXPECT_EQ(line->checkState(0), Qt::Checked);
+  EXPECT_EQ(rootItem->checkState(0), Qt::Checked);
+  request = objects.CheckedObjects(catalog);
+  ASSERT_EQ(request.tables.size(), 2u);
+  EXPECT_EQ(request.tables[1].name, u"Orders");  // the tree shows the catalog's order reversed
+  objects.Clear();
+}
+
 TEST_F(MainFrameTest, LogLinesAppearInOrder) {
   RecoveryFrame& recovery = frame.Recovery();
   recovery.SetProcessRunning(1);

@@ -48,6 +48,23 @@ TEST_P(ProgramTest, AStepThatCannotBeDoneEndsTheRunWithCode3) {
       << run->Output();
 }
 
+TEST_P(ProgramTest, AWaitEndsTheRunAtTheStepLimitTheEnvironmentSets) {
+  // Benchmarks whose scan or save takes longer than the 120 s limit raise it; here it is
+  // lowered, so that the wait fails long before the run's own limit.
+  environment["KESTRUNE_TEST_STEP_LIMIT_S"] = "1";
+  environment["KESTRUNE_TEST_SCRIPT"] = home.WriteScript({"wait-log a line that never comes"});
+  run = std::make_unique<Program>(environment);
+  ASSERT_TRUE(run->Started());
+  const int code = run->Finish(std::chrono::seconds(60));
+  if (GetParam() == "xcb" && run->Output().find("kestrune: main window shown") == std::string::npos) {
+    GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  }
+  EXPECT_EQ(code, 3) << run->Output();
+  const Texts failed = run->Reported("script failed");
+  ASSERT_EQ(failed.size(), 1u) << run->Output();
+  EXPECT_EQ(failed[0].rfind("line 1: wait-log a line that never comes: ", 0), 0u) << failed[0];
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowSystems, ProgramTest, ::testing::Values("offscreen", "xcb"),
                          RealProgramTest::WindowSystemName);
 

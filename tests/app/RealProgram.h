@@ -37,48 +37,13 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
-// The environment of this process with overrides, as posix_spawn takes it.
-class SpawnEnvironment {
- public:
-  explicit SpawnEnvironment(const std::map<std::string, std::string>& overrides) {
-    std::map<std::string, std::string> variables;
-    for (char** entry = environ; *entry; ++entry) {
-      const std::string text = *entry;
-      const std::size_t equals = text.find('=');
-      if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    for (const auto& [name, value] : overrides) variables[name] = value;
-    for (const auto& [name, value] : variables) m_texts.push_back(name + "=" + value);
-    for (std::string& text : m_texts) m_pointers.push_back(text.data());
-    m_pointers.push_back(nullptr);
-  }
-  char** Get() { return m_pointers.data(); }
-
- private:
-  std::vector<std::string> m_texts;
-  std::vector<char*> m_pointers;
-};
+#include "support/process/ProgramSpawn.h"
 
 // One run of the real program, its standard error read by the test.
 class Program {
  public:
   explicit Program(const std::map<std::string, std::string>& overrides) {
-    SpawnEnvironment environment(overrides);
-    int errors[2];
-    if (pipe2(errors, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::string program = KESTRUNE_EXE;
-    char* argv[] = {program.data(), nullptr};
-    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environment.Get()) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(errors[1]);
-    m_errors = errors[0];
+    m_pid = SpawnProgram(KESTRUNE_EXE, overrides, m_errors);
   }
   ~Program() {
     if (m_pid > 0 && !m_ended) {

@@ -5,6 +5,8 @@
 // without rows has no statement to save, and the request carries every index the scan read.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "controller/CatalogTree.h"
 #include "support/ui/FakeObjectTree.h"
 
@@ -113,6 +115,79 @@ TEST(CatalogTree, TheSaveRequestHoldsTheCheckedItemsAndEveryIndex) {
   EXPECT_EQ(request.relationships[0].name, u"CustomersOrders");
   ASSERT_EQ(tree.RelationshipItems().size(), 1u);
   EXPECT_EQ(tree.RelationshipItems()[0]->relationship.name, u"CustomersOrders");
+}
+
+// A table of cases over a catalog of many tables, a few of them listed twice (the same page
+// under two names, two pages under one name): the request names each checked table's own
+// entry in the tree's order, whatever the user unchecked, and nothing else.
+TEST(CatalogTree, TheSaveRequestOfManyTablesHoldsEachCheckedTableOnce) {
+  constexpr int kTables = 600;
+  Catalog catalog;
+  for (int t = 0; t < kTables; ++t) {
+    // Every 50th table shares the previous one's page; every 40th the previous one's name.
+    const std::int32_t page = t % 50 == 1 ? catalog.tables.back().page : 10 + 2 * t;
+    std::u16string name = t % 40 == 1 ? catalog.tables.back().name : u"T" + std::u16string(1, u'A' + t % 26);
+    if (t % 40 != 1) name += u"_" + std::u16string(1, u'a' + (t / 26) % 26) + std::u16string(1, u'a' + t / 676);
+    catalog.tables.push_back({page, name});
+    catalog.indexes[page] = {Index(page, u"PrimaryKey", true), Index(page, u"ByName", false)};
+  }
+
+  struct Case {
+    const char* name;
+    // What the user does to table t's item (given the handles of its item and of one index line).
+    std::function<void(FakeObjectTree&, int t, ui::ItemHandle table, ui::ItemHandle line)> act;
+    std::function<bool(int t)> saved;
+  };
+  const std::vector<Case> cases = {
+      {"everything checked", [](FakeObjectTree&, int, ui::ItemHandle, ui::ItemHandle) {}, [](int) { return true; }},
+      {"every third table unchecked",
+       [](FakeObjectTree& ui, int t, ui::ItemHandle table, ui::ItemHandle) {
+         if (t % 3 == 0) ui.SetChecked(table, false);
+       },
+       [](int t) { return t % 3 != 0; }},
+      {"an unchecked index line leaves its table partly checked, so out",
+       [](FakeObjectTree& ui, int t, ui::ItemHandle, ui::ItemHandle line) {
+         if (t % 7 == 0) ui.ClickCheckBox(line);
+       },
+       [](int t) { return t % 7 != 0; }},
+      {"the tables root unchecked and a few checked again",
+       [](FakeObjectTree& ui, int t, ui::ItemHandle table, ui::ItemHandle) {
+         if (t == 0) ui.SetChecked(ui.Parent(table), false);
+         if (t % 11 == 5) ui.ClickCheckBox(table);
+       },
+       [](int t) { return t % 11 == 5; }},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeObjectTree ui;
+    CatalogTree tree(ui);
+    const ui::ItemHandle tables = tree.Reset();
+    tree.Draw(catalog);
+    // The tree shows the tables in the reverse of the catalog's order.
+    std::vector<ui::ItemHandle> items;
+    for (ui::ItemHandle item = ui.FirstChild(tables); item != ui::kNoItem; item = ui.NextSibling(item)) {
+      items.insert(items.begin(), item);
+    }
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(kTables));
+    for (int t = 0; t < kTables; ++t) {
+      ASSERT_EQ(ui.ItemText(items[t]), catalog.tables[t].name);
+      const ui::ItemHandle line = ui.FirstChild(ui.FirstChild(ui.FirstChild(items[t])));  // "IsUnique : ..."
+      c.act(ui, t, items[t], line);
+    }
+
+    const SaveRequest request = tree.CheckedObjects(catalog);
+    std::vector<TableEntry> expected;
+    for (int t = kTables - 1; t >= 0; --t) {
+      if (c.saved(t)) expected.push_back(catalog.tables[t]);
+    }
+    ASSERT_EQ(request.tables.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(request.tables[i].page, expected[i].page) << i;
+      EXPECT_EQ(request.tables[i].name, expected[i].name) << i;
+    }
+    EXPECT_EQ(request.indexes.size(), catalog.AllIndexes().size());
+  }
 }
 
 }  // namespace

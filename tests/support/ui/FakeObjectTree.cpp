@@ -29,6 +29,28 @@ ItemHandle FakeObjectTree::InsertFirst(ItemHandle parent, const std::u16string& 
   return item;
 }
 
+ItemHandle FakeObjectTree::InsertLocked(ItemHandle parent, const ui::TreeNode& spec) {
+  const ItemHandle item = m_nextHandle++;
+  Node node;
+  node.parent = parent;
+  node.text = spec.text;
+  node.checked = spec.checked;
+  node.data = spec.data;
+  m_nodes.emplace(item, std::move(node));
+  std::vector<ItemHandle>& siblings = parent == kNoItem ? m_roots : Find(parent)->children;
+  siblings.insert(siblings.begin(), item);
+  for (const ui::TreeNode& child : spec.children) InsertLocked(item, child);
+  return item;
+}
+
+ItemHandle FakeObjectTree::InsertSubtrees(ItemHandle parent, const std::vector<ui::TreeNode>& nodes) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if ((parent != kNoItem && !Find(parent)) || nodes.empty()) return kNoItem;
+  const ItemHandle first = m_nextHandle;
+  for (const ui::TreeNode& node : nodes) InsertLocked(parent, node);
+  return first;
+}
+
 void FakeObjectTree::SetItemData(ItemHandle item, void* data) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (Node* node = Find(item)) node->data = data;
@@ -98,6 +120,24 @@ bool FakeObjectTree::IsChecked(ItemHandle item) const {
   return CheckedLocked(item);
 }
 
+bool FakeObjectTree::ReadLocked(ItemHandle item, std::vector<ui::ItemCheck>& states) const {
+  const Node* node = Find(item);
+  const std::size_t at = states.size();
+  states.push_back({item, node->parent, false});
+  bool checked = node->children.empty() ? node->checked : true;
+  for (ItemHandle child : node->children) checked = ReadLocked(child, states) && checked;
+  states[at].checked = checked;
+  return checked;
+}
+
+std::vector<ui::ItemCheck> FakeObjectTree::CheckStates() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<ui::ItemCheck> states;
+  states.reserve(m_nodes.size());
+  for (ItemHandle root : m_roots) ReadLocked(root, states);
+  return states;
+}
+
 void FakeObjectTree::Select(ItemHandle item) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_enabled) return;
@@ -118,6 +158,11 @@ bool FakeObjectTree::IsExpanded(ItemHandle item) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   const Node* node = Find(item);
   return node && node->expanded && !node->children.empty();
+}
+
+void FakeObjectTree::ClearItemData() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (auto& [handle, node] : m_nodes) node.data = nullptr;
 }
 
 void FakeObjectTree::DeleteAll() {

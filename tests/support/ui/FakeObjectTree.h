@@ -11,6 +11,7 @@
 class FakeObjectTree : public ui::ObjectTree {
  public:
   ui::ItemHandle InsertFirst(ui::ItemHandle parent, const std::u16string& text) override;
+  ui::ItemHandle InsertSubtrees(ui::ItemHandle parent, const std::vector<ui::TreeNode>& nodes) override;
   void SetItemData(ui::ItemHandle item, void* data) override;
   void* ItemData(ui::ItemHandle item) const override;
   std::u16string ItemText(ui::ItemHandle item) const override;
@@ -20,10 +21,12 @@ class FakeObjectTree : public ui::ObjectTree {
   std::size_t Count() const override;
   void SetChecked(ui::ItemHandle item, bool checked) override;
   bool IsChecked(ui::ItemHandle item) const override;
+  std::vector<ui::ItemCheck> CheckStates() const override;
   void Select(ui::ItemHandle item) override;
   ui::ItemHandle Selected() const override;
   void Expand(ui::ItemHandle item) override;
   bool IsExpanded(ui::ItemHandle item) const override;
+  void ClearItemData() override;
   void DeleteAll() override;
   void SetEnabled(bool enabled) override;
   bool IsEnabled() const override;
@@ -52,6 +55,8 @@ class FakeObjectTree : public ui::ObjectTree {
   const Node* Find(ui::ItemHandle item) const;
   Node* Find(ui::ItemHandle item);
   bool CheckedLocked(ui::ItemHandle item) const;
+  ui::ItemHandle InsertLocked(ui::ItemHandle parent, const ui::TreeNode& node);
+  bool ReadLocked(ui::ItemHandle item, std::vector<ui::ItemCheck>& states) const;
   void SetCheckedLocked(ui::ItemHandle item, bool checked);
 
   mutable std::mutex m_mutex;

@@ -122,6 +122,8 @@ inline const std::vector<CheckCase>& CheckCases() {
       {"a click on a check box checks the subtree", {{Act::ClickBox, 'A'}}, "01110"},
       {"a click on a partly checked box checks it", {{Act::Check, '1'}, {Act::ClickBox, 'A'}}, "01110"},
       {"a click on a checked box unchecks the subtree", {{Act::Check, 'R'}, {Act::ClickBox, 'A'}}, "00001"},
+      {"a click unchecking one grandchild unchecks the reads above it",
+       {{Act::Check, 'R'}, {Act::ClickBox, '1'}}, "00011"},
   };
   return cases;
 }
@@ -189,6 +191,10 @@ TEST_P(UiConformance, SmartCheckCases) {
     std::string reads;
     for (ui::ItemHandle item : {t.R, t.A, t.A1, t.A2, t.B}) reads += Tree().IsChecked(item) ? '1' : '0';
     EXPECT_EQ(reads, c.expected);
+    // All the reads in one call, in the order the tree shows the items: R, A, A1, A2, B.
+    std::string together;
+    for (const ui::ItemCheck& state : Tree().CheckStates()) together += state.checked ? '1' : '0';
+    EXPECT_EQ(together, c.expected);
   }
 }
 
@@ -217,6 +223,98 @@ TEST_P(UiConformance, NewItemsTakeTheCheckOfTheirParent) {
   EXPECT_FALSE(Tree().IsChecked(table));
   ui::ItemHandle late = Tree().InsertFirst(table, u"late");
   EXPECT_FALSE(Tree().IsChecked(late));
+}
+
+TEST_P(UiConformance, NewItemsTakeTheReadOfTheirParentAfterTheUserClicks) {
+  ui::ItemHandle root = Tree().InsertFirst(ui::kNoItem, u"Tables");
+  ui::ItemHandle orders = Tree().InsertFirst(root, u"Orders");
+  Tree().SetChecked(orders, true);
+  EXPECT_TRUE(Tree().IsChecked(Tree().InsertFirst(root, u"Customers")));
+  Tree().Expand(root);
+
+  harness->ClickCheckBox(orders);  // unchecks it: the root reads unchecked
+  EXPECT_FALSE(Tree().IsChecked(root));
+  EXPECT_FALSE(Tree().IsChecked(Tree().InsertFirst(root, u"Notes")));
+
+  harness->ClickCheckBox(root);  // partly checked: the click checks everything
+  EXPECT_TRUE(Tree().IsChecked(orders));
+  EXPECT_TRUE(Tree().IsChecked(Tree().InsertFirst(root, u"Photos")));
+
+  Tree().SetChecked(orders, false);
+  EXPECT_FALSE(Tree().IsChecked(Tree().InsertFirst(root, u"Late")));
+}
+
+TEST_P(UiConformance, ASubtreeGoesInWithItsOwnBoxesInOneCall) {
+  int record = 0;
+  ui::ItemHandle root = Tree().InsertFirst(ui::kNoItem, u"Tables");
+  ui::TreeNode table{u"Orders", true, &record, {}};
+  ui::TreeNode indexes{u"INDEXES", true, nullptr, {}};
+  ui::TreeNode primary{u"PrimaryKey", true, nullptr, {{u"Column Names : ID ", true, nullptr, {}},
+                                                       {u"IsUnique : TRUE", true, nullptr, {}}}};
+  indexes.children = {primary, {u"ByName", false, nullptr, {}}};
+  table.children = {indexes};
+
+  const ui::ItemHandle orders = Tree().InsertSubtree(root, table);
+  ASSERT_NE(orders, ui::kNoItem);
+  // The handles follow in the order the nodes are listed; each level shows reversed.
+  const ui::ItemHandle indexesItem = orders + 1, primaryItem = orders + 2, byName = orders + 5;
+  EXPECT_EQ(Children(root), (std::vector<std::u16string>{u"Orders"}));
+  EXPECT_EQ(Children(orders), (std::vector<std::u16string>{u"INDEXES"}));
+  EXPECT_EQ(Children(indexesItem), (std::vector<std::u16string>{u"ByName", u"PrimaryKey"}));
+  EXPECT_EQ(Children(primaryItem), (std::vector<std::u16string>{u"IsUnique : TRUE", u"Column Names : ID "}));
+  EXPECT_EQ(Tree().ItemText(byName), u"ByName");
+  EXPECT_EQ(Tree().Parent(byName), indexesItem);
+  EXPECT_EQ(Tree().Count(), 7u);
+  EXPECT_EQ(Tree().ItemData(orders), &record);
+  EXPECT_EQ(Tree().ItemData(indexesItem), nullptr);
+
+  // Each box is its node's own; an item with children reads from them.
+  EXPECT_TRUE(Tree().IsChecked(primaryItem));
+  EXPECT_FALSE(Tree().IsChecked(byName));
+  EXPECT_FALSE(Tree().IsChecked(indexesItem));
+  EXPECT_FALSE(Tree().IsChecked(orders));
+  EXPECT_FALSE(Tree().IsChecked(root));
+
+  // The reads in one call agree with the reads one by one, each item after its parent.
+  std::vector<ui::ItemHandle> shown;
+  for (const ui::ItemCheck& state : Tree().CheckStates()) {
+    EXPECT_EQ(state.checked, Tree().IsChecked(state.item)) << state.item;
+    EXPECT_EQ(state.parent, Tree().Parent(state.item)) << state.item;
+    shown.push_back(state.item);
+  }
+  EXPECT_EQ(shown, (std::vector<ui::ItemHandle>{root, orders, indexesItem, byName, primaryItem, orders + 4, orders + 3}));
+
+  Tree().SetChecked(orders, true);
+  EXPECT_TRUE(Tree().IsChecked(root));
+  EXPECT_TRUE(Tree().IsChecked(Tree().InsertFirst(root, u"Customers")));
+
+  // Every item forgets its data at once; the items stay.
+  Tree().SetItemData(root, &record);
+  Tree().ClearItemData();
+  EXPECT_EQ(Tree().ItemData(orders), nullptr);
+  EXPECT_EQ(Tree().ItemData(root), nullptr);
+  EXPECT_EQ(Tree().Count(), 8u);
+
+  Tree().DeleteAll();
+  EXPECT_EQ(Tree().InsertSubtree(root, table), ui::kNoItem);
+  EXPECT_TRUE(Tree().CheckStates().empty());
+
+  // Several subtrees in one call: each inserted first in turn, the handles in listed order.
+  const ui::ItemHandle top = Tree().InsertFirst(ui::kNoItem, u"Tables");
+  EXPECT_EQ(Tree().InsertSubtrees(top, {}), ui::kNoItem);
+  const ui::ItemHandle a = Tree().InsertSubtrees(
+      top, {{u"A", true, nullptr, {{u"A1", true, nullptr, {}}}}, {u"B", false, nullptr, {}}, {u"C", true, nullptr, {}}});
+  EXPECT_EQ(Children(top), (std::vector<std::u16string>{u"C", u"B", u"A"}));
+  EXPECT_EQ(Tree().ItemText(a + 1), u"A1");
+  EXPECT_EQ(Tree().ItemText(a + 2), u"B");
+  EXPECT_EQ(Tree().ItemText(a + 3), u"C");
+  EXPECT_TRUE(Tree().IsChecked(a));
+  EXPECT_FALSE(Tree().IsChecked(a + 2));
+  EXPECT_FALSE(Tree().IsChecked(top));
+  const ui::ItemHandle d = Tree().InsertSubtrees(ui::kNoItem, {{u"D", false, nullptr, {}}, {u"E", false, nullptr, {}}});
+  EXPECT_EQ(Children(ui::kNoItem), (std::vector<std::u16string>{u"E", u"D", u"Tables"}));
+  EXPECT_EQ(Tree().ItemText(d), u"D");
+  EXPECT_EQ(Tree().Count(), 7u);
 }
 
 TEST_P(UiConformance, LabelClicksAreReportedOnceAndOtherClicksNot) {
