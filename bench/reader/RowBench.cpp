@@ -1,8 +1,10 @@
 // Row decoding speed against the cost of reading the file. Given a database file
 // and its generation (3 or 4), it times, in one run on the same file:
-//   read:   every page of the file read from the file into a page buffer (the
-//           floor for any reader that touches each page; the fastest of three
-//           passes, so that the file is in the cache as it is for the others);
+//   read:   every page of the file read from the file into a page buffer with
+//           the system's read call on a descriptor of its own, as a plain copy
+//           of the file does (the floor for any reader that takes each page
+//           from the file; the fastest of three passes, so that the file is in
+//           the cache as it is for the others);
 //   census: the page census;
 //   decode: for every table-definition page, the table's definition loaded and
 //           every row of its data pages, deleted ones included, decoded into cell
@@ -19,7 +21,9 @@
 //
 //   bench_reader_rows FILE GENERATION
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,15 +60,19 @@ std::uint32_t StoredKey(const std::string& path) {
 
 // Reads every whole page of the file into one page buffer; the seconds it took.
 // checksum keeps the reads from being optimised away.
-double ReadEveryPage(const MdbParent& reader, std::uint64_t& checksum) {
+double ReadEveryPage(const std::string& path, const MdbParent& reader, std::uint64_t& checksum) {
   const auto pageSize = static_cast<std::uint64_t>(reader.PageSize());
   const std::uint64_t pages = reader.SourceLength() / pageSize;
   std::vector<std::uint8_t> buffer(pageSize);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
   const auto started = Clock::now();
   for (std::uint64_t p = 0; p < pages; ++p) {
-    if (reader.Source()->ReadAt(p * pageSize, buffer) > 0) checksum += buffer[p % pageSize];
+    if (::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(p * pageSize)) > 0) checksum += buffer[p % pageSize];
   }
-  return SecondsSince(started);
+  const double seconds = SecondsSince(started);
+  ::close(fd);
+  return seconds;
 }
 
 long PeakResidentKilobytes() {
@@ -93,8 +101,8 @@ int main(int argc, char** argv) {
   }
 
   std::uint64_t checksum = 0;
-  double readSeconds = ReadEveryPage(*reader, checksum);
-  for (int pass = 1; pass < 3; ++pass) readSeconds = std::min(readSeconds, ReadEveryPage(*reader, checksum));
+  double readSeconds = ReadEveryPage(path, *reader, checksum);
+  for (int pass = 1; pass < 3; ++pass) readSeconds = std::min(readSeconds, ReadEveryPage(path, *reader, checksum));
 
   auto started = Clock::now();
   TableDefPageList tables = reader->ScanPages();

@@ -325,7 +325,9 @@ void MdbParent::CountPages() {
 }
 
 bool MdbParent::SelectDataPage(std::int32_t tableDefPage, std::int64_t ordinal) {
-  CountPages();
+  // The file's length is looked at once per walk: a page cut off during the walk
+  // reads short (and is counted so) and gives no rows.
+  if (ordinal == 1) CountPages();
   const std::int32_t after = m_currentPage < 0 ? 0 : m_currentPage;
   m_currentPage = 0;
   if (ordinal == 1) m_walkTablePage = tableDefPage;

@@ -2,7 +2,20 @@
 // The damaged file as the reader holds it: opened read-only, never written, and
 // locked with an exclusive advisory lock (flock) for as long as it is open, so that
 // a second opener (another reader, the settings dialog's probe) is refused.
+//
+// The file is also mapped into memory (read-only, private) while it is open, and
+// reads within the length it had when it was mapped are copies from the mapping,
+// without a system call. The lock is advisory: another program may still cut the
+// file short, and touching a mapped page that no longer has bytes behind it raises
+// SIGBUS. Each copy from the mapping runs under a guard that turns that signal
+// into a failed copy; the read then goes to the file instead (and comes back short
+// like any read past the end), and the mapping is trusted only up to the file's
+// new length from then on. The part of a memory page past a new length inside it
+// reads as zeros instead: a copy that ends in a zero byte has the file's length
+// looked at. Reads beyond the mapped length (a file that grew) go
+// to the file.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -41,7 +54,24 @@ class SourceFile final : public ByteSource {
   // file, or -1 on a read error.
   std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const override;
 
+  // Whether reads are served from a mapping of the file (false where the file
+  // could not be mapped, e.g. when it was empty; reads then go to the file).
+  bool Mapped() const { return m_map != nullptr; }
+
  private:
   int m_fd = -1;
+  const std::uint8_t* m_map = nullptr;
+  std::uint64_t m_mappedLength = 0;
+  // The bytes of the mapping known to have the file behind them: the mapped
+  // length until a copy from the mapping fails, the file's length after that.
+  mutable std::atomic<std::uint64_t> m_trustedLength{0};
+
+  std::int64_t ReadFromFile(std::uint64_t offset, std::span<std::uint8_t> buffer) const;
+  // The file's length now (0 when it cannot be read), and the mapping trusted no
+  // further than it.
+  std::uint64_t CurrentLength() const;
+  void ShrinkTrustedLength(std::uint64_t trusted, std::uint64_t now) const;
+  void Map();
+  void Unmap();
   OpenFailure m_failure = OpenFailure::None;
 };
