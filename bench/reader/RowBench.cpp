@@ -68,7 +68,8 @@ double ReadEveryPage(const std::string& path, const MdbParent& reader, std::uint
   if (fd < 0) return 0;
   const auto started = Clock::now();
   for (std::uint64_t p = 0; p < pages; ++p) {
-    if (::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(p * pageSize)) > 0) checksum += buffer[p % pageSize];
+    if (::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(p * pageSize)) > 0)
+      checksum += buffer[p % pageSize];
   }
   const double seconds = SecondsSince(started);
   ::close(fd);

@@ -62,6 +62,12 @@ class CellData {
     m_size = 0;
     std::vector<std::uint8_t>().swap(m_heap);
   }
+  // Holds nothing, and keeps its heap storage for the bytes it is given next (a
+  // cell of a row buffer that is filled again).
+  void Reuse() {
+    m_size = 0;
+    m_heap.clear();
+  }
   // n bytes: the first ones kept, new ones set to value.
   void resize(std::size_t n, std::uint8_t value = 0) {
     if (n <= kInlineSize) {

@@ -223,6 +223,7 @@ bool MdbParent::IsTableDefinitionPage(std::int32_t page) {
 
 TableDefPageList MdbParent::ScanPages() {
   m_pageOwners.clear();
+  m_pageLiveRows.clear();
   m_tableDataPages.clear();
   m_deletedOnlyPages.clear();
   m_damagedTypeDefinitions.clear();
@@ -252,6 +253,7 @@ TableDefPageList MdbParent::ScanPages() {
 
   auto list = std::make_unique<std::vector<std::int32_t>>();
   m_pageOwners.reserve(static_cast<std::size_t>(m_pageCount));
+  m_pageLiveRows.reserve(static_cast<std::size_t>(m_pageCount));
   if (m_progressWnd) m_progressWnd->SendProgressRange(0, static_cast<std::uint32_t>(m_pageCount));
 
   // Pages whose type byte is no page type but whose other fields read as a data
@@ -267,22 +269,26 @@ TableDefPageList MdbParent::ScanPages() {
   for (std::uint64_t k = 0; k < lastPage && !StopRequested(); ++k) {
     if (m_progressWnd) m_progressWnd->SendProgressPos(static_cast<std::uint32_t>(m_generation == 3 ? k + 1 : k));
     std::int32_t owner = 0;
+    std::int64_t liveRows = 0;
     if (k != 0 && pageRead) {
       const std::uint8_t type = m_pageBuffer[kPageTypeAt];
       if (type == DataPage) {
         owner = i32le(Page(), kPageOwnerAt);
+        liveRows = LiveRowsOnPage(Page(), RowCountOffset(), m_generation == 3);
       } else if (type == TableDefinitionPage) {
         list->push_back(static_cast<std::int32_t>(k));
         ++m_tableDefPageCount;
       } else if (!IsKnownPageType(type)) {
         if (DataPageFieldsSound(Page(), RowCountOffset())) {
           damagedType.emplace_back(static_cast<std::size_t>(k), i32le(Page(), kPageOwnerAt));
+          liveRows = LiveRowsOnPage(Page(), RowCountOffset(), m_generation == 3);
         } else if (ReadsAsDefinitionStart(Page(), m_generation)) {
           definitionShaped.push_back(static_cast<std::int32_t>(k));
         }
       }
     }
     m_pageOwners.push_back(owner);
+    m_pageLiveRows.push_back(static_cast<std::uint16_t>(std::clamp<std::int64_t>(liveRows, 0, 0xFFFF)));
     if (k + 1 < lastPage) pageRead = ReadPage(static_cast<std::int32_t>(k + 1));
   }
   if (!definitionShaped.empty()) {

@@ -79,6 +79,9 @@ class MdbParent {
   virtual std::int32_t FlagsColumnIndex(std::int32_t tableDefPage);
   virtual bool SelectDataPage(std::int32_t tableDefPage, std::int64_t ordinal);
   virtual RowPtr ReadRow(std::int32_t index);
+  // Gives back a row ReadRow gave, no longer used: the next row read is decoded
+  // into its storage.
+  void RecycleRow(RowPtr row) { m_spareRow = std::move(row); }
   virtual bool FreeBuffer(void* p);
   virtual std::int32_t PageRowCount(std::int32_t page);
   virtual std::u16string LongTextAt(std::int32_t tableDefPage, std::int64_t rowOrdinal, std::int32_t column);
@@ -290,6 +293,11 @@ class MdbParent {
   ProgressSink* m_progressWnd = nullptr;
   std::uint32_t m_databaseKey = 0;
   std::vector<std::int32_t> m_pageOwners;  // page census: owner of each data page, else 0
+  // Page census: the live rows (neither deleted nor a moved row's stub) of each
+  // data page as read then, else 0.
+  std::vector<std::uint16_t> m_pageLiveRows;
+  // A row given back by RecycleRow, decoded into next.
+  RowPtr m_spareRow;
   std::vector<LogicalIndexEntry> m_logicalIndexes;
   std::vector<LogicalIndexEntry3> m_logicalIndexes3;
   std::vector<std::u16string> m_indexNames;

@@ -5,7 +5,7 @@
 RowCursor::RowCursor(MdbParent& reader, std::int32_t tableDefPage) : m_reader(reader), m_table(tableDefPage) {}
 
 bool RowCursor::NextPage() {
-  m_row.reset();
+  if (m_row) m_reader.RecycleRow(std::move(m_row));
   m_deleted = false;
   m_slot = -1;
   if (m_ended) return false;
@@ -28,7 +28,8 @@ bool RowCursor::NextPage() {
 }
 
 bool RowCursor::NextRow() {
-  m_row.reset();
+  // The row read before is decoded into again: one row's storage for the walk.
+  if (m_row) m_reader.RecycleRow(std::move(m_row));
   m_deleted = false;
   if (m_page < 0) return false;
   if (!m_pageChecked) CheckPage();
@@ -54,7 +55,7 @@ bool RowCursor::NextRow() {
       m_deleted = m_row->front().rowDeleted != 0;
       return true;
     }
-    m_row.reset();
+    if (m_row) m_reader.RecycleRow(std::move(m_row));
   }
   return false;
 }

@@ -64,8 +64,10 @@ RowExtent NewerExtent(std::int32_t index, std::uint16_t entry, std::uint16_t pre
 bool CopyValue(RowCell& cell, ByteView page, std::int64_t offset, std::int64_t len, std::int64_t low,
                std::int64_t high, std::size_t padding) {
   if (len <= 0 || offset < low || offset > high || len > high - offset || !InRange(page, offset, len)) return false;
-  // One allocation: the value and its zero bytes.
-  cell.data.assign(static_cast<std::size_t>(len) + padding, 0);
+  // One allocation at most (none where the cell's storage has room): the value
+  // and its zero bytes.
+  cell.data.Reuse();
+  cell.data.resize(static_cast<std::size_t>(len) + padding, 0);
   std::copy_n(page.begin() + offset, len, cell.data.begin());
   return true;
 }
@@ -78,14 +80,22 @@ bool MaskBitSet(ByteView page, std::int64_t maskStart, std::int64_t maskLen, std
   return (u8at(page, maskStart + byte) >> (columnNumber % 8) & 1) != 0;
 }
 
-// A row of n cells with their column index and fixed-length flag.
+// A row of n cells with their column index and fixed-length flag and nothing
+// else, in the storage of `spare` when there is one (a row given back to be
+// filled again).
 template <class ColumnList>
-RowPtr NewCells(const ColumnList& columns, std::int32_t n) {
-  auto row = std::make_unique<Row>(static_cast<std::size_t>(n));
+RowPtr NewCells(const ColumnList& columns, std::int32_t n, RowPtr spare) {
+  RowPtr row = spare ? std::move(spare) : std::make_unique<Row>();
+  row->resize(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
     RowCell& cell = (*row)[static_cast<std::size_t>(i)];
-    cell.columnIndex = static_cast<std::int16_t>(i);
+    cell.data.Reuse();
+    cell.length = 0;
+    cell.isNull = 0;
     cell.isFixed = columns[static_cast<std::size_t>(i)].descriptor.isFixed() ? 1 : 0;
+    cell.pageOffset = 0;
+    cell.columnIndex = static_cast<std::int16_t>(i);
+    cell.rowDeleted = 0;
   }
   return row;
 }
@@ -148,7 +158,8 @@ RowPtr MdbParent::ReadRow(std::int32_t index) {
     // A deleted row whose space was taken back: it is there, without values.
     const std::int32_t n = RowColumnCount();
     if (n > 0) {
-      cells = Generation() == 3 ? NewCells(m_columns3, n) : NewCells(m_columns, n);
+      cells = Generation() == 3 ? NewCells(m_columns3, n, std::move(m_spareRow))
+                                : NewCells(m_columns, n, std::move(m_spareRow));
       for (RowCell& cell : *cells) cell.isNull = 1;
     }
   }
@@ -187,7 +198,7 @@ RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   const ByteView page = Page();
   const std::int64_t rowHigh = rowEnd + 1;  // one past the row's last byte
 
-  RowPtr row = NewCells(m_columns, n);
+  RowPtr row = NewCells(m_columns, n, std::move(m_spareRow));
   const std::int64_t c = u16le(page, rowStart);
   const std::int64_t maskLen = c == 0 ? 1 : (c - 1) / 8 + 1;
   const std::int64_t maskStart = rowEnd - maskLen + 1;
@@ -299,7 +310,7 @@ RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   const std::int64_t c = u8at(page, rowStart);
   if (c == 0) return nullptr;
 
-  RowPtr row = NewCells(m_columns3, n);
+  RowPtr row = NewCells(m_columns3, n, std::move(m_spareRow));
   std::int32_t varCount = 0;
   for (std::int32_t i = 0; i < n; ++i) {
     RowCell& cell = (*row)[static_cast<std::size_t>(i)];

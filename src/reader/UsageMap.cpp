@@ -190,10 +190,14 @@ std::optional<std::vector<std::int32_t>> MdbParent::TrustedUsageMap(std::int32_t
     const auto at = static_cast<std::size_t>(page);
     if (at >= m_pageOwners.size() || m_pageOwners[at] != tableDefPage) return std::nullopt;
   }
+  // The live rows of each page as the census counted them when it read the page,
+  // so that the check reads none of them and the walk reads each once. A page
+  // beyond the file's end now has none.
   std::int64_t live = 0;
   for (const std::int32_t page : *map) {
     if (StopRequested()) return std::nullopt;
-    if (ReadPage(page)) live += LiveRowsOnPage(Page(), RowCountOffset(), Generation() == 3);
+    const auto at = static_cast<std::size_t>(page);
+    if (static_cast<std::uint64_t>(page) < m_pageCount && at < m_pageLiveRows.size()) live += m_pageLiveRows[at];
   }
   if (live < static_cast<std::int64_t>(facts->rowCount)) return std::nullopt;
   return map;

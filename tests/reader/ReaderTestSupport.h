@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -31,4 +32,21 @@ struct OpenedImage {
     reader->SetFrame(&frame);
     reader->SetProgressSink(&progress);
   }
+};
+
+// An image that counts how often each of its pages is read.
+class CountingImage final : public ByteSource {
+ public:
+  CountingImage(std::unique_ptr<ByteSource> image, std::size_t pageSize)
+      : m_image(std::move(image)), m_pageSize(pageSize) {}
+  std::optional<std::uint64_t> Length() const override { return m_image->Length(); }
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const override {
+    ++reads[offset / m_pageSize];
+    return m_image->ReadAt(offset, buffer);
+  }
+  mutable std::map<std::uint64_t, int> reads;
+
+ private:
+  std::unique_ptr<ByteSource> m_image;
+  std::size_t m_pageSize;
 };

@@ -69,23 +69,6 @@ TEST_P(Cursor, KeepsItsPlaceWhileOtherWalksRun) {
   EXPECT_EQ(values, (std::vector<std::int32_t>{1, 2, 3, 4}));
 }
 
-// An image that counts how often each of its pages is read.
-class CountingImage final : public ByteSource {
- public:
-  CountingImage(std::unique_ptr<ByteSource> image, std::size_t pageSize)
-      : m_image(std::move(image)), m_pageSize(pageSize) {}
-  std::optional<std::uint64_t> Length() const override { return m_image->Length(); }
-  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const override {
-    ++reads[offset / m_pageSize];
-    return m_image->ReadAt(offset, buffer);
-  }
-  mutable std::map<std::uint64_t, int> reads;
-
- private:
-  std::unique_ptr<ByteSource> m_image;
-  std::size_t m_pageSize;
-};
-
 // A data page is read from the file once for all its rows, also when a few
 // other pages are read between two rows (a row's long value on pages of its
 // own); after more than the page buffer keeps it is read again.

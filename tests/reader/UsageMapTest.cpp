@@ -100,6 +100,26 @@ TEST_P(UsageMaps, TheWalkTakesThePagesTheMapNames) {
   EXPECT_EQ(f.reader->TableDataPages(MappedTable::kTable), (std::vector<std::int32_t>{3, 5}));
 }
 
+// The map is checked against the live rows the census counted on its pages: the
+// table's first walk, the check included, reads each of its data pages once.
+TEST_P(UsageMaps, TheFirstWalkReadsEachDataPageOnce) {
+  MappedTable t(GetParam());
+  auto reader = NewReader(GetParam());
+  auto source = std::make_unique<CountingImage>(t.image.Source(), static_cast<std::size_t>(t.image.PageSize()));
+  CountingImage& image = *source;
+  ASSERT_TRUE(reader->OpenSource(std::move(source)));
+  ASSERT_NE(reader->ScanPages(), nullptr);
+  ASSERT_TRUE(reader->LoadTableDef(MappedTable::kTable));
+  image.reads.clear();
+  std::int64_t rows = 0;
+  for (RowCursor cursor(*reader, MappedTable::kTable); cursor.Next();) ++rows;
+  EXPECT_EQ(rows, 6);
+  EXPECT_EQ(reader->TableDataPages(MappedTable::kTable), (std::vector<std::int32_t>{3, 5}));
+  EXPECT_EQ(image.reads[3], 1);
+  EXPECT_EQ(image.reads[5], 1);
+  EXPECT_EQ(image.reads.count(4), 0u);
+}
+
 TEST_P(UsageMaps, AMapOfUsageMapPagesNamesThePagesOfItsBitmaps) {
   const int g = GetParam();
   // Row 1 of page 2: a page-list map naming page 6, a usage-map page whose
@@ -153,8 +173,14 @@ TEST_P(UsageMaps, AMapThatCannotBeTrustedGivesWayToTheOwnerField) {
          spare(t, map);
        }},
       {"a map that names no page", [&](MappedTable& t) { spare(t, InlineMap(0, {})); }},
-      {"a map that names a page beyond the file", [&](MappedTable& t) { spare(t, InlineMap(0, {3, 5, 100})); }},
-      {"a map that names the page of its own records", [&](MappedTable& t) { spare(t, InlineMap(0, {2, 3, 5})); }},
+      {"a map that names a page beyond the file",
+       [&](MappedTable& t) {
+         spare(t, InlineMap(0, {3, 5, 100}));
+       }},
+      {"a map that names the page of its own records",
+       [&](MappedTable& t) {
+         spare(t, InlineMap(0, {2, 3, 5}));
+       }},
       {"a map that names a page of another table",
        [&](MappedTable& t) {
          spare(t, InlineMap(0, {3, 5, 7}));
