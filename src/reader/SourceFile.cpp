@@ -61,9 +61,20 @@ void InstallBusHandler() {
   });
 }
 
+// Whether the bytes end in kZeroTail zero bytes (all of them zero when fewer):
+// the mark of a copy that may have run into the zeros a mapping gives past a
+// file's new end.
+bool EndsInZeros(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kZeroTail = 8;
+  if (bytes.empty()) return false;
+  const std::size_t n = std::min(bytes.size(), kZeroTail);
+  return std::all_of(bytes.end() - static_cast<std::ptrdiff_t>(n), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
+
 // Copies n bytes from a mapping; false when the bytes are no longer there (the
 // file behind the mapping was cut short).
 bool GuardedCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  if (n == 0) return true;
   CopyGuard guard;
   guard.begin = from;
   guard.end = from + n;
@@ -206,9 +217,11 @@ std::int64_t SourceFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bu
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), trusted - offset));
     if (GuardedCopy(buffer.data(), m_map + offset, n)) {
       // A file cut to a length inside a memory page reads as zeros from there to
-      // the page's end, without a signal: a copy that ends in a zero is checked
-      // against the file's length now.
-      if (n > 0 && buffer[n - 1] == 0) {
+      // the page's end, without a signal: a copy that ends in zeros is checked
+      // against the file's length now. (A cut within the copy's last few bytes
+      // is seen by the next read past it, which the signal turns to the file, and
+      // by the file's stamp.)
+      if (EndsInZeros(buffer.first(n))) {
         const std::uint64_t now = CurrentLength();
         if (now < offset + n) {
           ShrinkTrustedLength(trusted, now);

@@ -11,7 +11,7 @@
 // into a failed copy; the read then goes to the file instead (and comes back short
 // like any read past the end), and the mapping is trusted only up to the file's
 // new length from then on. The part of a memory page past a new length inside it
-// reads as zeros instead: a copy that ends in a zero byte has the file's length
+// reads as zeros instead: a copy that ends in zero bytes has the file's length
 // looked at. Reads beyond the mapped length (a file that grew) go
 // to the file.
 
