@@ -255,19 +255,8 @@ bool ParseTime(std::u16string_view s, int& hour, int& minute, int& second) {
   return hour <= 23 && minute <= 59 && second <= 59;
 }
 
-void ConvertDate(std::u16string_view text, FieldValue& out) {
-  const std::u16string_view s = Trim(text);
-  int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
-  const std::size_t blank = s.find(u' ');
-  bool ok = false;
-  if (blank != std::u16string_view::npos) {
-    ok = ParseDate(s.substr(0, blank), year, month, day) && ParseTime(s.substr(blank + 1), hour, minute, second);
-  } else if (s.size() == 8 && s[2] == u':') {
-    ok = ParseTime(s, hour, minute, second);
-  } else {
-    ok = ParseDate(s, year, month, day);
-  }
-  if (!ok) ConversionError();
+// A valid date and time of day as "YYYY-MM-DD HH:MM:SS" text.
+void StoreDate(int year, int month, int day, int hour, int minute, int second, FieldValue& out) {
   // YYYY-MM-DD HH:MM:SS
   char16_t text19[] = u"0000-00-00 00:00:00";
   auto put = [&](std::size_t end, int value, int width) {
@@ -281,6 +270,22 @@ void ConvertDate(std::u16string_view text, FieldValue& out) {
   put(18, second, 2);
   out.kind = FieldValue::Kind::Text;
   out.text.assign(text19, 19);
+}
+
+void ConvertDate(std::u16string_view text, FieldValue& out) {
+  const std::u16string_view s = Trim(text);
+  int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
+  const std::size_t blank = s.find(u' ');
+  bool ok = false;
+  if (blank != std::u16string_view::npos) {
+    ok = ParseDate(s.substr(0, blank), year, month, day) && ParseTime(s.substr(blank + 1), hour, minute, second);
+  } else if (s.size() == 8 && s[2] == u':') {
+    ok = ParseTime(s, hour, minute, second);
+  } else {
+    ok = ParseDate(s, year, month, day);
+  }
+  if (!ok) ConversionError();
+  StoreDate(year, month, day, hour, minute, second, out);
 }
 
 int HexDigit(char16_t c) {
@@ -368,19 +373,7 @@ void TypedDate(const DaoTypedValue& v, FieldValue& out) {
   if (v.hour < 0 || v.hour > 23 || v.minute < 0 || v.minute > 59 || v.second < 0 || v.second > 59) {
     ConversionError();
   }
-  // YYYY-MM-DD HH:MM:SS
-  char16_t text19[] = u"0000-00-00 00:00:00";
-  auto put = [&](std::size_t end, int value, int width) {
-    for (int i = 0; i < width; ++i, value /= 10) text19[end - i] = static_cast<char16_t>(u'0' + value % 10);
-  };
-  put(3, v.year, 4);
-  put(6, v.month, 2);
-  put(9, v.day, 2);
-  put(12, v.hour, 2);
-  put(15, v.minute, 2);
-  put(18, v.second, 2);
-  out.kind = FieldValue::Kind::Text;
-  out.text.assign(text19, 19);
+  StoreDate(v.year, v.month, v.day, v.hour, v.minute, v.second, out);
 }
 
 void TypedInteger(FieldType type, std::int64_t v, FieldValue& out) {
