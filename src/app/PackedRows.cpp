@@ -1,0 +1,182 @@
+#include "app/PackedRows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+void PutNumber(std::vector<std::uint8_t>& out, std::uint64_t value) {
+  while (value >= 0x80) {
+    out.push_back(static_cast<std::uint8_t>(value | 0x80));
+    value >>= 7;
+  }
+  out.push_back(static_cast<std::uint8_t>(value));
+}
+
+// The stored bytes are written by this file alone, so they are whole.
+std::uint64_t GetNumber(const std::uint8_t*& at) {
+  std::uint64_t value = 0;
+  int shift = 0;
+  while (*at & 0x80) {
+    value |= static_cast<std::uint64_t>(*at++ & 0x7F) << shift;
+    shift += 7;
+  }
+  value |= static_cast<std::uint64_t>(*at++) << shift;
+  return value;
+}
+
+const std::uint8_t* SkipCell(const std::uint8_t* at) {
+  const std::uint64_t head = GetNumber(at);
+  return at + (head >> 1) * ((head & 1) != 0 ? 2 : 1);
+}
+
+const std::uint8_t* SkipRow(const std::uint8_t* at) {
+  const std::uint64_t count = GetNumber(at) >> 1;
+  for (std::uint64_t c = 0; c < count; ++c) at = SkipCell(at);
+  return at;
+}
+
+}  // namespace
+
+std::size_t PackedRows::EncodedBound(std::span<const std::u16string> cells) {
+  std::size_t bytes = 10;
+  for (const std::u16string& cell : cells) bytes += 10 + 2 * cell.size();
+  return bytes;
+}
+
+void PackedRows::Encode(std::vector<std::uint8_t>& out, std::span<const std::u16string> cells, bool marked) {
+  PutNumber(out, (static_cast<std::uint64_t>(cells.size()) << 1) | (marked ? 1 : 0));
+  for (const std::u16string& cell : cells) {
+    const char16_t* __restrict units = cell.data();
+    const std::size_t length = cell.size();
+    unsigned all = 0;
+    for (std::size_t i = 0; i < length; ++i) all |= units[i];
+    const bool wide = all > 0xFF;
+    PutNumber(out, (static_cast<std::uint64_t>(length) << 1) | (wide ? 1 : 0));
+    const std::size_t at = out.size();
+    out.resize(at + (wide ? 2 : 1) * length);
+    if (wide) {
+      if (length > 0) std::memcpy(out.data() + at, units, 2 * length);
+    } else {
+      std::uint8_t* __restrict bytes = out.data() + at;
+      for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(units[i]);
+    }
+  }
+}
+
+std::size_t PackedRows::Bytes() const {
+  std::size_t bytes = m_rows.capacity() * sizeof(std::uint64_t);
+  for (const auto& block : m_blocks) bytes += block.capacity();
+  return bytes;
+}
+
+const std::uint8_t* PackedRows::RowBytes(int row) const {
+  const std::uint64_t place = m_rows[static_cast<std::size_t>(row)];
+  return m_blocks[place >> 32].data() + (place & 0xFFFFFFFFu);
+}
+
+void PackedRows::AppendBlock(std::vector<std::uint8_t>&& block) {
+  if (block.empty()) return;
+  // A block with much room to spare is cut to its size before it is kept.
+  if (block.capacity() - block.size() > block.size() / 8) block.shrink_to_fit();
+  const std::uint64_t index = m_blocks.size();
+  const std::uint8_t* begin = block.data();
+  const std::uint8_t* end = begin + block.size();
+  for (const std::uint8_t* at = begin; at < end; at = SkipRow(at)) {
+    m_rows.push_back(index << 32 | static_cast<std::uint64_t>(at - begin));
+  }
+  m_blocks.push_back(std::move(block));
+}
+
+std::uint64_t PackedRows::Place(std::span<const std::u16string> cells, bool marked) {
+  const std::size_t bound = EncodedBound(cells);
+  if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < bound ||
+      m_blocks.back().size() + bound > 0xFFFFFFFFu) {
+    m_blocks.emplace_back().reserve(std::max(kBlockBytes, bound));
+  }
+  std::vector<std::uint8_t>& block = m_blocks.back();
+  const std::uint64_t place = (static_cast<std::uint64_t>(m_blocks.size() - 1) << 32) | block.size();
+  Encode(block, cells, marked);
+  return place;
+}
+
+void PackedRows::Insert(int index, std::span<const std::u16string> cells, bool marked) {
+  const std::uint64_t place = Place(cells, marked);
+  m_rows.insert(m_rows.begin() + index, place);
+}
+
+void PackedRows::Replace(int row, std::span<const std::u16string> cells, bool marked) {
+  const std::uint64_t old = m_rows[static_cast<std::size_t>(row)];
+  std::vector<std::uint8_t>& oldBlock = m_blocks[old >> 32];
+  const std::size_t oldStart = old & 0xFFFFFFFFu;
+  const std::size_t oldEnd = static_cast<std::size_t>(SkipRow(oldBlock.data() + oldStart) - oldBlock.data());
+  if ((old >> 32) == m_blocks.size() - 1 && oldEnd == oldBlock.size()) {
+    // The last row written, as while a row is filled cell by cell: written again in place.
+    oldBlock.resize(oldStart);
+  } else {
+    m_unused += oldEnd - oldStart;
+  }
+  m_rows[static_cast<std::size_t>(row)] = Place(cells, marked);
+  CompactIfWasteful();
+}
+
+void PackedRows::Erase(int row) {
+  const std::uint8_t* at = RowBytes(row);
+  m_unused += static_cast<std::size_t>(SkipRow(at) - at);
+  m_rows.erase(m_rows.begin() + row);
+  CompactIfWasteful();
+}
+
+void PackedRows::Clear() {
+  m_blocks.clear();
+  m_rows.clear();
+  m_unused = 0;
+}
+
+void PackedRows::Mark(int row) {
+  // The mark is the low bit of the header; setting it keeps the header's length.
+  const std::uint64_t place = m_rows[static_cast<std::size_t>(row)];
+  m_blocks[place >> 32][place & 0xFFFFFFFFu] |= 1;
+}
+
+bool PackedRows::Marked(int row) const { return (RowBytes(row)[0] & 1) != 0; }
+
+int PackedRows::CellCount(int row) const {
+  const std::uint8_t* at = RowBytes(row);
+  return static_cast<int>(GetNumber(at) >> 1);
+}
+
+PackedRows::CellView PackedRows::Cell(int row, int column) const {
+  const std::uint8_t* at = RowBytes(row);
+  const std::uint64_t count = GetNumber(at) >> 1;
+  if (column < 0 || static_cast<std::uint64_t>(column) >= count) return {};
+  for (int c = 0; c < column; ++c) at = SkipCell(at);
+  const std::uint64_t head = GetNumber(at);
+  return CellView{at, static_cast<std::size_t>(head >> 1), (head & 1) != 0};
+}
+
+std::u16string PackedRows::Text(const CellView& cell) {
+  std::u16string text(cell.length, u'\0');
+  if (cell.wide) {
+    if (cell.length > 0) std::memcpy(text.data(), cell.bytes, 2 * cell.length);
+  } else {
+    for (std::size_t i = 0; i < cell.length; ++i) text[i] = cell.bytes[i];
+  }
+  return text;
+}
+
+std::u16string PackedRows::CellText(int row, int column) const { return Text(Cell(row, column)); }
+
+std::vector<std::u16string> PackedRows::Cells(int row) const {
+  std::vector<std::u16string> cells(static_cast<std::size_t>(CellCount(row)));
+  for (std::size_t c = 0; c < cells.size(); ++c) cells[c] = CellText(row, static_cast<int>(c));
+  return cells;
+}
+
+void PackedRows::CompactIfWasteful() {
+  if (m_unused < kBlockBytes || m_unused < Bytes() / 2) return;
+  PackedRows compact;
+  for (int row = 0; row < Count(); ++row) compact.Insert(row, Cells(row), Marked(row));
+  *this = std::move(compact);
+}
