@@ -6,12 +6,13 @@
 
 namespace {
 
-void PutNumber(std::vector<std::uint8_t>& out, std::uint64_t value) {
+std::uint8_t* PutNumber(std::uint8_t* at, std::uint64_t value) {
   while (value >= 0x80) {
-    out.push_back(static_cast<std::uint8_t>(value | 0x80));
+    *at++ = static_cast<std::uint8_t>(value | 0x80);
     value >>= 7;
   }
-  out.push_back(static_cast<std::uint8_t>(value));
+  *at++ = static_cast<std::uint8_t>(value);
+  return at;
 }
 
 // The stored bytes are written by this file alone, so they are whole.
@@ -45,44 +46,54 @@ std::size_t PackedRows::EncodedBound(std::span<const std::u16string> cells) {
   return bytes;
 }
 
-void PackedRows::Encode(std::vector<std::uint8_t>& out, std::span<const std::u16string> cells, bool marked) {
-  PutNumber(out, (static_cast<std::uint64_t>(cells.size()) << 1) | (marked ? 1 : 0));
+void PackedRows::Encode(Block& block, std::span<const std::u16string> cells, bool marked) {
+  std::uint8_t* at = PutNumber(block.bytes.get() + block.size, (std::uint64_t{cells.size()} << 1) | (marked ? 1 : 0));
   for (const std::u16string& cell : cells) {
     const char16_t* __restrict units = cell.data();
     const std::size_t length = cell.size();
+    // Written a byte a unit while the units are looked at; written again two bytes a unit
+    // when one of them does not fit.
+    std::uint8_t* const head = at;
+    std::uint8_t* __restrict bytes = PutNumber(at, std::uint64_t{length} << 1);
     unsigned all = 0;
-    for (std::size_t i = 0; i < length; ++i) all |= units[i];
-    const bool wide = all > 0xFF;
-    PutNumber(out, (static_cast<std::uint64_t>(length) << 1) | (wide ? 1 : 0));
-    const std::size_t at = out.size();
-    out.resize(at + (wide ? 2 : 1) * length);
-    if (wide) {
-      if (length > 0) std::memcpy(out.data() + at, units, 2 * length);
+    for (std::size_t i = 0; i < length; ++i) {
+      all |= units[i];
+      bytes[i] = static_cast<std::uint8_t>(units[i]);
+    }
+    if (all > 0xFF) {
+      bytes = PutNumber(head, (std::uint64_t{length} << 1) | 1);
+      std::memcpy(bytes, units, 2 * length);
+      at = bytes + 2 * length;
     } else {
-      std::uint8_t* __restrict bytes = out.data() + at;
-      for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(units[i]);
+      at = bytes + length;
     }
   }
+  block.size = static_cast<std::size_t>(at - block.bytes.get());
 }
 
 std::size_t PackedRows::Bytes() const {
   std::size_t bytes = m_rows.capacity() * sizeof(std::uint64_t);
-  for (const auto& block : m_blocks) bytes += block.capacity();
+  for (const Block& block : m_blocks) bytes += block.capacity;
   return bytes;
 }
 
 const std::uint8_t* PackedRows::RowBytes(int row) const {
   const std::uint64_t place = m_rows[static_cast<std::size_t>(row)];
-  return m_blocks[place >> 32].data() + (place & 0xFFFFFFFFu);
+  return m_blocks[place >> 32].bytes.get() + (place & 0xFFFFFFFFu);
 }
 
-void PackedRows::AppendBlock(std::vector<std::uint8_t>&& block) {
-  if (block.empty()) return;
+void PackedRows::AppendBlock(Block&& block) {
+  if (block.size == 0) return;
   // A block with much room to spare is cut to its size before it is kept.
-  if (block.capacity() - block.size() > block.size() / 8) block.shrink_to_fit();
+  if (block.Room() > block.size / 8) {
+    Block cut(block.size);
+    std::memcpy(cut.bytes.get(), block.bytes.get(), block.size);
+    cut.size = block.size;
+    block = std::move(cut);
+  }
   const std::uint64_t index = m_blocks.size();
-  const std::uint8_t* begin = block.data();
-  const std::uint8_t* end = begin + block.size();
+  const std::uint8_t* begin = block.bytes.get();
+  const std::uint8_t* end = begin + block.size;
   for (const std::uint8_t* at = begin; at < end; at = SkipRow(at)) {
     m_rows.push_back(index << 32 | static_cast<std::uint64_t>(at - begin));
   }
@@ -91,12 +102,11 @@ void PackedRows::AppendBlock(std::vector<std::uint8_t>&& block) {
 
 std::uint64_t PackedRows::Place(std::span<const std::u16string> cells, bool marked) {
   const std::size_t bound = EncodedBound(cells);
-  if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < bound ||
-      m_blocks.back().size() + bound > 0xFFFFFFFFu) {
-    m_blocks.emplace_back().reserve(std::max(kBlockBytes, bound));
+  if (m_blocks.empty() || m_blocks.back().Room() < bound || m_blocks.back().size + bound > 0xFFFFFFFFu) {
+    m_blocks.emplace_back(std::max(kBlockBytes, bound));
   }
-  std::vector<std::uint8_t>& block = m_blocks.back();
-  const std::uint64_t place = (static_cast<std::uint64_t>(m_blocks.size() - 1) << 32) | block.size();
+  Block& block = m_blocks.back();
+  const std::uint64_t place = (static_cast<std::uint64_t>(m_blocks.size() - 1) << 32) | block.size;
   Encode(block, cells, marked);
   return place;
 }
@@ -108,12 +118,13 @@ void PackedRows::Insert(int index, std::span<const std::u16string> cells, bool m
 
 void PackedRows::Replace(int row, std::span<const std::u16string> cells, bool marked) {
   const std::uint64_t old = m_rows[static_cast<std::size_t>(row)];
-  std::vector<std::uint8_t>& oldBlock = m_blocks[old >> 32];
+  Block& oldBlock = m_blocks[old >> 32];
   const std::size_t oldStart = old & 0xFFFFFFFFu;
-  const std::size_t oldEnd = static_cast<std::size_t>(SkipRow(oldBlock.data() + oldStart) - oldBlock.data());
-  if ((old >> 32) == m_blocks.size() - 1 && oldEnd == oldBlock.size()) {
+  const std::uint8_t* base = oldBlock.bytes.get();
+  const std::size_t oldEnd = static_cast<std::size_t>(SkipRow(base + oldStart) - base);
+  if ((old >> 32) == m_blocks.size() - 1 && oldEnd == oldBlock.size) {
     // The last row written, as while a row is filled cell by cell: written again in place.
-    oldBlock.resize(oldStart);
+    oldBlock.size = oldStart;
   } else {
     m_unused += oldEnd - oldStart;
   }
@@ -137,7 +148,7 @@ void PackedRows::Clear() {
 void PackedRows::Mark(int row) {
   // The mark is the low bit of the header; setting it keeps the header's length.
   const std::uint64_t place = m_rows[static_cast<std::size_t>(row)];
-  m_blocks[place >> 32][place & 0xFFFFFFFFu] |= 1;
+  m_blocks[place >> 32].bytes[place & 0xFFFFFFFFu] |= 1;
 }
 
 bool PackedRows::Marked(int row) const { return (RowBytes(row)[0] & 1) != 0; }

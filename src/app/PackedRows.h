@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,16 +24,26 @@ class PackedRows {
     bool wide = false;
   };
 
-  // Appends one encoded row (the first `count` cells) to out.
-  static void Encode(std::vector<std::uint8_t>& out, std::span<const std::u16string> cells, bool marked);
-  // The size Encode would add, at most (cheap, for choosing a block).
+  // Bytes that whole encoded rows are written to, left uninitialised until written.
+  struct Block {
+    Block() = default;
+    explicit Block(std::size_t room) : bytes(new std::uint8_t[room]), capacity(room) {}
+    std::size_t Room() const { return capacity - size; }
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+  };
+
+  // The size Encode adds, at most (cheap, for choosing a block).
   static std::size_t EncodedBound(std::span<const std::u16string> cells);
+  // Appends one encoded row to block, which has EncodedBound(cells) bytes of room.
+  static void Encode(Block& block, std::span<const std::u16string> cells, bool marked);
 
   int Count() const { return static_cast<int>(m_rows.size()); }
   std::size_t Bytes() const;
 
   // Takes over a block of whole encoded rows and appends them.
-  void AppendBlock(std::vector<std::uint8_t>&& block);
+  void AppendBlock(Block&& block);
   void Insert(int index, std::span<const std::u16string> cells, bool marked);
   void Replace(int row, std::span<const std::u16string> cells, bool marked);
   void Erase(int row);
@@ -54,7 +65,7 @@ class PackedRows {
   std::uint64_t Place(std::span<const std::u16string> cells, bool marked);
   void CompactIfWasteful();
 
-  std::vector<std::vector<std::uint8_t>> m_blocks;
+  std::vector<Block> m_blocks;
   std::vector<std::uint64_t> m_rows;  // per row: block index << 32 | offset in the block
   std::size_t m_unused = 0;           // bytes of rows replaced or erased
 };

@@ -267,15 +267,13 @@ int QtRecordGrid::AppendRow(std::span<const std::u16string> cells, bool marked) 
   // blocks rather than a change per cell.
   const std::size_t bound = PackedRows::EncodedBound(cells);
   if (m_queue.empty() || m_queue.back().kind != GridChange::AppendRows ||
-      m_queue.back().rows.capacity() - m_queue.back().rows.size() < bound) {
-    GridChange change{GridChange::AppendRows, 0, 0, {}, {}};
-    change.rows.reserve(std::max(PackedRows::kBlockBytes, bound));
-    m_queue.push_back(std::move(change));
+      m_queue.back().rows.Room() < bound) {
+    m_queue.push_back(GridChange{GridChange::AppendRows, 0, 0, {}, PackedRows::Block(std::max(PackedRows::kBlockBytes, bound))});
   }
-  std::vector<std::uint8_t>& block = m_queue.back().rows;
-  const std::size_t before = block.size();
+  PackedRows::Block& block = m_queue.back().rows;
+  const std::size_t before = block.size;
   PackedRows::Encode(block, cells, marked);
-  m_queuedBytes += block.size() - before;
+  m_queuedBytes += block.size - before;
   Pass(lock);
   return index;
 }

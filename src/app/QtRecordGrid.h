@@ -17,7 +17,7 @@ struct GridChange {
   int a = 0;  // position, index or row
   int b = 0;  // column, or a column's width
   std::u16string text;
-  std::vector<std::uint8_t> rows = {};  // AppendRows: whole rows as PackedRows encodes them
+  PackedRows::Block rows = {};  // AppendRows: whole rows as PackedRows encodes them
 };
 
 // The grid's rows and columns. The storage changes first, batch by batch, and the model then

@@ -15,6 +15,7 @@ constexpr int kMaxGridColumns = 256;
 constexpr int kColumnWidth = 200;
 constexpr char16_t kDeletedMark[] = u"Deleted Record";
 constexpr int kCaptionEvery = 1000;
+constexpr std::uint64_t kPagesPerProgressStep = 8;
 
 }  // namespace
 
@@ -70,8 +71,10 @@ void RecordListing::ListTableRows(std::int32_t table) {
   std::vector<std::u16string> cells(static_cast<std::size_t>(std::max(gridColumns, 0)));
   RowCursor cursor(reader, table);
   // The running flag is tested before each page: Stop ends the listing there.
+  std::uint64_t pages = 0;
   while (m_frame.IsProcessRunning() != 0 && cursor.NextPage()) {
-    m_frame.Progress().SetPos(static_cast<std::uint32_t>(seen));
+    // The bar moves every few pages: each move may wake the user-interface thread.
+    if (pages++ % kPagesPerProgressStep == 0) m_frame.Progress().SetPos(static_cast<std::uint32_t>(seen));
     // Each row passes the stop gate: while Stop's question is open the listing waits, and a
     // Stop ends it at the row it had reached.
     while (!m_frame.StopRequested() && cursor.NextRow()) {
