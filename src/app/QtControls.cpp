@@ -37,24 +37,48 @@ std::u16string QtLogList::Line(int index) const {
 }
 
 CoalescedView::CoalescedView(ui::Dispatcher& dispatcher, std::function<void()> show)
-    : m_dispatcher(dispatcher), m_show(std::move(show)) {}
+    : m_dispatcher(dispatcher), m_show(std::move(show)) {
+  m_timer.setSingleShot(true);
+  QObject::connect(&m_timer, &QTimer::timeout, [this] { ShowNow(); });
+}
 
-void CoalescedView::Changed() {
+void CoalescedView::ShowNow() {
+  m_timer.stop();
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_posted = false;
+    m_urgentPosted = false;
+    m_lastShown = std::chrono::steady_clock::now();
+  }
+  m_show();
+}
+
+void CoalescedView::Changed(bool urgent) {
   if (m_dispatcher.OnUiThread()) {
     m_show();
     return;
   }
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_posted) return;
+    if (urgent ? m_urgentPosted : m_posted) return;
     m_posted = true;
+    m_urgentPosted = m_urgentPosted || urgent;
+  }
+  if (urgent) {
+    m_dispatcher.Post([this] { ShowNow(); });
+    return;
   }
   m_dispatcher.Post([this] {
+    std::chrono::steady_clock::duration wait{};
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_posted = false;
+      wait = m_lastShown + kShowInterval - std::chrono::steady_clock::now();
     }
-    m_show();
+    if (wait <= std::chrono::steady_clock::duration::zero()) {
+      ShowNow();
+    } else {
+      m_timer.start(std::chrono::ceil<std::chrono::milliseconds>(wait));
+    }
   });
 }
 
@@ -68,7 +92,7 @@ void QtProgressBar::SetRange(std::uint32_t low, std::uint32_t high) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_state.SetRange(low, high);
   }
-  m_view.Changed();
+  m_view.Changed(true);
 }
 
 void QtProgressBar::SetPos(std::uint32_t pos) {
@@ -84,7 +108,7 @@ void QtProgressBar::Show(bool shown) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_state.shown = shown;
   }
-  m_view.Changed();
+  m_view.Changed(true);
 }
 
 std::uint32_t QtProgressBar::Low() const {

@@ -4,6 +4,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTimer>
+#include <chrono>
 #include <mutex>
 
 #include "platform/ui/CaptionBar.h"
@@ -28,18 +30,31 @@ class QtLogList : public ui::LogList {
 };
 
 // Keeps the last state a control was given, from any thread, and has the user-interface thread
-// show it once (one queued call however many changes came meanwhile).
+// show it once (one queued call however many changes came meanwhile), at most once every
+// kShowInterval: a worker reporting progress thousands of times a second wakes the window about
+// 60 times a second, and the last state it gave is always shown. A change marked urgent (a
+// control shown or hidden, a new range) is shown without waiting for the interval, in its order
+// among the calls posted to the user-interface thread. Made on the user-interface thread.
 class CoalescedView {
  public:
+  static constexpr std::chrono::milliseconds kShowInterval{16};
+
   CoalescedView(ui::Dispatcher& dispatcher, std::function<void()> show);
   // Call after changing the state (not under the caller's lock).
-  void Changed();
+  void Changed(bool urgent = false);
 
  private:
+  // On the user-interface thread.
+  void ShowNow();
+
   ui::Dispatcher& m_dispatcher;
   std::function<void()> m_show;
   std::mutex m_mutex;
   bool m_posted = false;
+  bool m_urgentPosted = false;
+  std::chrono::steady_clock::time_point m_lastShown;
+  // Shows the state once the interval since the last show has passed.
+  QTimer m_timer;
 };
 
 // ui::ProgressBar on a progress bar. The 32-bit range is kept exactly; a range beyond what the

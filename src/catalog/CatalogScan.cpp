@@ -14,6 +14,8 @@ CatalogScan ReadCatalog(MdbParent& reader, CatalogLink& link, const CatalogOptio
     tables.SearchCatalogTable();
     tables.ListTablesFromCatalog();
   }
+  scan.definitions = tables.DefinitionCount();
+  scan.unnamedDefinitions = tables.UnnamedDefinitionCount();
   link.LogLine(u"Listing Queries...");
   scan.catalog.queries = ListSavedQueries(reader, link);
   scan.catalog.queryRows = LoadQueryRows(reader, link, scan.catalog.queriesTablePage);

@@ -16,6 +16,10 @@ struct CatalogOptions {
 struct CatalogScan {
   TableDefPageList census;  // null when the census could not be taken
   Catalog catalog;
+  // The census's table-definition pages that start a definition, and of those the ones no
+  // live catalog row names (Standard Mode; 0 in Advanced Mode).
+  std::size_t definitions = 0;
+  std::size_t unnamedDefinitions = 0;
 };
 
 CatalogScan ReadCatalog(MdbParent& reader, CatalogLink& link, const CatalogOptions& options);

@@ -54,8 +54,11 @@ void TableDiscovery::TakeCatalogRow(Row& cells, std::int32_t rowPage, std::int32
   std::u16string name = CellDisplayText(m_reader, nameColumn, &cells, rowPage);
   if (listing == Listing::Search) name = std::u16string(TrimWide(name));
   std::int32_t page = ReadCellNumber(CellDisplayText(m_reader, idColumn, &cells, rowPage));
-  // The Id of a table names its definition page; anything else is no table.
-  if (!m_reader.ReadPage(page) || m_reader.Page()[0] != TableDefinitionPage) page = -1;
+  m_catalogRead = true;
+  m_namedPages.insert(page);
+  // The Id of a table names its definition page (one whose type byte is damaged too, as the
+  // census recognised it); anything else is no table.
+  if (!m_reader.IsTableDefinitionPage(page)) page = -1;
   const bool system = IsSystemName(name);
   if (system && name == systables::kQueriesTableName && (page > 0 || m_catalog.queriesTablePage <= 0)) {
     m_catalog.queriesTablePage = page;
@@ -164,4 +167,19 @@ void TableDiscovery::ListTablesFromDefinitionPages() {
     m_catalog.tables.push_back(TableEntry{page, u"Table " + base::NumberText(page)});
   }
   m_link.SetProgressPos(n);
+}
+
+std::size_t TableDiscovery::DefinitionCount() {
+  if (!m_census) return 0;
+  const auto continuations = ContinuationPages(m_reader, *m_census);
+  return static_cast<std::size_t>(std::count_if(m_census->begin(), m_census->end(),
+                                                [&](std::int32_t page) { return continuations.count(page) == 0; }));
+}
+
+std::size_t TableDiscovery::UnnamedDefinitionCount() {
+  if (!m_census || !m_catalogRead) return 0;
+  const auto continuations = ContinuationPages(m_reader, *m_census);
+  return static_cast<std::size_t>(std::count_if(m_census->begin(), m_census->end(), [&](std::int32_t page) {
+    return continuations.count(page) == 0 && m_namedPages.count(page) == 0;
+  }));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -27,6 +28,12 @@ class TableDiscovery {
   void ListTablesFromCatalog();
   void ListTablesFromDefinitionPages();
 
+  // The table-definition pages of the census that start a definition.
+  std::size_t DefinitionCount();
+  // Of those, the ones that no live catalog row names once Standard Mode has read the catalog
+  // (the tables of damaged catalog rows, which Advanced Mode lists); 0 in Advanced Mode.
+  std::size_t UnnamedDefinitionCount();
+
  private:
   enum class Listing { Search, Catalog };
   // Takes one catalog row (Name and Id cells) into the list, or rejects it.
@@ -46,4 +53,7 @@ class TableDiscovery {
   TableDefPageList& m_census;
   // The page each listed name is listed with, for the duplicate-name rule.
   std::unordered_map<std::u16string, std::int32_t> m_listed;
+  // The pages the Id of a live catalog row names, and whether the catalog was read.
+  std::set<std::int32_t> m_namedPages;
+  bool m_catalogRead = false;
 };

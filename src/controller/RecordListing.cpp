@@ -6,6 +6,7 @@
 #include "base/NumberText.h"
 #include "catalog/CellValues.h"
 #include "controller/RecoveryFrame.h"
+#include "reader/DamageSink.h"
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
 
@@ -15,7 +16,7 @@ constexpr int kMaxGridColumns = 256;
 constexpr int kColumnWidth = 200;
 constexpr char16_t kDeletedMark[] = u"Deleted Record";
 constexpr int kCaptionEvery = 1000;
-constexpr std::uint64_t kPagesPerProgressStep = 8;
+constexpr char16_t kStoppedCaption[] = u"(stopped)";
 
 }  // namespace
 
@@ -71,10 +72,8 @@ void RecordListing::ListTableRows(std::int32_t table) {
   std::vector<std::u16string> cells(static_cast<std::size_t>(std::max(gridColumns, 0)));
   RowCursor cursor(reader, table);
   // The running flag is tested before each page: Stop ends the listing there.
-  std::uint64_t pages = 0;
   while (m_frame.IsProcessRunning() != 0 && cursor.NextPage()) {
-    // The bar moves every few pages: each move may wake the user-interface thread.
-    if (pages++ % kPagesPerProgressStep == 0) m_frame.Progress().SetPos(static_cast<std::uint32_t>(seen));
+    m_frame.Progress().SetPos(static_cast<std::uint32_t>(seen));
     // Each row passes the stop gate: while Stop's question is open the listing waits, and a
     // Stop ends it at the row it had reached.
     while (!m_frame.StopRequested() && cursor.NextRow()) {
@@ -118,14 +117,29 @@ void RecordListing::Run(std::int32_t table) {
   RecoveryFrame& f = m_frame;
   const bool onTheFile =
       f.Reader() != nullptr && table >= 0 && static_cast<std::uint64_t>(table) <= f.Reader()->PageCount();
+  // What the reader could not read of this table, gathered while it is listed.
+  DamageTally damage;
+  std::vector<std::u16string> damageLines;
   if (onTheFile && f.LoadTableDefinition(table)) {
+    MdbParent& reader = *f.Reader();
+    reader.SetDamageSink(&damage);
     InsertGridColumns();
     ListTableRows(table);
+    reader.SetDamageSink(nullptr);
+    damageLines = DamageLines(damage, f.SelectedItemName(), [&reader](std::int32_t c) { return reader.ColumnName(c); });
   }
+  const bool stopped = f.StopRequested();
   f.SetProcessRunning(0);
   f.Progress().Show(false);
   if (!onTheFile) return;
   const int count = f.Grid().RowCount();
-  if (count > 0) f.ShowStatusText(f.SelectedItemName() + u" [" + base::NumberText(count) + u"]");
-  f.LogLine(f.SelectedItemName() + u"[" + base::NumberText(count) + u"] records found.");
+  const std::u16string found = base::NumberText(count);
+  if (stopped) {
+    f.ShowStatusText(f.SelectedItemName() + u" [" + found + u"] " + kStoppedCaption);
+    f.LogLine(f.SelectedItemName() + u"[" + found + u"] records found before the listing was stopped.");
+  } else {
+    if (count > 0) f.ShowStatusText(f.SelectedItemName() + u" [" + found + u"]");
+    f.LogLine(f.SelectedItemName() + u"[" + found + u"] records found.");
+  }
+  for (const std::u16string& line : damageLines) f.LogLine(line);
 }

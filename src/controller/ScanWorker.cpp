@@ -1,5 +1,6 @@
 #include "controller/ScanWorker.h"
 
+#include "base/NumberText.h"
 #include "catalog/CatalogLink.h"
 #include "catalog/CatalogScan.h"
 #include "controller/RecordListing.h"
@@ -12,6 +13,18 @@ namespace {
 constexpr char16_t kCompletedLine[] = u"Scanning process completed for the selected file.";
 constexpr char16_t kStoppedLine[] = u"Scanning process was stopped before it completed.";
 constexpr char16_t kOpenFailedLine[] = u"The selected file could not be opened for recovery.";
+constexpr char16_t kNoTableEndLine[] = u"Scanning process ended: no table was found in the selected file.";
+
+std::u16string Counted(std::size_t n, const char16_t* one, const char16_t* many) {
+  return base::GroupedNumberText(n) + u" " + (n == 1 ? one : many);
+}
+
+std::size_t ChildCount(const ui::ObjectTree& tree, ui::ItemHandle parent) {
+  if (parent == ui::kNoItem) return 0;
+  std::size_t n = 0;
+  for (ui::ItemHandle item = tree.FirstChild(parent); item != ui::kNoItem; item = tree.NextSibling(item)) ++n;
+  return n;
+}
 
 // The catalog reports through the frame: its stop request, the progress control and the log.
 class FrameCatalogLink : public CatalogLink {
@@ -48,6 +61,7 @@ void ScanWorker::Run() {
   }
   reader->SetProgressSink(&f);
   reader->SetFrame(&f);
+  reader->SetDeletedRowsWanted(settings.m_showDeletedRecords == 1);
 
   const ui::ItemHandle tablesRoot = f.Objects().Reset();
   RecordListing(f).ResetRecordGrid();
@@ -67,15 +81,37 @@ void ScanWorker::Run() {
   options.showSystemTables = settings.m_showSystemTables != 0;
   CatalogScan scan = ReadCatalog(*reader, link, options);
   f.Objects().Draw(scan.catalog);
+  const std::size_t definitions = scan.definitions;
+  const std::size_t unnamed = scan.unnamedDefinitions;
   f.TakeScan(std::move(scan.census), std::move(scan.catalog));
+  if (reader->ReadUpToLimit()) {
+    f.LogLine(u"The file is larger than the largest file its format can address (" +
+              base::GroupedNumberText(reader->AddressableLength()) + u" bytes): it is read up to there.");
+  }
 
   f.ShowStatusText(settings.m_sourcePath);
   f.SendProgressRange(0, 100);
   f.SendProgressPos(100);
   const bool stopped = f.StopRequested();
+  // What the scan found, and where a table it could not name may still be found.
+  const std::size_t tablesFound = f.TableEntries().size();
+  f.LogLine(u"Found " + Counted(tablesFound, u"table", u"tables") + u", " +
+            Counted(ChildCount(f.Tree(), f.QueriesRoot()), u"saved query", u"saved queries") + u" and " +
+            Counted(f.RelationshipItems().size(), u"relationship", u"relationships") + u".");
+  if (tablesFound == 0 && (definitions == 0 || options.advancedMode)) {
+    f.LogLine(u"No table definition was found in the file.");
+  } else if (tablesFound == 0) {
+    f.LogLine(
+        u"No table was found through the file's catalog; Advanced Mode lists every table definition in the file (" +
+        base::GroupedNumberText(definitions) + u" found).");
+  } else if (unnamed > 0) {
+    f.LogLine(Counted(unnamed, u"table definition", u"table definitions") + u" in the file " +
+              (unnamed == 1 ? u"is" : u"are") + u" named by no catalog row; Advanced Mode lists " +
+              (unnamed == 1 ? u"it." : u"them."));
+  }
   f.SetProcessRunning(0);
   f.Progress().Show(false);
-  const char16_t* end = stopped ? kStoppedLine : kCompletedLine;
+  const char16_t* end = stopped ? kStoppedLine : tablesFound == 0 ? kNoTableEndLine : kCompletedLine;
   f.LogLine(end);
   f.Tree().Expand(tablesRoot);
   f.MessageBox(end);

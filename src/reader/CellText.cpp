@@ -276,7 +276,9 @@ std::u16string MdbParent::CellText(std::int32_t column, Row* row, std::int32_t p
       break;
     case CellForm::OleObject:
       if (value || !older) {
-        if (writer && value) LoadLongValue(column, row, page);
+        // Read in every mode, so that a value cut by damage is reported wherever
+        // it is shown; outside Writer mode its bytes are released below.
+        if (value) LoadLongValue(column, row, page);
         text = u"OLE";
       }
       keepBytes = writer;

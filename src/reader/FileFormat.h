@@ -38,6 +38,11 @@ inline constexpr std::int64_t kDatabaseKeyEnd = kDatabaseKeyOffset + kDatabaseKe
 // to hold it.
 inline std::uint32_t ReadDatabaseKey(ByteView header) { return u32le(header, kDatabaseKeyOffset); }
 
+// The largest file the format can address: the engine that writes these files
+// addresses them with signed 32-bit offsets, so no page starts at 2 GiB or beyond
+// (2^20 pages of 2048 bytes, 2^19 of 4096). A longer file is read up to there.
+inline constexpr std::uint64_t kMaxFileLength = std::uint64_t{1} << 31;
+
 // ---------------------------------------------------------------------------
 // Page encoding. An encoded file enciphers each page but the header with RC4
 // under a 4-byte key: database key ^ first mask ^ page (first attempt), or
@@ -108,6 +113,14 @@ inline constexpr std::uint16_t kRecordOffsetBits = 0x1FFF;
 // its first page whole, then bytes 8 to the end of each following page. The
 // table header is copied from def offset 8 (kDefinitionBodyAt); its fields are
 // also given as offsets in that copy ("header").
+
+// The table type byte of a definition's header: a user table or a system table.
+inline constexpr std::uint8_t kUserTableType = 0x4E;    // 'N'
+inline constexpr std::uint8_t kSystemTableType = 0x53;  // 'S'
+// The definition's length (def offset 8), which its first page alone holds.
+inline constexpr std::int64_t kDefinitionLengthAt = 8;
+// The most indexes of either kind a definition may declare; more is damage.
+inline constexpr std::int64_t kMaxIndexes = 255;
 
 // A physical index entry of the newer generation starts with this number.
 inline constexpr std::int32_t kPhysicalIndexMarker = 1923;
@@ -211,6 +224,8 @@ struct OlderLayout {
   // Table header (35 bytes from def offset 8), offsets in the header.
   static constexpr std::int64_t kTableHeaderSize = 35;
   static constexpr std::int64_t kHeaderRowCountAt = 4;        // uint32
+  static constexpr std::int64_t kHeaderTableTypeAt = 12;      // uint8
+  static constexpr std::int64_t kHeaderMaxColumnAt = 13;      // uint16, highest column number
   static constexpr std::int64_t kHeaderColumnCountAt = 17;    // uint16
   static constexpr std::int64_t kHeaderIndexCountAt = 19;     // int32, logical indexes
   static constexpr std::int64_t kHeaderRealIndexCountAt = 23;  // int32, physical indexes
@@ -262,6 +277,8 @@ struct NewerLayout {
   // Table header (55 bytes from def offset 8), offsets in the header.
   static constexpr std::int64_t kTableHeaderSize = 55;
   static constexpr std::int64_t kHeaderRowCountAt = 8;
+  static constexpr std::int64_t kHeaderTableTypeAt = 32;
+  static constexpr std::int64_t kHeaderMaxColumnAt = 33;
   static constexpr std::int64_t kHeaderColumnCountAt = 37;
   static constexpr std::int64_t kHeaderIndexCountAt = 39;
   static constexpr std::int64_t kHeaderRealIndexCountAt = 43;

@@ -166,6 +166,13 @@ void MdbParent::LoadLongValue(std::int32_t column, Row* row, std::int32_t) {
     } else if (ReadLongValueChain(row, column, ref->flags, static_cast<std::int32_t>(ref->page), ref->row) != -1) {
       value = cell->data.Release();
     }
+    // What could be read is the value; the rest is reported. A deleted row's long
+    // value is given back with it, so what is missing of it is no damage.
+    const bool deletedRow = !row->empty() && row->front().rowDeleted != 0;
+    if (value.size() < ref->length && !deletedRow) {
+      ReportRowDamage(value.empty() ? DamageKind::ValueLost : DamageKind::ValueCut, column,
+                      static_cast<std::int64_t>(value.size()), static_cast<std::int64_t>(ref->length));
+    }
   }
   SetValue(*cell, std::move(value));
 }

@@ -6,9 +6,11 @@
 #include "base/NumberText.h"
 #include "base/Utf.h"
 #include "reader/DataPageCheck.h"
+#include "reader/DefinitionPages.h"
 #include "reader/Rc4.h"
 #include "reader/RowCursor.h"
 #include "reader/SourceFile.h"
+#include "reader/UsageMap.h"
 
 MdbParent::MdbParent(int generation, std::int32_t pageSize)
     : m_pageBuffer(static_cast<std::size_t>(pageSize)), m_generation(generation), m_pageSize(pageSize) {}
@@ -29,6 +31,7 @@ bool MdbParent::OpenSource(std::unique_ptr<ByteSource> source) {
   m_sourceFile = std::move(source);
   m_pageBuffer.Forget();  // its bytes came from the source before
   m_tableDataPages.clear();
+  m_deletedOnlyPages.clear();
   m_pagesByOwner.reset();
   return true;
 }
@@ -36,8 +39,42 @@ bool MdbParent::OpenSource(std::unique_ptr<ByteSource> source) {
 std::unique_ptr<ByteSource> MdbParent::ReleaseSource() {
   m_pageBuffer.Forget();
   m_tableDataPages.clear();
+  m_deletedOnlyPages.clear();
   m_pagesByOwner.reset();
   return std::move(m_sourceFile);
+}
+
+// ---------------------------------------------------------------------------
+// Damage reports.
+
+void MdbParent::ReportRowDamage(DamageKind kind, std::int32_t column, std::int64_t bytesRead,
+                                std::int64_t bytesPromised) {
+  DamageEvent event;
+  event.kind = kind;
+  event.tablePage = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_walkTablePage));
+  event.page = m_damageRowPage;
+  event.slot = m_damageRowSlot;
+  event.column = column;
+  event.bytesRead = bytesRead;
+  event.bytesPromised = bytesPromised;
+  m_damageSink->ReportDamage(event);
+}
+
+void MdbParent::NoteLostValue(std::int32_t column, std::int64_t bytesRead, std::int64_t bytesPromised) {
+  DamageEvent event;
+  event.kind = bytesRead > 0 ? DamageKind::ValueCut : DamageKind::ValueLost;
+  event.column = column;
+  event.bytesRead = bytesRead;
+  event.bytesPromised = bytesPromised;
+  m_rowLosses.push_back(event);
+}
+
+void MdbParent::ReportPageDamage(std::int32_t page) {
+  DamageEvent event;
+  event.kind = DamageKind::PageUnusable;
+  event.tablePage = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_walkTablePage));
+  event.page = page;
+  m_damageSink->ReportDamage(event);
 }
 
 std::int64_t MdbParent::ReadSource(std::uint64_t offset, MutableByteView buffer) const {
@@ -174,9 +211,21 @@ bool MdbParent::ReadAndDecipherPage(std::int32_t page) {
 // ---------------------------------------------------------------------------
 // Page census and data-page walk.
 
+std::uint64_t MdbParent::AddressablePages(std::uint64_t length) const {
+  const auto pageSize = static_cast<std::uint64_t>(m_pageSize);
+  return std::min(length, kMaxFileLength) / pageSize;
+}
+
+bool MdbParent::IsTableDefinitionPage(std::int32_t page) {
+  if (std::binary_search(m_damagedTypeDefinitions.begin(), m_damagedTypeDefinitions.end(), page)) return true;
+  return ReadPage(page) && Page()[kPageTypeAt] == TableDefinitionPage;
+}
+
 TableDefPageList MdbParent::ScanPages() {
   m_pageOwners.clear();
   m_tableDataPages.clear();
+  m_deletedOnlyPages.clear();
+  m_damagedTypeDefinitions.clear();
   m_pagesByOwner.reset();
   m_tableDefPageCount = 0;
   const std::uint64_t length = SourceLength();
@@ -185,7 +234,10 @@ TableDefPageList MdbParent::ScanPages() {
   m_censusStamp = m_sourceFile ? m_sourceFile->Stamp() : std::nullopt;
   m_shortReads = 0;
   m_baseOffset = static_cast<std::int64_t>(length % pageSize);
-  m_pageCount = length / pageSize;
+  // Pages beyond the largest file the format can address hold nothing of it, and
+  // would cost memory and time for every page a damaged length claims.
+  m_pageCount = AddressablePages(length);
+  m_readUpToLimit = length / pageSize > m_pageCount;
 
   std::uint8_t header[static_cast<std::size_t>(kHeaderProbeLength)] = {};
   const std::int64_t got = ReadSource(0, header);
@@ -199,16 +251,18 @@ TableDefPageList MdbParent::ScanPages() {
   if (m_pageCount < 2) return nullptr;
 
   auto list = std::make_unique<std::vector<std::int32_t>>();
-  m_pageOwners.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(m_pageCount, 1u << 24)));
+  m_pageOwners.reserve(static_cast<std::size_t>(m_pageCount));
   if (m_progressWnd) m_progressWnd->SendProgressRange(0, static_cast<std::uint32_t>(m_pageCount));
 
   // Pages whose type byte is no page type but whose other fields read as a data
   // page's, with the owner they name: data pages once that owner proves to be a
   // table-definition page of the census.
   std::vector<std::pair<std::size_t, std::int32_t>> damagedType;
+  // Pages whose type byte is no page type but whose other bytes read as the first
+  // page of a definition: definitions once a data page names one as its owner.
+  std::vector<std::int32_t> definitionShaped;
 
-  // Page numbers are 32-bit in the file format: a longer file is read up to there.
-  const std::uint64_t lastPage = std::min<std::uint64_t>(m_pageCount, 0x7FFFFFFFu);
+  const std::uint64_t lastPage = m_pageCount;
   bool pageRead = false;
   for (std::uint64_t k = 0; k < lastPage && !StopRequested(); ++k) {
     if (m_progressWnd) m_progressWnd->SendProgressPos(static_cast<std::uint32_t>(m_generation == 3 ? k + 1 : k));
@@ -220,12 +274,31 @@ TableDefPageList MdbParent::ScanPages() {
       } else if (type == TableDefinitionPage) {
         list->push_back(static_cast<std::int32_t>(k));
         ++m_tableDefPageCount;
-      } else if (!IsKnownPageType(type) && DataPageFieldsSound(Page(), RowCountOffset())) {
-        damagedType.emplace_back(static_cast<std::size_t>(k), i32le(Page(), kPageOwnerAt));
+      } else if (!IsKnownPageType(type)) {
+        if (DataPageFieldsSound(Page(), RowCountOffset())) {
+          damagedType.emplace_back(static_cast<std::size_t>(k), i32le(Page(), kPageOwnerAt));
+        } else if (ReadsAsDefinitionStart(Page(), m_generation)) {
+          definitionShaped.push_back(static_cast<std::int32_t>(k));
+        }
       }
     }
     m_pageOwners.push_back(owner);
     if (k + 1 < lastPage) pageRead = ReadPage(static_cast<std::int32_t>(k + 1));
+  }
+  if (!definitionShaped.empty()) {
+    std::vector<std::int32_t> owners(m_pageOwners.begin(), m_pageOwners.end());
+    std::sort(owners.begin(), owners.end());
+    for (const std::int32_t page : definitionShaped) {
+      // Data pages name it as their owner, and its usage map is a live record: a
+      // table that was dropped leaves its map deleted.
+      if (!std::binary_search(owners.begin(), owners.end(), page) || !ReadPage(page)) continue;
+      const std::uint32_t map = u32le(Page(), DefinitionOffset(m_generation == 3 ? OlderLayout::kHeaderUsageMapAt
+                                                                                 : NewerLayout::kHeaderUsageMapAt));
+      if (!ReadUsageMap(*this, map)) continue;
+      m_damagedTypeDefinitions.push_back(page);
+      list->insert(std::lower_bound(list->begin(), list->end(), page), page);
+      ++m_tableDefPageCount;
+    }
   }
   for (const auto& [page, owner] : damagedType) {
     if (std::binary_search(list->begin(), list->end(), owner)) m_pageOwners[page] = owner;
@@ -247,7 +320,7 @@ std::int32_t MdbParent::NextDataPage(std::int32_t tableDefPage, std::int32_t ord
 
 void MdbParent::CountPages() {
   if (m_sourceFile) {
-    if (auto length = m_sourceFile->Length()) m_pageCount = *length / static_cast<std::uint64_t>(m_pageSize);
+    if (auto length = m_sourceFile->Length()) m_pageCount = AddressablePages(*length);
   }
 }
 

@@ -25,6 +25,7 @@
 #include "reader/ByteSource.h"
 #include "reader/Bytes.h"
 #include "reader/ColumnTypes.h"
+#include "reader/DamageSink.h"
 #include "reader/FileFormat.h"
 #include "reader/PageBuffer.h"
 #include "reader/ReaderLink.h"
@@ -137,10 +138,36 @@ class MdbParent {
   std::u16string SourceChange() const;
   // The number of whole pages in the file; the upper bound of every page number.
   std::uint64_t PageCount() const { return m_pageCount; }
+  // Whether the census read the file only up to the largest file the format can
+  // address (AddressableLength), the file being longer.
+  bool ReadUpToLimit() const { return m_readUpToLimit; }
+  static constexpr std::uint64_t AddressableLength() { return kMaxFileLength; }
+  // Whether a page holds a table definition: its type byte says so, or the
+  // census took it for one whose type byte is damaged. Uses the page buffer.
+  bool IsTableDefinitionPage(std::int32_t page);
   void SetDatabaseKey(std::uint32_t key) { m_databaseKey = key; }
   ReaderFrame* Frame() const { return m_frame; }
   void SetFrame(ReaderFrame* frame) { m_frame = frame; }
   void SetProgressSink(ProgressSink* sink) { m_progressWnd = sink; }
+  // Where the reader reports what it could not read; null puts back its own
+  // sink, a DamageTally that nobody reads. The sink must outlive its use.
+  void SetDamageSink(DamageSink* sink) { m_damageSink = sink != nullptr ? sink : &m_ownDamageTally; }
+  DamageSink& Damage() const { return *m_damageSink; }
+  // Reports damage met on the row last read by ReadRow (column -1: the row
+  // itself) of the table being walked.
+  void ReportRowDamage(DamageKind kind, std::int32_t column, std::int64_t bytesRead = 0,
+                       std::int64_t bytesPromised = 0);
+  // Reports a data page of the walked table that cannot be used.
+  void ReportPageDamage(std::int32_t page);
+
+  // Whether the rows marked deleted are wanted: a table's walk then also takes
+  // the pages whose owner field names the table but whose usage map leaves them
+  // out, for their deleted rows alone (DeletedRowsOnly).
+  void SetDeletedRowsWanted(bool wanted);
+  bool DeletedRowsWanted() const { return m_deletedRowsWanted; }
+  // Whether a page of the table's walk gives only its deleted rows: a page the
+  // owner field gives the table that its trusted usage map does not name.
+  bool DeletedRowsOnly(std::int32_t tableDefPage, std::int32_t page);
   // Gives up the source (the file's lock goes with it); null when none is held.
   std::unique_ptr<ByteSource> ReleaseSource();
   // The source's length in bytes now; 0 without a source.
@@ -270,7 +297,9 @@ class MdbParent {
   std::vector<IndexInfo> m_indexInfos;
   std::uint8_t m_collectIndexes = 0;
 
-
+  // Notes a value of the row being decoded that could not be read, or only in
+  // part; ReadRow reports the notes once it knows whether the row is deleted.
+  void NoteLostValue(std::int32_t column, std::int64_t bytesRead, std::int64_t bytesPromised);
   // Reads page bytes as stored into the page buffer, zeros where the file has
   // none. False when the read failed.
   bool ReadStoredPage(std::int32_t page);
@@ -280,14 +309,30 @@ class MdbParent {
   std::int64_t ReadSource(std::uint64_t offset, MutableByteView buffer) const;
   // Deciphers the page buffer in place under the given per-page key.
   void DecipherPage(std::uint32_t pageKey);
+  // The whole pages of a file of the given length, up to the largest file the
+  // format can address.
+  std::uint64_t AddressablePages(std::uint64_t length) const;
   // The pages of the table's usage map when the map can be trusted.
   std::optional<std::vector<std::int32_t>> TrustedUsageMap(std::int32_t tableDefPage);
 
   // The file's stamp when the census read it.
   std::optional<SourceStamp> m_censusStamp;
   std::uint64_t m_shortReads = 0;
-  // TableDataPages of each table walked since the census.
+  // TableDataPages of each table walked since the census, and for each the pages
+  // among them that give only their deleted rows.
   std::unordered_map<std::int32_t, std::vector<std::int32_t>> m_tableDataPages;
+  std::unordered_map<std::int32_t, std::vector<std::int32_t>> m_deletedOnlyPages;
+  bool m_deletedRowsWanted = false;
+  // Census: definitions whose type byte is damaged, ascending; whether the file
+  // was read only up to the addressable limit.
+  std::vector<std::int32_t> m_damagedTypeDefinitions;
+  bool m_readUpToLimit = false;
+  // The damage sink, and the row ReadRow read last (its page and slot).
+  DamageTally m_ownDamageTally;
+  DamageSink* m_damageSink = &m_ownDamageTally;
+  std::int32_t m_damageRowPage = 0;
+  std::int32_t m_damageRowSlot = -1;
+  std::vector<DamageEvent> m_rowLosses;
   // The census's data pages by owner, ascending, made at the first walk after the census.
   std::optional<std::unordered_map<std::int32_t, std::vector<std::int32_t>>> m_pagesByOwner;
   const int m_generation;

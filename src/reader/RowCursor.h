@@ -28,7 +28,8 @@ class RowCursor {
   bool NextPage();
   // Moves to the next slot of the current page that holds a row, decoding it;
   // false when the page has no further row. Slots whose row cannot be read (no
-  // row, a moved row's stub, a damaged entry) are passed over.
+  // row, a moved row's stub, a damaged entry) are passed over; the reader reports
+  // the damaged ones, and a page that cannot be read, to its damage sink.
   bool NextRow();
   // The next row of the table, over pages: NextRow, else NextPage and NextRow.
   bool Next();
@@ -64,4 +65,16 @@ class RowCursor {
   bool m_ended = false;
   bool m_deleted = false;
   RowPtr m_row;
+  // Whether the current page was looked at for damage, and whether it gives its
+  // deleted rows alone.
+  bool m_pageChecked = false;
+  bool m_deletedOnly = false;
+  // Whether the page's row count runs past its end.
+  bool m_overfull = false;
+
+  // Reports a page that cannot be read or whose row count runs past its end,
+  // and keeps the slots to those the page has room for.
+  void CheckPage();
+  // Whether the current slot's row-offset entry marks its row deleted.
+  bool SlotMarkedDeleted();
 };

@@ -126,6 +126,8 @@ RowPtr MdbParent::ReadRow(std::int32_t index) {
   const std::int64_t entryAt = static_cast<std::int64_t>(RowCountOffset()) + 2 + 2 * static_cast<std::int64_t>(index);
   if (index < 0 || entryAt + 2 > PageSize()) return nullptr;
   if (!LoadPage(m_currentPage)) return nullptr;
+  m_damageRowPage = m_currentPage;
+  m_damageRowSlot = index;
   const ByteView page = Page();
   const std::uint16_t entry = u16le(page, entryAt);
   const std::uint16_t previous = u16le(page, entryAt - 2);
@@ -139,6 +141,7 @@ RowPtr MdbParent::ReadRow(std::int32_t index) {
   // A row lies between its own row-offset entry and the page end.
   const bool inPage = extent.start >= entryAt + 2 && extent.start <= extent.end && extent.end < PageSize();
   RowPtr cells;
+  m_rowLosses.clear();
   if (inPage) {
     cells = DecodeRow(extent.start, extent.end);
   } else if (extent.deleted) {
@@ -149,7 +152,23 @@ RowPtr MdbParent::ReadRow(std::int32_t index) {
       for (RowCell& cell : *cells) cell.isNull = 1;
     }
   }
-  if (cells && !cells->empty() && extent.deleted) cells->front().rowDeleted = 1;
+  if (cells && !cells->empty()) {
+    if (extent.deleted) cells->front().rowDeleted = 1;
+    // What is missing of a deleted row's values is no damage: the space of a
+    // deleted row is free for others.
+    if (!extent.deleted) {
+      for (const DamageEvent& loss : m_rowLosses) {
+        ReportRowDamage(loss.kind, loss.column, loss.bytesRead, loss.bytesPromised);
+      }
+    }
+  } else if (RowColumnCount() > 0) {
+    // A deleted row counts only where deleted rows are wanted.
+    if (!extent.deleted) {
+      ReportRowDamage(DamageKind::RowUnreadable, -1);
+    } else if (DeletedRowsWanted()) {
+      ReportRowDamage(DamageKind::DeletedRowUnreadable, -1);
+    }
+  }
   return cells;
 }
 
@@ -214,8 +233,11 @@ RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
     } else {
       cell.length = col.length();
       cell.pageOffset = static_cast<std::int32_t>(rowStart + col.fixedOffset());
-      CopyValue(cell, page, rowStart + kFixedAreaAt + col.fixedOffset(), col.length(), rowStart + kFixedAreaAt,
-                rowHigh, 2);
+      if (!CopyValue(cell, page, rowStart + kFixedAreaAt + col.fixedOffset(), col.length(), rowStart + kFixedAreaAt,
+                     rowHigh, 2) &&
+          cell.isNull == 0 && col.length() > 0) {
+        NoteLostValue(i, 0, col.length());
+      }
     }
     ++k;
   }
@@ -229,6 +251,7 @@ RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
     if (cell.isFixed) continue;
     const std::uint16_t v = m_columns[static_cast<std::size_t>(i)].descriptor.variableIndex();
     if (!varTableInRow) {
+      if (cell.isNull == 0) NoteLostValue(i, 0, 0);
       ClearValue(cell);  // the row's variable section cannot be found
       continue;
     }
@@ -244,11 +267,15 @@ RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
     const std::int64_t end = u16le(page, a - 2);
     const std::int64_t len = end - start;
     if (len <= 0 || len >= PageSize()) {
+      // An empty value is no damage; a negative or page-long one is.
+      if (len != 0 && cell.isNull == 0) NoteLostValue(i, 0, 0);
       ClearValue(cell);
     } else {
       cell.length = static_cast<std::int32_t>(len);
       cell.pageOffset = static_cast<std::int32_t>(rowStart + start);
-      CopyValue(cell, page, rowStart + start, len, rowStart + kFixedAreaAt, rowHigh, 2);
+      if (!CopyValue(cell, page, rowStart + start, len, rowStart + kFixedAreaAt, rowHigh, 2) && cell.isNull == 0) {
+        NoteLostValue(i, 0, len);
+      }
     }
     ++k;
   }
@@ -302,8 +329,9 @@ RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
     if (!cell.isFixed || cell.isNull) continue;
     const ColumnDescriptor3& col = m_columns3[static_cast<std::size_t>(i)].descriptor;
     cell.pageOffset = static_cast<std::int32_t>(rowStart + kFixedAreaAt + col.fixedOffset());
-    if (col.length() > 0 && col.length() < PageSize()) {
-      CopyValue(cell, page, cell.pageOffset, col.length(), rowStart + kFixedAreaAt, rowHigh, 1);
+    if (col.length() > 0 && col.length() < PageSize() &&
+        !CopyValue(cell, page, cell.pageOffset, col.length(), rowStart + kFixedAreaAt, rowHigh, 1)) {
+      NoteLostValue(i, 0, col.length());
     }
   }
 
@@ -319,7 +347,14 @@ RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   const std::int64_t jumps = (rowEnd - rowStart) / kSpan;
   const std::int64_t t0 = rowEnd - maskLen - jumps - 1;  // entry 0
   const std::int64_t eodAt = t0 - varLen;                // the end-of-data entry
-  if (eodAt <= rowStart) return row;
+  if (eodAt <= rowStart) {
+    // The variable values cannot be found.
+    for (std::int32_t i = 0; i < n; ++i) {
+      const RowCell& cell = (*row)[static_cast<std::size_t>(i)];
+      if (!cell.isFixed && cell.isNull == 0) NoteLostValue(i, 0, 0);
+    }
+    return row;
+  }
   const std::int64_t usedJumps = (eodAt - rowStart) / kSpan < jumps ? jumps - 1 : jumps;
 
   // varLen is one stored byte: at most 255 entries and the end-of-data one.
@@ -346,7 +381,9 @@ RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
     if (len <= 0) continue;
     cell.pageOffset = static_cast<std::int32_t>(rowStart + start);
     cell.length = static_cast<std::int32_t>(len);
-    CopyValue(cell, page, rowStart + start, len, rowStart + kFixedAreaAt, rowHigh, 2);
+    if (!CopyValue(cell, page, rowStart + start, len, rowStart + kFixedAreaAt, rowHigh, 2) && cell.isNull == 0) {
+      NoteLostValue(i, 0, len);
+    }
   }
   return row;
 }

@@ -21,6 +21,7 @@
 #include "reader/UsageMap.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "reader/FileFormat.h"
 #include "reader/MdbParent.h"
@@ -141,9 +142,20 @@ const std::vector<std::int32_t>& MdbParent::TableDataPages(std::int32_t tableDef
     owned.assign(it->second.begin(), end);
   }
 
-  std::vector<std::int32_t> pages = std::move(owned);
+  std::vector<std::int32_t> pages = owned;
+  std::vector<std::int32_t> deletedOnly;
   if (tableDefPage > 0) {
-    if (auto map = TrustedUsageMap(tableDefPage)) pages = std::move(*map);
+    if (auto map = TrustedUsageMap(tableDefPage)) {
+      pages = std::move(*map);
+      // The pages the map leaves out may still hold the table's deleted rows; their
+      // other rows are stale copies and stay out (RowCursor).
+      if (m_deletedRowsWanted) {
+        std::set_difference(owned.begin(), owned.end(), pages.begin(), pages.end(), std::back_inserter(deletedOnly));
+        std::vector<std::int32_t> all;
+        std::merge(pages.begin(), pages.end(), deletedOnly.begin(), deletedOnly.end(), std::back_inserter(all));
+        pages = std::move(all);
+      }
+    }
   }
   // A stop may have cut the map's check short: nothing is kept, so that the next
   // walk looks again (this one ends at the stop anyway).
@@ -151,7 +163,22 @@ const std::vector<std::int32_t>& MdbParent::TableDataPages(std::int32_t tableDef
     static const std::vector<std::int32_t> kNone;
     return kNone;
   }
+  m_deletedOnlyPages[tableDefPage] = std::move(deletedOnly);
   return m_tableDataPages.emplace(tableDefPage, std::move(pages)).first->second;
+}
+
+bool MdbParent::DeletedRowsOnly(std::int32_t tableDefPage, std::int32_t page) {
+  TableDataPages(tableDefPage);
+  const auto it = m_deletedOnlyPages.find(tableDefPage);
+  return it != m_deletedOnlyPages.end() && std::binary_search(it->second.begin(), it->second.end(), page);
+}
+
+void MdbParent::SetDeletedRowsWanted(bool wanted) {
+  if (wanted == m_deletedRowsWanted) return;
+  m_deletedRowsWanted = wanted;
+  // The walks' pages depend on it.
+  m_tableDataPages.clear();
+  m_deletedOnlyPages.clear();
 }
 
 std::optional<std::vector<std::int32_t>> MdbParent::TrustedUsageMap(std::int32_t tableDefPage) {

@@ -45,6 +45,18 @@ std::u16string KindName(IndexKind kind) {
   return u"Index ";
 }
 
+IndexKind KindOf(const IndexInfo& index) {
+  // The referencing side of a relationship is kept as a plain index over its
+  // columns, named after it, so that joins over the relationship keep their
+  // index; the relationship itself is recorded by WriteRelationships.
+  return index.isForeignKey ? IndexKind::Plain
+         : index.isPrimary  ? IndexKind::Primary
+         : index.isUnique   ? IndexKind::Unique
+                            : IndexKind::Plain;
+}
+
+constexpr char16_t kStoppedReason[] = u" is not saved: the save was stopped.";
+
 }  // namespace
 
 std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>& checked) {
@@ -96,6 +108,12 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>&
           })) {
         continue;  // joins over these columns already have an index
       }
+      // After a stop no index is built; each one is logged as left out.
+      if (m_frame.StopRequested()) {
+        m_stopSeen = true;
+        Note(KindName(KindOf(index)) + Quoted(index.name) + u" of table " + Quoted(table->sourceName) + kStoppedReason);
+        continue;
+      }
       const int ordinal = ++ordinals[table];
       std::u16string base = CleanedName(index.name);
       std::u16string reason;
@@ -125,13 +143,7 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>&
 
 bool RepairedDatabaseWriter::WriteIndex(const IndexInfo& index, WrittenTable& table, const std::u16string& name) {
   const std::u16string what = Quoted(name) + u" of table " + Quoted(table.sourceName);
-  // The referencing side of a relationship is kept as a plain index over its
-  // columns, named after it, so that joins over the relationship keep their
-  // index; the relationship itself is recorded by WriteRelationships.
-  IndexKind kind = index.isForeignKey ? IndexKind::Plain
-                   : index.isPrimary  ? IndexKind::Primary
-                   : index.isUnique   ? IndexKind::Unique
-                                      : IndexKind::Plain;
+  IndexKind kind = KindOf(index);
   if (index.columnNumbers.empty()) {
     Note(KindName(kind) + what + u" is not saved: it names no column.");
     return false;
@@ -152,6 +164,12 @@ bool RepairedDatabaseWriter::WriteIndex(const IndexInfo& index, WrittenTable& ta
   for (;;) {
     const auto error = Attempt([&] { m_database->Execute(Statement(kind, name, table.name, fields), dbFailOnError); });
     if (!error) break;
+    // A stop ends the building of an index that takes long.
+    if (error->code == DaoErrorCanceled && m_frame.StopRequested()) {
+      m_stopSeen = true;
+      Note(KindName(wanted) + what + kStoppedReason);
+      return false;
+    }
     // Damaged data may break a key: a primary key over nulls is kept as a unique
     // index, one over duplicates (or beside another primary key) as a plain one.
     if (kind == IndexKind::Primary &&

@@ -130,6 +130,8 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
     return result;
   }
   result.databasePath = database.FilePath();
+  // A stop also ends a statement that runs long (the building of an index).
+  database.SetInterruptCheck([this] { return m_frame.StopRequested(); });
 
   if (m_frame.StopRequested()) {
     // Stopped before anything was written: the empty database is closed and the

@@ -14,8 +14,9 @@
 // WriteRelationships, FinishOutputDatabase. Indexes come before relationships so
 // that every table has its own primary key before a relationship refers to it.
 // A stop request ends the table loop before the next table (a row cut short by
-// it is not stored) and skips the saved queries and relationships; the indexes
-// of the tables written are still made, and the database is closed as always.
+// it is not stored) and skips the indexes not yet built (each logged as left
+// out; one being built is ended within moments), the saved queries and the
+// relationships; the database is closed as always.
 //
 // Every object left out or kept in another form (a table, a row, a value, a
 // field name, an index or key, a saved query, a relationship) gets a log line

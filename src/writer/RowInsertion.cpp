@@ -9,6 +9,7 @@
 
 #include "platform/dao/Dao.h"
 #include "reader/CellText.h"
+#include "reader/DamageSink.h"
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
 #include "writer/EngineCall.h"
@@ -144,6 +145,11 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   bool stopped = false;
   bool rowCut = false;
 
+  // What the reader could not read of this table's rows, reported after them.
+  DamageTally damage;
+  m_reader.SetDamageSink(&damage);
+  const bool deletedWanted = m_reader.DeletedRowsWanted();
+  m_reader.SetDeletedRowsWanted(keepDeleted);
   RowCursor cursor(m_reader, table.page);
   while (!stopped && cursor.NextPage()) {
     m_frame.SendProgressPos(Low32(rowsRead + 1));
@@ -185,6 +191,12 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
       ++rowsSaved;
       if (deleted) ++deletedSaved;
     }
+  }
+  m_reader.SetDamageSink(nullptr);
+  m_reader.SetDeletedRowsWanted(deletedWanted);
+  for (const std::u16string& line :
+       DamageLines(damage, table.sourceName, [this](std::int32_t c) { return m_reader.ColumnName(c); })) {
+    Note(line);
   }
   if (stopped) {
     m_stopSeen = true;

@@ -14,8 +14,8 @@
 #include "reader/ReaderLink.h"
 
 // ReaderFrame::StopRequested is polled before every table, row and field, before
-// every saved query and relationship; while the writer runs it is also the stop
-// request of the reader it reads through. ProgressSink receives each table's
+// every index, saved query and relationship, and while an index is built; while
+// the writer runs it is also the stop request of the reader it reads through. ProgressSink receives each table's
 // progress: the range 0 .. rows + 1, then positions as its data pages are read.
 class WriterFrame : public ReaderFrame, public ProgressSink {
  public:

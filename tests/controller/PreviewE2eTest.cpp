@@ -188,7 +188,10 @@ TEST_F(Preview, StopDuringAListingKeepsTheRowsListedSoFar) {
   const int listed = road.ui.grid.RowCount();
   EXPECT_EQ(listed, whenStopped);
   EXPECT_GT(listed, 4000);
-  EXPECT_EQ(road.LogLines().back(), u"Orders[" + U16(std::to_string(listed)) + u"] records found.");
+  // The log line and the caption say that the listing was stopped, with the count so far.
+  EXPECT_EQ(road.LogLines().back(),
+            u"Orders[" + U16(std::to_string(listed)) + u"] records found before the listing was stopped.");
+  EXPECT_EQ(road.ui.caption.Text(), u"Orders [" + U16(std::to_string(listed)) + u"] (stopped)");
   EXPECT_FALSE(road.frame.IsBusy());
 }
 
@@ -231,7 +234,9 @@ TEST_F(Preview, WhileStopsQuestionIsOpenTheListingWaits) {
     ASSERT_TRUE(road.AwaitWorkerEnd());
     if (yes) {
       EXPECT_EQ(road.ui.grid.RowCount(), atQuestion);
-      EXPECT_EQ(road.LogLines().back(), u"Orders[" + U16(std::to_string(atQuestion)) + u"] records found.");
+      // A stopped listing says so.
+      EXPECT_EQ(road.LogLines().back(),
+                u"Orders[" + U16(std::to_string(atQuestion)) + u"] records found before the listing was stopped.");
     } else {
       EXPECT_EQ(road.ui.grid.RowCount(), 99065);
       EXPECT_EQ(road.LogLines().back(), u"Orders[99065] records found.");

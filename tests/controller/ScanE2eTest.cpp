@@ -100,6 +100,16 @@ std::vector<std::string> ListedColumns(const std::string& list) {
   return columns;
 }
 
+// The scan's summary line, counted from what the tree shows.
+std::u16string SummaryLine(const RecoveryRoad& road) {
+  const auto counted = [](std::size_t n, const char* one, const char* many) {
+    return U16(std::to_string(n) + " " + (n == 1 ? one : many));
+  };
+  return u"Found " + counted(road.RootChildren(u"Tables").size(), "table", "tables") + u", " +
+         counted(road.RootChildren(u"QUERIES").size(), "saved query", "saved queries") + u" and " +
+         counted(road.RootChildren(u"RELATIONSHIPS").size(), "relationship", "relationships") + u".";
+}
+
 class ScanEveryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,6 +135,7 @@ TEST_F(ScanEveryFixture, StandardModeListsTheCatalogsTablesQueriesAndRelationshi
                                             u"Searching for Tables...",
                                             u"Listing Queries...",
                                             u"Listing relationships...",
+                                            SummaryLine(road),
                                             kCompleted};
     EXPECT_EQ(road.LogLines(), lines);
     EXPECT_EQ(road.ui.prompts.MessageTexts(), std::vector<std::u16string>{kCompleted});
@@ -282,6 +293,7 @@ TEST_F(ScanEveryFixture, AdvancedModeListsEveryDefinitionThatStartsATable) {
                                             u"Listing tables...",
                                             u"Listing Queries...",
                                             u"Listing relationships...",
+                                            SummaryLine(road),
                                             kCompleted};
     EXPECT_EQ(road.LogLines(), lines);
 
@@ -294,6 +306,11 @@ TEST_F(ScanEveryFixture, AdvancedModeListsEveryDefinitionThatStartsATable) {
     std::vector<std::u16string> want;
     for (auto it = census.rbegin(); it != census.rend(); ++it) {
       if (continuations.count(*it) == 0) want.push_back(U16("Table " + std::to_string(*it)));
+      // Leftover copies of continuation pages (test2V2000, testV2000) are not listed: every
+      // listed page starts a definition that reads.
+      if (continuations.count(*it) == 0) {
+        EXPECT_TRUE(reader.LoadTableDef(*it)) << "page " << *it;
+      }
     }
     EXPECT_EQ(road.RootChildren(u"Tables"), want);
     // Every table the catalog names is among them.

@@ -100,7 +100,7 @@ constexpr RecordedHash kRecorded[] = {
     {"jet4/overflowTestV2000.mdb", 4, 0xB64B8B2B3ED6874Bull},
     {"jet4/queryTestV2000.mdb", 4, 0x4DB5B8F411A7CDABull},
     {"jet4/test2V2000.mdb", 4, 0x61787D13C350A7B0ull},
-    {"jet4/testUnicodeCompV2003.mdb", 4, 0x610F68322DAAB53Eull},
+    {"jet4/testUnicodeCompV2003.mdb", 4, 0xCE38E4B8B43C1C37ull},
     {"jet4/testV2000.mdb", 4, 0x9F90C40E1E62722Bull},
 };
 
@@ -114,7 +114,20 @@ TEST(FixtureTextHash, EveryCellTextOfEveryFileIsAsRecorded) {
     const TableDefPageList tables = reader->ScanPages();
     ASSERT_NE(tables, nullptr);
     ASSERT_FALSE(tables->empty());
+    // Deleted rows wanted, as "Show Deleted Records" asks: a walk then also takes the deleted
+    // rows of pages the owner field gives a table but its usage map leaves out. Only
+    // testUnicodeCompV2003.mdb has such rows (five of MSysAccessStorage), and its hash was
+    // recorded again when they came back; every other file's is as it was.
+    reader->SetDeletedRowsWanted(true);
+    // A sound file reports no damage: every row, deleted ones included, and every value read.
+    DamageTally damage;
+    reader->SetDamageSink(&damage);
     const std::uint64_t hash = FileTextHash(*reader, *tables);
+    reader->SetDamageSink(nullptr);
+    for (const auto& [key, count] : damage.Totals()) {
+      ADD_FAILURE() << "damage of kind " << static_cast<int>(key.first) << " in column " << key.second << ": "
+                    << count.events << " times";
+    }
     char line[160];
     std::snprintf(line, sizeof line, "{\"%s\", %d, 0x%016" PRIX64 "ull},", recorded.file, recorded.generation, hash);
     EXPECT_EQ(hash, recorded.hash) << "the cell texts changed; this file now gives\n    " << line;

@@ -229,3 +229,49 @@ TEST(FixtureUsageMap, DamagedCopiesGiveNoFewerRealRowsThanTheOwnerFieldAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// With deleted rows wanted, a table's walk gives what it gave before and, from the pages
+// whose owner field names the table but its usage map leaves out, their deleted rows and
+// nothing else: the live rows there are stale copies.
+TEST(FixtureUsageMap, DeletedRowsOfPagesTheMapLeavesOutComeBackWhenWanted) {
+  if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
+  std::size_t added = 0;
+  std::size_t addedInUnicodeFile = 0;
+  for (const FixtureFile& file : AllFixtureFiles()) {
+    SCOPED_TRACE(file.relative);
+    auto reader = OpenFixture(FixturesDir() + "/" + file.relative, file.generation);
+    ASSERT_NE(reader, nullptr);
+    const TableDefPageList tables = reader->ScanPages();
+    ASSERT_NE(tables, nullptr);
+    for (const std::int32_t table : *tables) {
+      SCOPED_TRACE("table " + std::to_string(table));
+      reader->SetDeletedRowsWanted(false);
+      const PlacedRows before = WalkedRows(*reader, table);
+      const PlacedRows owned = OwnerFieldRows(*reader, table);
+      reader->SetDeletedRowsWanted(true);
+      const PlacedRows after = WalkedRows(*reader, table);
+      EXPECT_EQ(RowsBack(before, after), before.size());
+      for (const auto& [place, text] : after) {
+        if (before.count(place) != 0) continue;
+        EXPECT_EQ(text.rfind("deleted", 0), 0u) << "page " << place.first << " slot " << place.second;
+        EXPECT_EQ(owned.count(place), 1u);
+        ++added;
+        if (file.relative == "jet4/testUnicodeCompV2003.mdb") ++addedInUnicodeFile;
+      }
+      // Every deleted row of the owner field's pages is there.
+      for (const auto& [place, text] : owned) {
+        if (text.rfind("deleted", 0) == 0) {
+          EXPECT_EQ(after.count(place), 1u) << "page " << place.first;
+        }
+      }
+    }
+  }
+  // The five deleted rows of MSysAccessStorage in testUnicodeCompV2003.mdb lie on a page its
+  // usage map no longer names.
+  EXPECT_EQ(addedInUnicodeFile, 5u);
+  EXPECT_GE(added, 5u);
+}
+
+}  // namespace

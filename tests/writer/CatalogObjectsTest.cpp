@@ -195,13 +195,14 @@ TEST_P(CatalogObjects, AStopDuringTheSavedQueriesSkipsTheRestAndTheRelationships
   db.AddTable(u"T", {{u"id", 4}}, {{{I32Bytes(1)}}}, {{{0}, 0x09}}, {{0, 0x01, u"PrimaryKey", std::nullopt}});
   m_save.request.queries = {{u"Q1", u" SELECT 1;"}, {u"Q2", u" SELECT 2;"}, {u"Q3", u" SELECT 3;"}};
   m_save.request.relationships = {{u"Self", u"T", u"id", u"T", u"id", 0, 0, 1}};
-  // The table's rows are done when its progress reaches rows + 1; the first saved
-  // query is then stored and the stop comes before the second.
+  // The table's rows are done when its progress reaches rows + 1; the index is
+  // then made (one poll), the first saved query is stored and the stop comes
+  // before the second.
   bool armed = false;
   m_save.frame.onProgressPos = [&](std::uint32_t pos) {
     if (pos == 2 && !armed) {
       armed = true;
-      m_save.frame.StopAfterMorePolls(1);
+      m_save.frame.StopAfterMorePolls(2);
     }
   };
   SqliteFile& file = SaveAll(db);
@@ -212,6 +213,43 @@ TEST_P(CatalogObjects, AStopDuringTheSavedQueriesSkipsTheRestAndTheRelationships
   EXPECT_EQ(m_save.frame.log, (std::vector<std::u16string>{
                                   u"Inserting Data into  Table \" T \" ",
                                   u"The save was stopped: 2 of the checked saved queries were not saved.",
+                                  u"The save was stopped: 1 of the checked relationships were not saved.",
+                              }));
+}
+
+// A stop during the indexes: the indexes not yet built are left out, each
+// logged with its reason, and so are the saved queries and relationships; the
+// rows and the indexes built before the stop are kept.
+TEST_P(CatalogObjects, AStopDuringTheIndexesLeavesOutAndLogsEachIndexNotBuilt) {
+  SyntheticDatabase db(Gen());
+  db.AddTable(u"T", {{u"id", 4}, {u"code", 4}, {u"other", 4}}, {{{I32Bytes(1), I32Bytes(5), I32Bytes(7)}}},
+              {{{0}, 0x09}, {{1}, 0x01}, {{2}, 0x00}},
+              {{0, 0x01, u"PrimaryKey", std::nullopt}, {1, 0x00, u"UniqueCode", std::nullopt},
+               {2, 0x00, u"ByOther", std::nullopt}});
+  m_save.request.queries = {{u"Q1", u" SELECT 1;"}};
+  m_save.request.relationships = {{u"Self", u"T", u"id", u"T", u"id", 0, 0, 1}};
+  // The rows are done at rows + 1; the first index is built and the stop comes
+  // before the second.
+  bool armed = false;
+  m_save.frame.onProgressPos = [&](std::uint32_t pos) {
+    if (pos == 2 && !armed) {
+      armed = true;
+      m_save.frame.StopAfterMorePolls(1);
+    }
+  };
+  SqliteFile& file = SaveAll(db);
+  EXPECT_EQ(m_save.result.outcome, WriteOutcome::Stopped);
+  EXPECT_TRUE(m_save.result.stopped);
+  EXPECT_EQ(m_save.result.indexesSaved, 1);
+  EXPECT_EQ(file.Count("SELECT count(*) FROM T"), 1);
+  EXPECT_EQ(Indexes(u"T"), (std::vector<std::string>{"PrimaryKey: id unique primary"}));
+  EXPECT_EQ(file.Count("SELECT count(*) FROM MSysQueries"), 0);
+  EXPECT_EQ(file.Count("SELECT count(*) FROM MSysRelationships"), 0);
+  EXPECT_EQ(m_save.frame.log, (std::vector<std::u16string>{
+                                  u"Inserting Data into  Table \" T \" ",
+                                  u"Unique index \"UniqueCode\" of table \"T\" is not saved: the save was stopped.",
+                                  u"Index \"ByOther\" of table \"T\" is not saved: the save was stopped.",
+                                  u"The save was stopped: 1 of the checked saved queries were not saved.",
                                   u"The save was stopped: 1 of the checked relationships were not saved.",
                               }));
 }

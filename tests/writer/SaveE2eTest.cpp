@@ -79,6 +79,8 @@ class SaveRoad : public ::testing::Test {
     auto reader = OpenFixture(fixture, generation);
     ASSERT_NE(reader, nullptr);
     ASSERT_NE(reader->ScanPages(), nullptr);
+    // The save walks the pages that hold the deleted rows too, when they are wanted.
+    reader->SetDeletedRowsWanted(road.app.m_showDeletedRecords != 0);
     for (const WrittenTable& table : road.frame.SavedNames().Tables()) {
       ExpectTableHoldsTheReadersRows(*reader, file, table, road.app.m_showDeletedRecords != 0);
     }
@@ -246,6 +248,72 @@ TEST_F(SaveRoad, AfterAStoppedListingSaveWritesTheCheckedTables) {
   ASSERT_EQ(road.frame.SavedNames().Tables().size(), 1u);
   EXPECT_EQ(road.frame.SavedNames().Tables()[0].name, u"Customers");
   EXPECT_EQ(road.frame.SaveResult().rowsSaved, 5000u);
+}
+
+// Stop during a save, answered Yes, in each phase: the worker sees it, the save ends as stopped
+// under its final name, and what was left out is logged: the rest of the table being saved, each
+// index not built with its reason, the saved queries and the relationships.
+TEST_F(SaveRoad, StopInEachPhaseOfASaveIsSeenAndWhatWasLeftOutIsLogged) {
+  struct Case {
+    const char* phase;
+    // Where the worker is held when Stop is chosen, from the progress position it sets.
+    std::function<bool(RecoveryRoad&, std::uint32_t)> at;
+    bool rowsCut;  // the stop comes inside a table's rows
+  };
+  auto inserting = [](RecoveryRoad& road) {
+    const auto lines = road.LogLines();
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const std::u16string& line) {
+      return line.starts_with(u"Inserting Data into  Table");
+    }));
+  };
+  const Case cases[] = {
+      {"rows", [](RecoveryRoad&, std::uint32_t pos) { return pos > 1000; }, true},
+      // The last table's rows are done: what follows is the indexes, the saved queries and the
+      // relationships.
+      {"indexes, saved queries and relationships",
+       [&](RecoveryRoad& road, std::uint32_t pos) {
+         return pos == road.ui.progress.High() && inserting(road) == road.frame.TableEntries().size();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    RecoveryRoad road;
+    ASSERT_TRUE(road.Open(FixturePath("jet3/nwind.mdb"), FileSettingsDialog::kStandardMode));
+    const std::string folder = out.File(std::string("stop-") + (c.rowsCut ? "rows" : "after"));
+    fs::create_directory(folder);
+    Latch latch;
+    road.HoldWorkerAt(latch, [&](std::uint32_t pos) { return c.at(road, pos); });
+    road.ui.prompts.QueueFolder(U16(folder));
+    road.frame.OnCommand(ui::ID_SAVE_DATA);
+    ASSERT_TRUE(road.AwaitArrival(latch));
+    road.ui.prompts.QueueAnswer(ui::MessageAnswer::Yes);
+    road.frame.OnCommand(ui::ID_STOP_PROCESS);
+    latch.Open();
+    ASSERT_TRUE(road.AwaitWorkerEnd());
+    road.ui.progress.SetOnPos(nullptr);
+
+    const WriteResult& result = road.frame.SaveResult();
+    EXPECT_EQ(result.outcome, WriteOutcome::Stopped);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.indexesSaved, 0);
+    EXPECT_EQ(result.queriesSaved, 0);
+    EXPECT_EQ(result.relationshipsSaved, 0);
+    EXPECT_FALSE(result.databasePath.ends_with(u".incomplete")) << U8(result.databasePath);
+    const std::vector<std::u16string> lines = road.LogLines();
+    auto count = [&](const std::u16string& part) {
+      return std::count_if(lines.begin(), lines.end(),
+                           [&](const std::u16string& line) { return line.find(part) != std::u16string::npos; });
+    };
+    EXPECT_EQ(count(u"The save was stopped in table "), c.rowsCut ? 1 : 0);
+    EXPECT_GE(count(u" is not saved: the save was stopped."), 1);
+    EXPECT_EQ(count(u" of the checked saved queries were not saved."), 1);
+    EXPECT_EQ(count(u" of the checked relationships were not saved."), 1);
+    // The file holds the rows saved before the stop, and no index of the tables.
+    SqliteFile file(U8(result.databasePath));
+    EXPECT_EQ(file.Rows("PRAGMA integrity_check")[0][0].text, u"ok");
+    EXPECT_EQ(file.Count("SELECT count(*) FROM MSysIndexes"), 0);
+  }
 }
 
 TEST_F(SaveRoad, AFailureOfTheDatabaseFileIsReportedAndNeverCompleted) {

@@ -56,6 +56,8 @@ std::u16string CDaoDatabase::FilePath() const { return m_impl->FilePath(); }
 
 bool CDaoDatabase::IsOpen() const { return m_impl->IsOpen(); }
 
+void CDaoDatabase::SetInterruptCheck(std::function<bool()> check) { m_impl->SetInterruptCheck(std::move(check)); }
+
 CDaoRecordset::CDaoRecordset(CDaoDatabase* database) : m_database(database ? database->m_impl : nullptr) {}
 
 CDaoRecordset::~CDaoRecordset() {

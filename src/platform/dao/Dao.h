@@ -169,8 +169,12 @@
 //
 // AddNew starts an empty record (dropping one not stored); Update inserts it.
 // Rows are inserted inside a transaction that is committed every
-// kDaoRowsPerCommit rows, when the recordset or the database is closed, and
-// before any other change to the database (statement, relation, saved query).
+// kDaoRowsPerCommit rows and when the recordset or the database is closed. A
+// new table joins that transaction (as a savepoint: a table refused is undone
+// alone); every other change to the database (an index, a relation, a saved
+// query) commits the rows and is a transaction of its own. When SQLite itself
+// has to roll the transaction back (disk full, an input/output error), the
+// error says how many rows and changes were lost with it.
 //
 // ---------------------------------------------------------------------------
 // Catalog tables (created with every database; SQLite has no place for these)
@@ -235,6 +239,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -256,6 +261,7 @@ enum DaoError : long {
   DaoErrorCannotOpenDatabase = 3049,      // the file is not a sound database
   DaoErrorNoPermission = 3051,            // no permission to make or write the file
   DaoErrorNullInPrimaryKey = 3058,
+  DaoErrorCanceled = 3059,                // a long statement ended by the interrupt check
   DaoErrorQuerySyntax = 3075,             // saved query: quote, bracket, parenthesis
   DaoErrorInputTableNotFound = 3078,      // recordset on a table that does not exist
   DaoErrorInvalidName = 3125,             // empty name
@@ -371,6 +377,11 @@ class CDaoDatabase {
   // open. Throws when the last commit fails; the database is closed even then.
   void Close();
   bool IsOpen() const;
+  // A check polled while a long statement (the building of an index) runs:
+  // when it answers true the statement ends with 3059 and what it did is
+  // undone (an index is built in a transaction of its own, so nothing else is).
+  // Null: no check.
+  void SetInterruptCheck(std::function<bool()> check);
 
  private:
   friend class CDaoRecordset;

@@ -40,6 +40,10 @@ constexpr const char* kCatalogSchema =
 // Text is handed to SQLite as the char16_t buffers hold it.
 static_assert(std::endian::native == std::endian::little, "text is bound as UTF-16LE");
 
+// Virtual machine steps between two polls of the interrupt check: a few
+// milliseconds of work, and no poll at all in the statements of a single row.
+constexpr int kStepsPerInterruptPoll = 100000;
+
 // Temporary names tried for a new database file.
 constexpr int kMaxTemporaryNames = 100;
 // renameat2's flag (linux/fs.h): fail with EEXIST instead of replacing.
@@ -47,6 +51,9 @@ constexpr unsigned kRenameNoReplace = 1;
 
 // Page cache of a connection, in KiB (a negative cache_size).
 constexpr int kCacheKiB = 16384;
+// Bytes per database page: large pages hold more rows and keys each, so a
+// large table takes fewer pages, fewer b-tree levels and fewer writes.
+constexpr int kPageBytes = 16384;
 
 std::u16string Quoted(std::u16string_view name) { return u"'" + std::u16string(name) + u"'"; }
 
@@ -124,6 +131,8 @@ long ErrorNumber(int rc) {
       return DaoErrorNoPermission;
     case SQLITE_CANTOPEN:
       return DaoErrorInvalidPath;
+    case SQLITE_INTERRUPT:
+      return DaoErrorCanceled;
     default:
       return DaoErrorReserved;
   }
@@ -166,6 +175,18 @@ void Database::Fail(int rc, std::u16string_view note) const { throw Error(rc, no
 
 void Database::RequireOpen() const {
   if (!m_db) throw CDaoException(DaoErrorObjectClosed, u"Object invalid or no longer set.");
+}
+
+void Database::SetInterruptCheck(std::function<bool()> check) {
+  RequireOpen();
+  m_interruptCheck = std::move(check);
+  if (!m_interruptCheck) {
+    sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    return;
+  }
+  sqlite3_progress_handler(
+      m_db, kStepsPerInterruptPoll,
+      [](void* self) -> int { return static_cast<Database*>(self)->m_interruptCheck() ? 1 : 0; }, this);
 }
 
 void Database::Exec(const char* sql) {
@@ -255,14 +276,18 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
       throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" was replaced while it was created.");
     }
     sqlite3_extended_result_codes(m_db, 1);
-    // The encoding must be chosen before the first table exists.
+    // The page size and the encoding must be chosen before the first table exists.
+    Exec(("PRAGMA page_size = " + std::to_string(kPageBytes)).c_str());
     Exec("PRAGMA encoding = 'UTF-16le'");
     Exec(("PRAGMA application_id = " + std::to_string(kDaoApplicationId)).c_str());
     Exec(("PRAGMA user_version = " + std::to_string(kDaoCatalogVersion)).c_str());
     Exec(("PRAGMA cache_size = -" + std::to_string(kCacheKiB)).c_str());
     // The file is synced once, by Publish, before it gets its final name: a
-    // file cut short by a crash keeps its temporary name.
+    // file cut short by a crash keeps its temporary name. For the same reason
+    // the rollback journal, which only has to undo a transaction or a failed
+    // statement while the program runs, is kept in memory.
     Exec("PRAGMA synchronous = OFF");
+    Exec("PRAGMA journal_mode = MEMORY");
     Exec("BEGIN IMMEDIATE");
     Exec(kCatalogSchema);
     RunWith("INSERT INTO MSysDatabase VALUES ('Locale', ?1)", locale);
@@ -290,14 +315,16 @@ void Database::Close() {
     failure = std::current_exception();
   }
   m_markDeleted = Prepared();
+  m_interruptCheck = nullptr;
   sqlite3_close_v2(m_db);
   m_db = nullptr;
   m_tables.clear();
   m_queries.clear();
   m_relations.clear();
   m_schemaNames.clear();
-  m_inRows = false;
+  m_inTransaction = false;
   m_rowsSinceCommit = 0;
+  m_changesSinceCommit = 0;
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -346,29 +373,37 @@ void Database::Publish() {
 }
 
 std::u16string Database::RowsLostNote() {
-  const std::u16string note = u"The " + base::NumberText(m_rowsSinceCommit) + u" rows added since the last commit were lost.";
-  m_inRows = false;
+  std::u16string note = u"The " + base::NumberText(m_rowsSinceCommit) + u" rows added since the last commit were lost.";
+  if (m_changesSinceCommit > 0) {
+    note += u" So were the " + base::NumberText(m_changesSinceCommit) + u" tables made since then.";
+  }
+  m_inTransaction = false;
   m_rowsSinceCommit = 0;
+  m_changesSinceCommit = 0;
   return note;
 }
 
+void Database::BeginTransaction() {
+  if (m_inTransaction) return;
+  Exec("BEGIN");
+  m_inTransaction = true;
+}
+
 void Database::CommitRows() {
-  if (!m_inRows) return;
+  if (!m_inTransaction) return;
   const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     const CDaoException error = Error(rc, RowsLostNote());
     if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw error;
   }
-  m_inRows = false;
+  m_inTransaction = false;
   m_rowsSinceCommit = 0;
+  m_changesSinceCommit = 0;
 }
 
 void Database::InsertRow(sqlite3_stmt* insert, const Table& table, bool deleted) {
-  if (!m_inRows) {
-    Exec("BEGIN");
-    m_inRows = true;
-  }
+  BeginTransaction();
   // A failing row leaves the transaction open, unless SQLite had to roll it
   // back (disk full, I/O error).
   auto fail = [&](sqlite3_stmt* stmt, int rc) {
@@ -426,16 +461,46 @@ Table* Database::FindTable(std::u16string_view name) {
   return it == m_tables.end() ? nullptr : it->second.get();
 }
 
-void Database::Change(const std::function<void()>& change) {
-  CommitRows();
-  Exec("BEGIN IMMEDIATE");
+void Database::Change(ChangeScope scope, const std::function<void()>& change) {
+  if (scope == ChangeScope::Alone) {
+    CommitRows();
+    Exec("BEGIN IMMEDIATE");
+    try {
+      change();
+      Exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+    return;
+  }
+  BeginTransaction();
+  Exec("SAVEPOINT change");
   try {
     change();
-    Exec("COMMIT");
+    Exec("RELEASE change");
+  } catch (const CDaoException& e) {
+    if (sqlite3_get_autocommit(m_db) != 0) {
+      // SQLite rolled the whole transaction back (disk full, an I/O error).
+      const bool lost = m_rowsSinceCommit > 0 || m_changesSinceCommit > 0;
+      const std::u16string note = RowsLostNote();
+      if (!lost) throw;
+      std::u16string text = e.m_pErrorInfo ? e.m_pErrorInfo->m_strDescription : std::u16string();
+      throw CDaoException(e.ErrorCode(), text + (text.empty() ? u"" : u" ") + note);
+    }
+    sqlite3_exec(m_db, "ROLLBACK TO change", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, "RELEASE change", nullptr, nullptr, nullptr);
+    throw;
   } catch (...) {
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(m_db) != 0) {
+      RowsLostNote();
+    } else {
+      sqlite3_exec(m_db, "ROLLBACK TO change", nullptr, nullptr, nullptr);
+      sqlite3_exec(m_db, "RELEASE change", nullptr, nullptr, nullptr);
+    }
     throw;
   }
+  ++m_changesSinceCommit;
 }
 
 std::u16string Database::StoredSchemaName(std::u16string_view name) const {
@@ -489,8 +554,10 @@ void Database::CreateTable(const Statement& st) {
     table->columns.push_back(std::move(column));
   }
   sql += ")";
+  table->holdsNull.assign(table->columns.size(), false);
 
-  Change([&] {
+  // A new table shares the transaction of the rows that follow it.
+  Change(ChangeScope::WithRows, [&] {
     Exec(sql.c_str());
     if (table->stored != table->name) {
       RunWith("INSERT INTO MSysStoredNames VALUES (?1, NULL, ?2)", std::u16string_view(table->name),
@@ -537,20 +604,14 @@ void Database::AddIndex(Table& table, Index index) {
   }
   sql += ")";
 
-  Change([&] {
-    if (index.primary) {
-      // A primary key holds no null.
-      std::string probe = "SELECT 1 FROM " + Identifier(table.stored) + " WHERE ";
-      for (std::size_t k = 0; k < index.columns.size(); ++k) {
-        if (k > 0) probe += " OR ";
-        probe += Identifier(table.columns[index.columns[k]].stored) + " IS NULL";
-      }
-      const Prepared stmt = Prepare(probe + " LIMIT 1");
-      const int rc = sqlite3_step(stmt.get());
-      if (rc == SQLITE_ROW) {
-        throw CDaoException(DaoErrorNullInPrimaryKey, u"Index or primary key cannot contain a Null value.");
-      }
-      if (rc != SQLITE_DONE) Fail(rc);
+  // An interrupted statement takes the whole transaction with it: an index is
+  // built in one of its own.
+  Change(ChangeScope::Alone, [&] {
+    // A primary key holds no null; the records' nulls are known as they are
+    // added, so the table is not read for them.
+    if (index.primary && std::any_of(index.columns.begin(), index.columns.end(),
+                                     [&](int column) { return table.holdsNull[static_cast<std::size_t>(column)]; })) {
+      throw CDaoException(DaoErrorNullInPrimaryKey, u"Index or primary key cannot contain a Null value.");
     }
     Exec(sql.c_str());
     for (std::size_t k = 0; k < index.columns.size(); ++k) {
@@ -623,7 +684,7 @@ void Database::CreateRelation(std::u16string_view name, std::u16string_view tabl
   const std::vector<int> primaryFields = ResolveColumns(primary, fields);
   const std::vector<int> foreignFieldColumns = ResolveColumns(foreign, foreignFields);
   const auto pairs = static_cast<std::int64_t>(fields.size());
-  Change([&] {
+  Change(ChangeScope::Alone, [&] {
     for (std::int64_t k = 0; k < pairs; ++k) {
       const auto at = static_cast<std::size_t>(k);
       RunWith("INSERT INTO MSysRelationships VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)", name,
@@ -641,7 +702,7 @@ void Database::AppendQuery(const std::u16string& name, const std::u16string& sql
   if (m_tables.count(folded) != 0 || m_queries.count(folded) != 0) {
     throw CDaoException(DaoErrorTableExists, u"Table or query " + Quoted(name) + u" already exists.");
   }
-  Change([&] {
+  Change(ChangeScope::Alone, [&] {
     RunWith("INSERT INTO MSysQueries VALUES (?1, ?2)", std::u16string_view(name), std::u16string_view(sql));
   });
   m_queries.insert(folded);

@@ -54,6 +54,9 @@ struct Table {
   NameMap byFold;  // folded name -> column
   std::vector<Index> indexes;
   int primary = -1;  // position of the primary key in indexes
+  // Per column: whether a stored record holds NULL in it. Records are only ever
+  // added, so this answers a primary key's null check without reading the table.
+  std::vector<bool> holdsNull;
 
   int FindColumn(std::u16string_view name) const;
 };
@@ -92,6 +95,7 @@ class Database {
   std::u16string FilePath() const;
   bool IsOpen() const { return m_db != nullptr; }
   void RequireOpen() const;
+  void SetInterruptCheck(std::function<bool()> check);
 
   // A recordset adding rows to the table of "SELECT * FROM name" (3251, 3078).
   std::unique_ptr<Recordset> OpenRecordset(std::u16string_view sql);
@@ -99,10 +103,10 @@ class Database {
   // For recordsets.
   Table* FindTable(std::u16string_view name);
   Prepared Prepare(const std::string& sql);
-  // Runs a prepared insert of one row inside the row transaction; a row marked
+  // Runs a prepared insert of one row inside the open transaction; a row marked
   // deleted is listed in MSysDeletedRows in the same transaction.
   void InsertRow(sqlite3_stmt* insert, const Table& table, bool deleted = false);
-  // Commits the rows inserted since the last commit.
+  // Commits the rows and changes made since the last commit.
   void CommitRows();
   void Attach(Recordset* recordset);
   void Detach(Recordset* recordset);
@@ -120,9 +124,18 @@ class Database {
   // Creates the SQLite index of index (name, columns, unique, primary set) and
   // records it in MSysIndexes.
   void AddIndex(Table& table, Index index);
-  // Runs change in a transaction of its own (after committing the rows), rolled
-  // back when it throws.
-  void Change(const std::function<void()>& change);
+  // How a change meets the transaction of the rows.
+  enum class ChangeScope {
+    // Inside the open transaction (begun when none is), as a savepoint rolled
+    // back alone when it throws: a new table and the rows that follow it.
+    WithRows,
+    // In a transaction of its own, after the rows are committed: a change that
+    // may be interrupted, or whose failure must be told apart from the rows'.
+    Alone,
+  };
+  void Change(ChangeScope scope, const std::function<void()>& change);
+  // Begins the transaction rows and changes go into, when none is open.
+  void BeginTransaction();
   void Exec(const char* sql);
   // Steps a statement that returns no row.
   void Run(sqlite3_stmt* stmt);
@@ -133,7 +146,7 @@ class Database {
   std::vector<int> ResolveColumns(const Table& table, const std::vector<std::u16string>& names) const;
   // The SQLite name for a new table or index.
   std::u16string StoredSchemaName(std::u16string_view name) const;
-  // Ends the row transaction as lost; the text that says how many rows.
+  // Ends the transaction as lost; the text that says how many rows and changes.
   std::u16string RowsLostNote();
 
   sqlite3* m_db = nullptr;
@@ -143,10 +156,12 @@ class Database {
   NameSet m_queries;      // folded names
   NameSet m_relations;    // folded names
   NameSet m_schemaNames;  // SQLite table and index names, A..Z lowered
-  bool m_inRows = false;
+  bool m_inTransaction = false;
   std::int64_t m_rowsSinceCommit = 0;
+  std::int64_t m_changesSinceCommit = 0;
   std::vector<Recordset*> m_recordsets;
   Prepared m_markDeleted;  // INSERT INTO MSysDeletedRows
+  std::function<bool()> m_interruptCheck;
 };
 
 class Recordset {

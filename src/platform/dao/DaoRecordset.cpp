@@ -109,6 +109,8 @@ void Recordset::Update() {
   m_editing = false;
   for (std::size_t i = 0; i < m_pending.size(); ++i) {
     const FieldType type = m_table->columns[i].type;
+    // What Bind stores as NULL: a field not set, other than a Yes/No field.
+    if (m_pending[i].kind == FieldValue::Kind::Unset && type != FieldType::YesNo) m_table->holdsNull[i] = true;
     if ((type == FieldType::Currency || type == FieldType::Decimal) && m_pending[i].kind == FieldValue::Kind::Text) {
       ++m_exactText[i];
     }

@@ -372,3 +372,38 @@ TEST_F(DaoFixture, NamesSqliteCannotHoldAreStoredUnderListedNames) {
 
 }  // namespace
 }  // namespace daotest
+
+namespace daotest {
+namespace {
+
+// The building of an index over a large table ends when the interrupt check says
+// so: the index leaves no trace, the rows added before stay, and the database
+// goes on taking changes.
+TEST_F(DaoKeys, AnIndexBuildEndsWhenTheInterruptCheckAsksAndOnlyTheIndexIsUndone) {
+  constexpr int kRows = 60000;
+  {
+    CDaoRecordset rs(&m_db);
+    rs.Open(AFX_DAO_USE_DEFAULT_TYPE, u"SELECT * FROM [K]");
+    for (int i = 0; i < kRows; ++i) {
+      rs.AddNew();
+      rs.SetFieldValue(u"id", U16(std::to_string(i)));
+      rs.Update();
+    }
+    // The recordset is left open: its rows are still in the transaction.
+    int polls = 0;
+    m_db.SetInterruptCheck([&] { return ++polls >= 2; });
+    EXPECT_EQ(Execute(u"CREATE UNIQUE INDEX u ON K (id)"), DaoErrorCanceled);
+    EXPECT_GE(polls, 2);
+    m_db.SetInterruptCheck(nullptr);
+    EXPECT_EQ(Execute(u"CREATE INDEX c ON K (code)"), 0);
+    rs.Close();
+  }
+  auto& file = File();
+  EXPECT_EQ(file.Count("SELECT count(*) FROM K"), kRows);
+  EXPECT_EQ(file.Count("SELECT count(*) FROM MSysIndexes"), 1);
+  EXPECT_EQ(file.Count("SELECT count(*) FROM sqlite_schema WHERE type = 'index'"), 1);
+  EXPECT_EQ(file.Value("PRAGMA integrity_check").text, u"ok");
+}
+
+}  // namespace
+}  // namespace daotest

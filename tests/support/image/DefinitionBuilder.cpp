@@ -120,7 +120,11 @@ Bytes DefinitionBuilder::Compose(DefinitionSections* sections) const {
   DefinitionSections at;
   Bytes body(older ? 35 : 55, 0);
   Put32(body, older ? 4 : 8, m_rowCount);
-  Put16(body, ColumnCountAt(), m_columnCount.value_or(static_cast<std::uint16_t>(m_columns.size())));
+  const std::uint16_t columnCount = m_columnCount.value_or(static_cast<std::uint16_t>(m_columns.size()));
+  // A user table's type byte, and the highest column number, as the engine writes them.
+  body[older ? 12 : 32] = 0x4E;
+  Put16(body, older ? 13 : 33, std::max<std::uint16_t>(columnCount, static_cast<std::uint16_t>(m_columns.size())));
+  Put16(body, ColumnCountAt(), columnCount);
   Put32(body, IndexCountAt(), static_cast<std::uint32_t>(m_indexCount.value_or(static_cast<std::int32_t>(m_logical.size()))));
   Put32(body, RealIndexCountAt(),
         static_cast<std::uint32_t>(m_realIndexCount.value_or(static_cast<std::int32_t>(m_physical.size()))));
