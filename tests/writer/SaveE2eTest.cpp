@@ -267,7 +267,10 @@ TEST_F(SaveRoad, StopInEachPhaseOfASaveIsSeenAndWhatWasLeftOutIsLogged) {
     }));
   };
   const Case cases[] = {
-      {"rows", [](RecoveryRoad&, std::uint32_t pos) { return pos > 1000; }, true},
+      // Inside a table's rows: past its first thousand, before the position that ends them.
+      {"rows",
+       [](RecoveryRoad& road, std::uint32_t pos) { return pos > 1000 && pos < road.ui.progress.High(); },
+       true},
       // The last table's rows are done: what follows is the indexes, the saved queries and the
       // relationships.
       {"indexes, saved queries and relationships",
