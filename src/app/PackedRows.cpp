@@ -1,6 +1,7 @@
 #include "app/PackedRows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -55,12 +56,24 @@ void PackedRows::Encode(Block& block, std::span<const std::u16string> cells, boo
     // when one of them does not fit.
     std::uint8_t* const head = at;
     std::uint8_t* __restrict bytes = PutNumber(at, std::uint64_t{length} << 1);
-    unsigned all = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-      all |= units[i];
+    std::uint64_t high = 0;  // the high bytes of the units, or-ed together
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Four units at a time: their low bytes packed into four bytes.
+      for (; i + 4 <= length; i += 4) {
+        std::uint64_t four = 0;
+        std::memcpy(&four, units + i, sizeof four);
+        high |= four & 0xFF00FF00FF00FF00u;
+        const auto low = static_cast<std::uint32_t>((four & 0xFF) | ((four >> 8) & 0xFF00) |
+                                                    ((four >> 16) & 0xFF0000) | ((four >> 24) & 0xFF000000));
+        std::memcpy(bytes + i, &low, sizeof low);
+      }
+    }
+    for (; i < length; ++i) {
+      high |= units[i] & 0xFF00u;
       bytes[i] = static_cast<std::uint8_t>(units[i]);
     }
-    if (all > 0xFF) {
+    if (high != 0) {
       bytes = PutNumber(head, (std::uint64_t{length} << 1) | 1);
       std::memcpy(bytes, units, 2 * length);
       at = bytes + 2 * length;
