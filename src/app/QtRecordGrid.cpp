@@ -72,7 +72,8 @@ bool GridModel::Apply(std::vector<GridChange>& changes) {
   bool columnsChanged = false;
   int changedFirst = INT_MAX;
   int changedLast = -1;
-  for (GridChange& change : changes) {
+  for (std::size_t next = 0; next < changes.size(); ++next) {
+    GridChange& change = changes[next];
     switch (change.kind) {
       case GridChange::InsertColumn: {
         const int position = std::clamp(change.a, 0, StoredColumns());
@@ -114,9 +115,20 @@ bool GridModel::Apply(std::vector<GridChange>& changes) {
         break;
       case GridChange::SetCell: {
         if (change.a < 0 || change.a >= StoredRows() || change.b < 0 || change.b >= StoredColumns()) break;
+        // The cells set one after another in a row are written in one go.
         std::vector<std::u16string> cells = m_rows.Cells(change.a);
-        if (change.b >= static_cast<int>(cells.size())) cells.resize(static_cast<std::size_t>(change.b) + 1);
-        cells[static_cast<std::size_t>(change.b)] = std::move(change.text);
+        for (;;) {
+          GridChange& set = changes[next];
+          if (set.b >= static_cast<int>(cells.size())) cells.resize(static_cast<std::size_t>(set.b) + 1);
+          cells[static_cast<std::size_t>(set.b)] = std::move(set.text);
+          if (next + 1 == changes.size()) break;
+          const GridChange& following = changes[next + 1];
+          if (following.kind != GridChange::SetCell || following.a != change.a || following.b < 0 ||
+              following.b >= StoredColumns()) {
+            break;
+          }
+          ++next;
+        }
         m_rows.Replace(change.a, cells, m_rows.Marked(change.a));
         changedFirst = std::min(changedFirst, change.a);
         changedLast = std::max(changedLast, change.a);
