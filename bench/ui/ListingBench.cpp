@@ -4,10 +4,10 @@
 // alone) after the peak memory of the whole run, "peak_rss_mb: M" (the table's listed rows
 // held by the grid included).
 //   bench_listing [FILE [TABLE]]   (default: the fixture bench/bench-100k.mdb, table Orders)
+#include <sys/resource.h>
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
   const ui::ItemHandle item = recovery.Objects().InsertTable(TableEntry{page, table}, {});
   const auto listStart = std::chrono::steady_clock::now();
   recovery.OnTreeItemClicked(0, static_cast<std::intptr_t>(item));
-  while (recovery.WorkerExists()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  while (recovery.WorkerExists())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   // Reading a cell carries out what the grid still has queued: every row is in the model.
   const int listed = frame.Grid().RowCount();
   const std::u16string lastCell = listed > 0 ? frame.Grid().CellText(listed - 1, 0) : std::u16string();

@@ -64,8 +64,8 @@ void PackedRows::Encode(Block& block, std::span<const std::u16string> cells, boo
         std::uint64_t four = 0;
         std::memcpy(&four, units + i, sizeof four);
         high |= four & 0xFF00FF00FF00FF00u;
-        const auto low = static_cast<std::uint32_t>((four & 0xFF) | ((four >> 8) & 0xFF00) |
-                                                    ((four >> 16) & 0xFF0000) | ((four >> 24) & 0xFF000000));
+        const auto low = static_cast<std::uint32_t>((four & 0xFF) | ((four >> 8) & 0xFF00) | ((four >> 16) & 0xFF0000) |
+                                                    ((four >> 24) & 0xFF000000));
         std::memcpy(bytes + i, &low, sizeof low);
       }
     }

@@ -30,9 +30,7 @@ GridModel::GridModel() {
 
 int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_shownRows; }
 
-int GridModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : m_shownColumns;
-}
+int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_shownColumns; }
 
 QString GridModel::Cell(int row, int column) const {
   if (row < 0 || row >= StoredRows() || column < 0 || column >= StoredColumns()) return {};
@@ -110,9 +108,7 @@ bool GridModel::Apply(std::vector<GridChange>& changes) {
         keptRows = std::min(keptRows, index);
         break;
       }
-      case GridChange::AppendRows:
-        m_rows.AppendBlock(std::move(change.rows));
-        break;
+      case GridChange::AppendRows: m_rows.AppendBlock(std::move(change.rows)); break;
       case GridChange::SetCell: {
         if (change.a < 0 || change.a >= StoredRows() || change.b < 0 || change.b >= StoredColumns()) break;
         // The cells set one after another in a row are written in one go.
@@ -278,9 +274,9 @@ int QtRecordGrid::AppendRow(std::span<const std::u16string> cells, bool marked) 
   // Rows go into the block of the last queued change while it has room, so a batch is a few
   // blocks rather than a change per cell.
   const std::size_t bound = PackedRows::EncodedBound(cells);
-  if (m_queue.empty() || m_queue.back().kind != GridChange::AppendRows ||
-      m_queue.back().rows.Room() < bound) {
-    m_queue.push_back(GridChange{GridChange::AppendRows, 0, 0, {}, PackedRows::Block(std::max(PackedRows::kBlockBytes, bound))});
+  if (m_queue.empty() || m_queue.back().kind != GridChange::AppendRows || m_queue.back().rows.Room() < bound) {
+    m_queue.push_back(
+        GridChange{GridChange::AppendRows, 0, 0, {}, PackedRows::Block(std::max(PackedRows::kBlockBytes, bound))});
   }
   PackedRows::Block& block = m_queue.back().rows;
   const std::size_t before = block.size;

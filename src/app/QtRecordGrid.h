@@ -12,7 +12,16 @@
 
 // One change of the grid, made on any thread and carried out on the user-interface thread.
 struct GridChange {
-  enum Kind : std::uint8_t { InsertColumn, DeleteColumn, InsertRow, SetCell, DeleteRow, DeleteAllRows, MarkRow, AppendRows };
+  enum Kind : std::uint8_t {
+    InsertColumn,
+    DeleteColumn,
+    InsertRow,
+    SetCell,
+    DeleteRow,
+    DeleteAllRows,
+    MarkRow,
+    AppendRows
+  };
   Kind kind;
   int a = 0;  // position, index or row
   int b = 0;  // column, or a column's width
@@ -42,7 +51,6 @@ class GridModel : public QAbstractTableModel {
   const QString& Heading(int column) const { return m_headings[static_cast<std::size_t>(column)]; }
   int Width(int column) const { return m_widths[static_cast<std::size_t>(column)]; }
   bool IsRowMarked(int row) const { return row >= 0 && row < StoredRows() && m_rows.Marked(row); }
-  std::size_t StoredBytes() const { return m_rows.Bytes(); }
 
  private:
   std::vector<QString> m_headings;
