@@ -445,7 +445,7 @@ std::u16string SelectBody(const QueryPieces& q) {
 
 }  // namespace
 
-std::u16string QuerySqlBuilder::BuildQuerySql(std::vector<QueryRow> rows, std::int32_t objectId) {
+std::u16string QuerySqlBuilder::BuildQuerySql(const std::vector<QueryRow>& rows, std::int32_t objectId) {
   GroupRows(rows, objectId);
   return ComposeStatement();
 }

@@ -37,7 +37,7 @@ class QuerySqlBuilder {
   // The statement of the saved query objectId, from its rows in stored order
   // (rows of any other ObjectId are left out). The caller shows it in the SQL
   // text box unless a save is running.
-  std::u16string BuildQuerySql(std::vector<QueryRow> rows, std::int32_t objectId);
+  std::u16string BuildQuerySql(const std::vector<QueryRow>& rows, std::int32_t objectId);
 
   // The steps of BuildQuerySql: grouping the rows, then composing the statement.
   void GroupRows(const std::vector<QueryRow>& rows, std::int32_t objectId);

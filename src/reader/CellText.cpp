@@ -129,7 +129,7 @@ std::u16string DateValueText(double x) {
   // the date's midnight also for negative values. Years 1 to 9999 only.
   if (!std::isfinite(x) || x <= -693594.0 || x >= 2958466.0) return u" ";
   std::int32_t days = static_cast<std::int32_t>(x);
-  std::int64_t secs = static_cast<std::int64_t>(std::fabs(x - days) * 86400.0 + 0.5);
+  std::int64_t secs = std::llround(std::fabs(x - days) * 86400.0);
   if (secs >= 86400) {  // within half a second of midnight: the next day begins
     days += 1;
     secs -= 86400;
