@@ -1,5 +1,6 @@
-// Adds rows of 8 mixed columns through the engine (AddNew, SetFieldValue with
-// text, Update) and the same rows through sqlite3 directly (one prepared
+// Adds rows of 8 mixed columns through the engine (AddNew, SetFieldValue as the
+// writer hands values over: numbers and dates typed, texts and binary values as
+// text; Update) and the same rows through sqlite3 directly (one prepared
 // statement, one transaction, values already typed), and prints both times.
 // Each runs twice, in alternating order, and the faster run counts. The last
 // line is "ratio: X", engine time over sqlite3 time.
@@ -32,9 +33,11 @@ const char kSqliteTable[] =
     " \"Weight\" double REAL, \"Ordered\" date TEXT, \"Paid\" YesNO INTEGER NOT NULL DEFAULT 0,"
     " \"Note\" Memo TEXT, \"Code\" binary BLOB)";
 
-// One row as the writer hands it over (texts) and as it is stored (typed).
+// One row as the writer hands it over (typed values and texts) and as it is
+// stored.
 struct Row {
-  std::u16string text[8];  // ID is made per row
+  std::u16string text[8];  // the texts of Name, Note and Code
+  DaoTypedValue typed[8];  // Price, Weight, Ordered, Paid; ID is made per row
   std::u16string name, date, note;
   double price = 0;  // every price of the pool is one a double holds exactly with four decimals
   double weight = 0;
@@ -57,20 +60,31 @@ std::vector<Row> MakeRows(std::size_t count) {
     const long long cents = static_cast<long long>(next() % 100000000) - 5000000;
     std::snprintf(buffer, sizeof buffer, "%s%lld.%04lld", cents < 0 ? "-" : "", std::llabs(cents) / 10000,
                   std::llabs(cents) % 10000);
-    r.text[2] = Ascii(buffer);
+    r.typed[2].kind = DaoTypedValue::Kind::Scaled;
+    r.typed[2].negative = cents < 0;
+    r.typed[2].magnitude = static_cast<unsigned long long>(std::llabs(cents));
+    r.typed[2].scale = 4;
     r.price = std::strtod(buffer, nullptr);
     r.weight = static_cast<double>(next() % 1000000) / 7.0;
     std::snprintf(buffer, sizeof buffer, "%lf", r.weight);
-    r.text[3] = Ascii(buffer);
     std::sscanf(buffer, "%lf", &r.weight);
+    r.typed[3].kind = DaoTypedValue::Kind::Real;
+    r.typed[3].real = r.weight;
     const unsigned month = 1 + next() % 12, day = 1 + next() % 28, year = 1990 + next() % 35;
     const unsigned h = next() % 24, m = next() % 60, s = next() % 60;
     std::snprintf(buffer, sizeof buffer, "%02u/%02u/%04u %02u:%02u:%02u", month, day, year, h, m, s);
-    r.text[4] = Ascii(buffer);
+    DaoTypedValue& ordered = r.typed[4];
+    ordered.kind = DaoTypedValue::Kind::Date;
+    ordered.year = static_cast<int>(year);
+    ordered.month = static_cast<int>(month);
+    ordered.day = static_cast<int>(day);
+    ordered.hour = static_cast<int>(h);
+    ordered.minute = static_cast<int>(m);
+    ordered.second = static_cast<int>(s);
     std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u %02u:%02u:%02u", year, month, day, h, m, s);
     r.date = Ascii(buffer);
     r.paid = (next() & 1) ? -1 : 0;
-    r.text[5] = r.paid ? u"-1" : u"0";
+    r.typed[5].integer = r.paid;
     r.note = u"Delivered to the back door; call ahead. Order note " + Ascii(std::to_string(next()).c_str());
     r.code.resize(4 + next() % 12);
     std::u16string hex = u"0x";
@@ -98,14 +112,18 @@ double ThroughEngine(const std::string& path, const std::vector<Row>& rows, long
   db.Execute(kCreateTable, dbFailOnError);
   CDaoRecordset rs(&db);
   rs.Open(AFX_DAO_USE_DEFAULT_TYPE, u"SELECT * FROM [Items]", 0);
-  std::u16string id;
+  DaoTypedValue id;
   for (long i = 0; i < count; ++i) {
     const Row& r = rows[static_cast<std::size_t>(i) % rows.size()];
-    const std::string digits = std::to_string(i);
-    id.assign(digits.begin(), digits.end());
+    id.integer = i;
     rs.AddNew();
     rs.SetFieldValue(kFields[0], id);
-    for (int c = 1; c < 8; ++c) rs.SetFieldValue(kFields[c], r.text[c]);
+    rs.SetFieldValue(kFields[1], r.text[1]);
+    for (const int c : {2, 3, 4}) rs.SetFieldValue(kFields[c], r.typed[c]);
+    // The writer leaves a No out; the engine stores 0 for it.
+    if (r.paid != 0) rs.SetFieldValue(kFields[5], r.typed[5]);
+    rs.SetFieldValue(kFields[6], r.text[6]);
+    rs.SetFieldValue(kFields[7], r.text[7]);
     rs.Update();
   }
   rs.Close();

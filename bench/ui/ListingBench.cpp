@@ -1,11 +1,14 @@
 // Lists a table into the record grid of the main window as a click on its item does (the
 // listing worker, the user-interface thread running), and decodes the same rows to their
 // display texts alone, in one run. Prints both times and, last, "ratio: X" (listing / texts
-// alone).
+// alone) after the peak memory of the whole run, "peak_rss_mb: M" (the table's listed rows
+// held by the grid included).
 //   bench_listing [FILE [TABLE]]   (default: the fixture bench/bench-100k.mdb, table Orders)
+#include <sys/resource.h>
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -95,10 +98,13 @@ int main(int argc, char** argv) {
   const ui::ItemHandle item = recovery.Objects().InsertTable(TableEntry{page, table}, {});
   const auto listStart = std::chrono::steady_clock::now();
   recovery.OnTreeItemClicked(0, static_cast<std::intptr_t>(item));
-  while (recovery.WorkerExists()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  while (recovery.WorkerExists())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  // Reading a cell carries out what the grid still has queued: every row is in the model.
+  const int listed = frame.Grid().RowCount();
+  const std::u16string lastCell = listed > 0 ? frame.Grid().CellText(listed - 1, 0) : std::u16string();
   const double listSeconds = Seconds(std::chrono::steady_clock::now() - listStart);
 
-  const int listed = frame.Grid().RowCount();
   if (listed != decoded) {
     std::fprintf(stderr, "the grid holds %d rows, %lld were decoded\n", listed, decoded);
     return 1;
@@ -106,6 +112,10 @@ int main(int argc, char** argv) {
   std::printf("rows: %d, text units: %zu\n", listed, units);
   std::printf("display texts alone: %.3f s\n", textsSeconds);
   std::printf("listed into the grid: %.3f s (%.0f rows/s)\n", listSeconds, listed / listSeconds);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("last row's first cell: %s\n", Utf16ToUtf8(lastCell).c_str());
+  std::printf("peak_rss_mb: %.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   std::printf("ratio: %.2f\n", listSeconds / textsSeconds);
   return 0;
 }

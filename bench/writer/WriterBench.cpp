@@ -294,6 +294,11 @@ int main(int argc, char** argv) {
         return 1;
       }
       (writerSide ? writer : sqlite) = std::min(writerSide ? writer : sqlite, t);
+      // KESTRUNE_BENCH_KEEP names a file that receives the writer's first output,
+      // to compare the saved content of two builds (sqlite3 FILE .dump).
+      if (const char* keep = std::getenv("KESTRUNE_BENCH_KEEP"); keep != nullptr && writerSide && run == 0) {
+        std::filesystem::copy_file(out, keep, std::filesystem::copy_options::overwrite_existing);
+      }
       std::filesystem::remove(out);
     }
   }

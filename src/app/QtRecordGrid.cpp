@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "app/QtUiBridge.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 // Longest queue a worker may build before it waits for the user-interface thread.
 constexpr std::size_t kMaxQueued = 200000;
+// Most bytes of appended rows queued before a worker waits.
+constexpr std::size_t kMaxQueuedBytes = std::size_t{32} << 20;
 constexpr int kBatchMilliseconds = 15;
 
 }  // namespace
@@ -27,14 +30,18 @@ GridModel::GridModel() {
 
 int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_shownRows; }
 
-int GridModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : m_shownColumns;
-}
+int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_shownColumns; }
 
-const QString* GridModel::Cell(int row, int column) const {
-  if (row < 0 || row >= StoredRows() || column < 0 || column >= StoredColumns()) return nullptr;
-  const std::vector<QString>& cells = m_rows[row];
-  return column < static_cast<int>(cells.size()) ? &cells[column] : nullptr;
+QString GridModel::Cell(int row, int column) const {
+  if (row < 0 || row >= StoredRows() || column < 0 || column >= StoredColumns()) return {};
+  const PackedRows::CellView cell = m_rows.Cell(row, column);
+  if (cell.length == 0) return {};
+  if (!cell.wide) {
+    return QString::fromLatin1(reinterpret_cast<const char*>(cell.bytes), static_cast<qsizetype>(cell.length));
+  }
+  QString text(static_cast<qsizetype>(cell.length), Qt::Uninitialized);
+  std::memcpy(text.data(), cell.bytes, 2 * cell.length);
+  return text;
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
@@ -47,8 +54,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     return font;
   }
   if (role != Qt::DisplayRole || !index.isValid()) return {};
-  const QString* cell = Cell(index.row(), index.column());
-  return cell ? QVariant(*cell) : QVariant();
+  if (index.row() >= StoredRows() || index.column() >= StoredColumns()) return {};
+  return Cell(index.row(), index.column());
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -63,14 +70,18 @@ bool GridModel::Apply(std::vector<GridChange>& changes) {
   bool columnsChanged = false;
   int changedFirst = INT_MAX;
   int changedLast = -1;
-  for (GridChange& change : changes) {
+  for (std::size_t next = 0; next < changes.size(); ++next) {
+    GridChange& change = changes[next];
     switch (change.kind) {
       case GridChange::InsertColumn: {
         const int position = std::clamp(change.a, 0, StoredColumns());
-        m_headings.insert(m_headings.begin() + position, std::move(change.text));
+        m_headings.insert(m_headings.begin() + position, QString::fromStdU16String(change.text));
         m_widths.insert(m_widths.begin() + position, change.b);
-        for (auto& cells : m_rows) {
-          if (position < static_cast<int>(cells.size())) cells.insert(cells.begin() + position, QString());
+        for (int row = 0; row < StoredRows(); ++row) {
+          if (position >= m_rows.CellCount(row)) continue;
+          std::vector<std::u16string> cells = m_rows.Cells(row);
+          cells.insert(cells.begin() + position, std::u16string());
+          m_rows.Replace(row, cells, m_rows.Marked(row));
         }
         columnsChanged = true;
         break;
@@ -79,46 +90,58 @@ bool GridModel::Apply(std::vector<GridChange>& changes) {
         if (change.a < 0 || change.a >= StoredColumns()) break;
         m_headings.erase(m_headings.begin() + change.a);
         m_widths.erase(m_widths.begin() + change.a);
-        for (auto& cells : m_rows) {
-          if (change.a < static_cast<int>(cells.size())) cells.erase(cells.begin() + change.a);
+        for (int row = 0; row < StoredRows(); ++row) {
+          if (change.a >= m_rows.CellCount(row)) continue;
+          std::vector<std::u16string> cells = m_rows.Cells(row);
+          cells.erase(cells.begin() + change.a);
+          m_rows.Replace(row, cells, m_rows.Marked(row));
         }
         columnsChanged = true;
         break;
       case GridChange::InsertRow: {
         const int index = std::clamp(change.a, 0, StoredRows());
-        std::vector<QString> cells;
         if (StoredColumns() > 0) {
-          cells.reserve(m_headings.size());
-          cells.push_back(std::move(change.text));
+          m_rows.Insert(index, std::span<const std::u16string>(&change.text, 1), false);
+        } else {
+          m_rows.Insert(index, {}, false);
         }
-        m_rows.insert(m_rows.begin() + index, std::move(cells));
-        m_marked.insert(m_marked.begin() + index, 0);
         keptRows = std::min(keptRows, index);
         break;
       }
+      case GridChange::AppendRows: m_rows.AppendBlock(std::move(change.rows)); break;
       case GridChange::SetCell: {
         if (change.a < 0 || change.a >= StoredRows() || change.b < 0 || change.b >= StoredColumns()) break;
-        std::vector<QString>& cells = m_rows[change.a];
-        if (change.b >= static_cast<int>(cells.size())) cells.resize(change.b + 1);
-        cells[change.b] = std::move(change.text);
+        // The cells set one after another in a row are written in one go.
+        std::vector<std::u16string> cells = m_rows.Cells(change.a);
+        for (;;) {
+          GridChange& set = changes[next];
+          if (set.b >= static_cast<int>(cells.size())) cells.resize(static_cast<std::size_t>(set.b) + 1);
+          cells[static_cast<std::size_t>(set.b)] = std::move(set.text);
+          if (next + 1 == changes.size()) break;
+          const GridChange& following = changes[next + 1];
+          if (following.kind != GridChange::SetCell || following.a != change.a || following.b < 0 ||
+              following.b >= StoredColumns()) {
+            break;
+          }
+          ++next;
+        }
+        m_rows.Replace(change.a, cells, m_rows.Marked(change.a));
         changedFirst = std::min(changedFirst, change.a);
         changedLast = std::max(changedLast, change.a);
         break;
       }
       case GridChange::DeleteRow:
         if (change.a < 0 || change.a >= StoredRows()) break;
-        m_rows.erase(m_rows.begin() + change.a);
-        m_marked.erase(m_marked.begin() + change.a);
+        m_rows.Erase(change.a);
         keptRows = std::min(keptRows, change.a);
         break;
       case GridChange::DeleteAllRows:
-        m_rows.clear();
-        m_marked.clear();
+        m_rows.Clear();
         keptRows = 0;
         break;
       case GridChange::MarkRow:
         if (change.a < 0 || change.a >= StoredRows()) break;
-        m_marked[change.a] = 1;
+        m_rows.Mark(change.a);
         changedFirst = std::min(changedFirst, change.a);
         changedLast = std::max(changedLast, change.a);
         break;
@@ -157,12 +180,16 @@ QtRecordGrid::QtRecordGrid(ui::Dispatcher& dispatcher, QObject* context, QTableV
 
 void QtRecordGrid::Queued(std::unique_lock<std::mutex>& lock, GridChange change) {
   m_queue.push_back(std::move(change));
+  Pass(lock);
+}
+
+void QtRecordGrid::Pass(std::unique_lock<std::mutex>& lock) {
   if (m_dispatcher.OnUiThread()) {
     lock.unlock();
     Drain();
     return;
   }
-  if (m_queue.size() >= kMaxQueued) {
+  if (m_queue.size() >= kMaxQueued || m_queuedBytes >= kMaxQueuedBytes) {
     lock.unlock();
     m_dispatcher.Send([this] { Drain(); });
     return;
@@ -179,6 +206,7 @@ void QtRecordGrid::Drain() const {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     batch.swap(m_queue);
+    m_queuedBytes = 0;
     m_drainPosted = false;
   }
   if (batch.empty()) return;
@@ -201,7 +229,7 @@ void QtRecordGrid::Drain() const {
 void QtRecordGrid::InsertColumn(int position, const std::u16string& heading, int width) {
   std::unique_lock<std::mutex> lock(m_mutex);
   ++m_columns;
-  Queued(lock, GridChange{GridChange::InsertColumn, position, width, QString::fromStdU16String(heading)});
+  Queued(lock, GridChange{GridChange::InsertColumn, position, width, heading});
 }
 
 bool QtRecordGrid::DeleteColumn(int position) {
@@ -229,21 +257,39 @@ int QtRecordGrid::InsertRow(int index, const std::u16string& text) {
   std::unique_lock<std::mutex> lock(m_mutex);
   index = std::clamp(index, 0, m_rows);
   ++m_rows;
-  Queued(lock, GridChange{GridChange::InsertRow, index, 0, QString::fromStdU16String(text)});
+  Queued(lock, GridChange{GridChange::InsertRow, index, 0, text});
   return index;
 }
 
 void QtRecordGrid::SetCell(int row, int column, const std::u16string& text) {
   std::unique_lock<std::mutex> lock(m_mutex);
   if (row < 0 || row >= m_rows || column < 0 || column >= m_columns) return;
-  Queued(lock, GridChange{GridChange::SetCell, row, column, QString::fromStdU16String(text)});
+  Queued(lock, GridChange{GridChange::SetCell, row, column, text});
+}
+
+int QtRecordGrid::AppendRow(std::span<const std::u16string> cells, bool marked) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  const int index = m_rows++;
+  cells = cells.first(std::min(cells.size(), static_cast<std::size_t>(std::max(m_columns, 0))));
+  // Rows go into the block of the last queued change while it has room, so a batch is a few
+  // blocks rather than a change per cell.
+  const std::size_t bound = PackedRows::EncodedBound(cells);
+  if (m_queue.empty() || m_queue.back().kind != GridChange::AppendRows || m_queue.back().rows.Room() < bound) {
+    m_queue.push_back(
+        GridChange{GridChange::AppendRows, 0, 0, {}, PackedRows::Block(std::max(PackedRows::kBlockBytes, bound))});
+  }
+  PackedRows::Block& block = m_queue.back().rows;
+  const std::size_t before = block.size;
+  PackedRows::Encode(block, cells, marked);
+  m_queuedBytes += block.size - before;
+  Pass(lock);
+  return index;
 }
 
 std::u16string QtRecordGrid::CellText(int row, int column) const {
   return RunOnUi(m_dispatcher, [&] {
     Drain();
-    const QString* cell = m_model->Cell(row, column);
-    return cell ? cell->toStdU16String() : std::u16string();
+    return m_model->Cell(row, column).toStdU16String();
   });
 }
 

@@ -6,16 +6,27 @@
 #include <mutex>
 #include <vector>
 
+#include "app/PackedRows.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/RecordGrid.h"
 
 // One change of the grid, made on any thread and carried out on the user-interface thread.
 struct GridChange {
-  enum Kind : std::uint8_t { InsertColumn, DeleteColumn, InsertRow, SetCell, DeleteRow, DeleteAllRows, MarkRow };
+  enum Kind : std::uint8_t {
+    InsertColumn,
+    DeleteColumn,
+    InsertRow,
+    SetCell,
+    DeleteRow,
+    DeleteAllRows,
+    MarkRow,
+    AppendRows
+  };
   Kind kind;
   int a = 0;  // position, index or row
   int b = 0;  // column, or a column's width
-  QString text;
+  std::u16string text;
+  PackedRows::Block rows = {};  // AppendRows: whole rows as PackedRows encodes them
 };
 
 // The grid's rows and columns. The storage changes first, batch by batch, and the model then
@@ -33,18 +44,18 @@ class GridModel : public QAbstractTableModel {
   // Gives true when the columns changed (the view then takes their widths again).
   bool Apply(std::vector<GridChange>& changes);
 
-  const QString* Cell(int row, int column) const;
-  int StoredRows() const { return static_cast<int>(m_rows.size()); }
+  // A cell's text; null when the row or the column does not exist.
+  QString Cell(int row, int column) const;
+  int StoredRows() const { return m_rows.Count(); }
   int StoredColumns() const { return static_cast<int>(m_headings.size()); }
-  const QString& Heading(int column) const { return m_headings[column]; }
-  int Width(int column) const { return m_widths[column]; }
-  bool IsRowMarked(int row) const { return row >= 0 && row < StoredRows() && m_marked[row] != 0; }
+  const QString& Heading(int column) const { return m_headings[static_cast<std::size_t>(column)]; }
+  int Width(int column) const { return m_widths[static_cast<std::size_t>(column)]; }
+  bool IsRowMarked(int row) const { return row >= 0 && row < StoredRows() && m_rows.Marked(row); }
 
  private:
   std::vector<QString> m_headings;
   std::vector<int> m_widths;
-  std::vector<std::vector<QString>> m_rows;  // a row holds at most one text per column
-  std::vector<std::uint8_t> m_marked;        // per row: 1 for a deleted row
+  PackedRows m_rows;  // a row holds at most one text per column
   int m_shownRows = 0;
   int m_shownColumns = 0;
 };
@@ -64,6 +75,7 @@ class QtRecordGrid : public ui::RecordGrid {
   std::u16string ColumnHeading(int position) const override;
   int InsertRow(int index, const std::u16string& text) override;
   void SetCell(int row, int column, const std::u16string& text) override;
+  int AppendRow(std::span<const std::u16string> cells, bool marked) override;
   std::u16string CellText(int row, int column) const override;
   int RowCount() const override;
   bool DeleteRow(int index) override;
@@ -79,6 +91,9 @@ class QtRecordGrid : public ui::RecordGrid {
  private:
   // Queues a change whose effect on the counts the caller has already made (under m_mutex).
   void Queued(std::unique_lock<std::mutex>& lock, GridChange change);
+  // Has the queue carried out: at once on the user-interface thread, waited for when it is
+  // long, else in a moment.
+  void Pass(std::unique_lock<std::mutex>& lock);
 
   ui::Dispatcher& m_dispatcher;
   QObject* m_context;
@@ -87,6 +102,7 @@ class QtRecordGrid : public ui::RecordGrid {
 
   mutable std::mutex m_mutex;
   mutable std::vector<GridChange> m_queue;
+  mutable std::size_t m_queuedBytes = 0;  // of the rows appended in the queue
   mutable bool m_drainPosted = false;
   int m_rows = 0;     // as they will be once the queue is carried out
   int m_columns = 1;  // the view's own empty column

@@ -15,6 +15,7 @@ namespace {
 constexpr int kMaxGridColumns = 256;
 constexpr int kColumnWidth = 200;
 constexpr char16_t kDeletedMark[] = u"Deleted Record";
+constexpr int kCaptionEvery = 1000;
 constexpr char16_t kStoppedCaption[] = u"(stopped)";
 
 }  // namespace
@@ -62,9 +63,13 @@ void RecordListing::ListTableRows(std::int32_t table) {
 
   const bool showDeleted = m_frame.App().m_showDeletedRecords != 0;
   const int gridColumns = grid.ColumnCount();
+  // The reader's columns the grid shows, in front of the deleted-record mark.
+  const int shownColumns = m_markColumn >= 0 ? m_markColumn : gridColumns;
   std::uint64_t seen = 0;
   int rowCount = grid.RowCount();
+  int captionedAt = rowCount;
   std::vector<std::u16string> texts;
+  std::vector<std::u16string> cells(static_cast<std::size_t>(std::max(gridColumns, 0)));
   RowCursor cursor(reader, table);
   // The running flag is tested before each page: Stop ends the listing there.
   while (m_frame.IsProcessRunning() != 0 && cursor.NextPage()) {
@@ -75,25 +80,32 @@ void RecordListing::ListTableRows(std::int32_t table) {
       ++seen;
       const bool deleted = cursor.Deleted();
       if (deleted && !showDeleted) continue;
-      Row& cells = cursor.Cells();
+      Row& row = cursor.Cells();
       const int n = reader.RowColumnCount();
-      texts.clear();
+      texts.resize(static_cast<std::size_t>(std::max(n, 0)));
       int empties = 0;
       for (int c = 0; c < n; ++c) {
-        texts.push_back(m_frame.GetCellText(c, &cells, cursor.Page()));
-        if (LooksEmpty(texts.back())) ++empties;
-        BoundCellText(texts.back());
+        std::u16string& text = texts[static_cast<std::size_t>(c)];
+        text = m_frame.GetCellText(c, &row, cursor.Page());
+        if (LooksEmpty(text)) ++empties;
+        BoundCellText(text);
       }
       // A row with nothing to show is not listed.
       if (empties == n) continue;
-      const int row = grid.InsertRow(rowCount, texts.empty() ? std::u16string() : texts[0]);
-      for (int c = 1; c < n && c < gridColumns; ++c) grid.SetCell(row, c, texts[static_cast<std::size_t>(c)]);
-      if (deleted && m_markColumn >= 0) {
-        grid.SetCell(row, m_markColumn, kDeletedMark);
-        grid.MarkRowDeleted(row);
+      for (int c = 0; c < gridColumns; ++c) {
+        std::u16string& cell = cells[static_cast<std::size_t>(c)];
+        if (c < n && c < shownColumns) {
+          cell.swap(texts[static_cast<std::size_t>(c)]);
+        } else {
+          cell.clear();
+        }
       }
+      if (deleted && m_markColumn >= 0) cells[static_cast<std::size_t>(m_markColumn)] = kDeletedMark;
+      grid.AppendRow(cells, deleted);
       ++rowCount;
-      if (!m_frame.SelectedItemName().empty()) {
+      // The caption follows the count every so many rows; Run gives it the final count.
+      if (rowCount - captionedAt >= kCaptionEvery && !m_frame.SelectedItemName().empty()) {
+        captionedAt = rowCount;
         m_frame.ShowStatusText(m_frame.SelectedItemName() + u" [" + base::NumberText(rowCount) + u"]");
       }
     }

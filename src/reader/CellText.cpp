@@ -124,22 +124,19 @@ std::u16string GuidText(ByteView bytes) {
   return text.Text();
 }
 
-std::u16string DateValueText(double x) {
+bool DateValueParts(double x, DateParts& parts) {
   // Days since 1899-12-30; the fraction is the time of day, counted forward from
   // the date's midnight also for negative values. Years 1 to 9999 only.
-  if (!std::isfinite(x) || x <= -693594.0 || x >= 2958466.0) return u" ";
+  if (!std::isfinite(x) || x <= -693594.0 || x >= 2958466.0) return false;
   std::int32_t days = static_cast<std::int32_t>(x);
   std::int64_t secs = std::llround(std::fabs(x - days) * 86400.0);
   if (secs >= 86400) {  // within half a second of midnight: the next day begins
     days += 1;
     secs -= 86400;
   }
-  const int hour = static_cast<int>(secs / 3600);
-  const int minute = static_cast<int>(secs / 60 % 60);
-  const int second = static_cast<int>(secs % 60);
 
   std::int64_t n = static_cast<std::int64_t>(days) + 693593;  // days since 1 January of year 1
-  if (n < 0) return u" ";
+  if (n < 0) return false;
   std::int64_t q = n / 146097;
   std::int64_t y = 400 * q - 1899;  // years since 1900
   n %= 146097;
@@ -161,25 +158,36 @@ std::u16string DateValueText(double x) {
   int month = 0;
   while (month < 11 && n >= starts[month + 1]) ++month;
   const std::int64_t day = n - starts[month] + 1;
-  if (y < -1900 || y > 8099 || n > 365 || day > 31) return u" ";
+  if (y < -1900 || y > 8099 || n > 365 || day > 31) return false;
+  parts.year = static_cast<std::int32_t>(year);
+  parts.month = month + 1;
+  parts.day = static_cast<std::int32_t>(day);
+  parts.hour = static_cast<std::int32_t>(secs / 3600);
+  parts.minute = static_cast<std::int32_t>(secs / 60 % 60);
+  parts.second = static_cast<std::int32_t>(secs % 60);
+  return true;
+}
 
+std::u16string DateValueText(double x) {
+  DateParts d;
+  if (!DateValueParts(x, d)) return u" ";
   TextBuffer<19> text;  // MM/DD/YYYY HH:MM:SS
-  const bool midnight = hour == 0 && minute == 0 && second == 0;
-  const bool epochDay = days == 0;  // 1899-12-30: the time alone
+  const bool midnight = d.hour == 0 && d.minute == 0 && d.second == 0;
+  const bool epochDay = d.year == 1899 && d.month == 12 && d.day == 30;  // day zero: the time alone
   if (midnight || !epochDay) {
-    text.PutTwoDigits(month + 1);
+    text.PutTwoDigits(d.month);
     text.Put(u'/');
-    text.PutTwoDigits(static_cast<int>(day));
+    text.PutTwoDigits(d.day);
     text.Put(u'/');
-    text.PutFourDigits(static_cast<int>(year));
+    text.PutFourDigits(d.year);
   }
   if (!midnight) {
     if (!text.Empty()) text.Put(u' ');
-    text.PutTwoDigits(hour);
+    text.PutTwoDigits(d.hour);
     text.Put(u':');
-    text.PutTwoDigits(minute);
+    text.PutTwoDigits(d.minute);
     text.Put(u':');
-    text.PutTwoDigits(second);
+    text.PutTwoDigits(d.second);
   }
   return text.Text();
 }
@@ -307,4 +315,78 @@ std::u16string MdbParent::CellText(std::int32_t column, Row* row, std::int32_t p
   // for it.
   if (!keepBytes) FreeBuffer(cell);
   return text;
+}
+
+TypedValue MdbParent::CellValue(std::int32_t column, const Row* row) {
+  TypedValue typed;
+  if (column < 0 || column >= ColumnCount()) return typed;
+  if (row == nullptr || static_cast<std::size_t>(column) >= row->size()) return typed;
+  const RowCell& cell = (*row)[static_cast<std::size_t>(column)];
+  const ColumnFields fields = ColumnAt(column);
+  const ColumnTypeInfo& type = TypeInfo(fields.type);
+  if (type.form == CellForm::YesNo) {
+    // The value is the null-mask bit, present in every row of both generations.
+    typed.kind = TypedValue::Kind::Integer;
+    typed.integer = cell.isNull == 0 ? -1 : 0;
+    return typed;
+  }
+  if (!cell.HasData() || cell.isNull != 0) return typed;
+  const auto integer = [&typed](std::int64_t v) {
+    typed.kind = TypedValue::Kind::Integer;
+    typed.integer = v;
+  };
+  const auto real = [&typed](double v) {
+    if (!std::isfinite(v)) return;
+    typed.kind = TypedValue::Kind::Real;
+    typed.real = v;
+  };
+  const auto scaled = [&typed](Magnitude magnitude, bool negative, std::int32_t scale) {
+    if (scale < 0 || scale >= static_cast<std::int32_t>(kDigitWidth)) return;
+    typed.kind = TypedValue::Kind::Scaled;
+    typed.magnitude = magnitude;
+    typed.negative = negative;
+    typed.scale = scale;
+  };
+  switch (type.form) {
+    case CellForm::Byte:
+      if (!cell.data.empty()) integer(cell.data[0]);
+      break;
+    case CellForm::Integer:
+      if (cell.length == 2) integer(i16le(cell.Bytes(2), 0));
+      break;
+    case CellForm::LongInteger:
+      if (cell.length == 4) integer(i32le(cell.Bytes(4), 0));
+      break;
+    case CellForm::Single:
+      if (cell.length == 4 && cell.data.size() >= 4) real(static_cast<double>(FloatAt(cell.Bytes(4))));
+      break;
+    case CellForm::Double:
+      if (cell.length == 8 && cell.data.size() >= 8) real(DoubleAt(cell.Bytes(8)));
+      break;
+    case CellForm::Currency:
+      if (cell.length == 8 && cell.data.size() >= 8) {
+        const std::uint64_t stored = u64le(cell.Bytes(8), 0);
+        const bool negative = (stored >> 63) != 0;
+        // The two's complement negated in unsigned arithmetic, which also holds
+        // the magnitude of the most negative value.
+        scaled(negative ? ~stored + 1 : stored, negative, 4);
+      }
+      break;
+    case CellForm::DateTime:
+      if (cell.length == 8 && cell.data.size() >= 8 && DateValueParts(DoubleAt(cell.Bytes(8)), typed.date)) {
+        typed.kind = TypedValue::Kind::Date;
+      }
+      break;
+    case CellForm::Numeric:
+      if (cell.length >= kNumericSize && static_cast<std::int64_t>(cell.data.size()) >= kNumericSize) {
+        const ByteView value = cell.Bytes(kNumericSize);
+        Magnitude magnitude = 0;
+        for (int word = 0; word < 4; ++word) magnitude = (magnitude << 32) | u32le(value, 1 + 4 * word);
+        scaled(magnitude, (value[0] & 0x80) != 0, fields.scale);
+      }
+      break;
+    default:
+      break;
+  }
+  return typed;
 }

@@ -7,6 +7,7 @@
 
 #include "reader/Bytes.h"
 #include "reader/RowCell.h"
+#include "reader/TypedValue.h"
 
 // "0x" followed by every byte as two uppercase hexadecimal digits.
 std::u16string BinaryText(ByteView bytes);
@@ -19,6 +20,8 @@ std::u16string GuidText(ByteView bytes);
 // "MM/DD/YYYY", "HH:MM:SS" (1899-12-30 itself) or "MM/DD/YYYY HH:MM:SS". A time
 // within half a second of midnight is the next day's midnight. Years 1 to 9999.
 std::u16string DateValueText(double days);
+// The date and time of day DateValueText shows; false where it gives " ".
+bool DateValueParts(double days, DateParts& parts);
 
 // An 8-byte currency value (a little-endian two's-complement count of
 // 1/10000 units) with its four decimals.

@@ -10,21 +10,21 @@ using S = ColumnStorage;
 // The newer generation's types; the older one knows the same but Numeric, and
 // holds text as one byte a character.
 constexpr ColumnTypeInfo kNewerTypes[] = {
-    {TypeCode(ColumnType::Boolean), "Boolean", true, 1, YesNo, S::Text, u"YesNO"},
-    {TypeCode(ColumnType::Byte), "Byte", true, 1, Byte, S::Text, u"Byte"},
-    {TypeCode(ColumnType::Integer), "Integer", true, 2, Integer, S::Text, u"Integer"},
-    {TypeCode(ColumnType::LongInteger), "Long Integer", true, 4, LongInteger, S::Text, u"Long"},
-    {TypeCode(ColumnType::Currency), "Currency", true, 8, Currency, S::Text, u"Currency"},
-    {TypeCode(ColumnType::Single), "Single", true, 4, Single, S::Text, u"float"},
-    {TypeCode(ColumnType::Double), "Double", true, 8, Double, S::Text, u"double"},
-    {TypeCode(ColumnType::DateTime), "DateTime", true, 8, DateTime, S::Text, u"date"},
+    {TypeCode(ColumnType::Boolean), "Boolean", true, 1, YesNo, S::Value, u"YesNO"},
+    {TypeCode(ColumnType::Byte), "Byte", true, 1, Byte, S::Value, u"Byte"},
+    {TypeCode(ColumnType::Integer), "Integer", true, 2, Integer, S::Value, u"Integer"},
+    {TypeCode(ColumnType::LongInteger), "Long Integer", true, 4, LongInteger, S::Value, u"Long"},
+    {TypeCode(ColumnType::Currency), "Currency", true, 8, Currency, S::Value, u"Currency"},
+    {TypeCode(ColumnType::Single), "Single", true, 4, Single, S::Value, u"float"},
+    {TypeCode(ColumnType::Double), "Double", true, 8, Double, S::Value, u"double"},
+    {TypeCode(ColumnType::DateTime), "DateTime", true, 8, DateTime, S::Value, u"date"},
     {TypeCode(ColumnType::Binary), "Binary", false, 255, Binary, S::Text, u"binary"},
     {TypeCode(ColumnType::Text), "Text", false, 510, Text, S::Text, u"text"},
     {TypeCode(ColumnType::OleObject), "OLE", false, 0, OleObject, S::OleBytes, u"OleObject"},
     {TypeCode(ColumnType::Memo), "Memo/Hyperlink", false, 0, Memo, S::Text, u"Memo"},
     {TypeCode(ColumnType::Guid), "Replication ID", true, static_cast<std::uint16_t>(kGuidSize), Guid, S::Guid, u"text"},
     // Numeric values are kept with every digit.
-    {TypeCode(ColumnType::Numeric), "Numeric", true, static_cast<std::uint16_t>(kNumericSize), Numeric, S::Text,
+    {TypeCode(ColumnType::Numeric), "Numeric", true, static_cast<std::uint16_t>(kNumericSize), Numeric, S::Value,
      u"Decimal"},
     {TypeCode(ColumnType::Attachment), "Attachment", false, 0, Attachment, S::None, u"text"},
 };

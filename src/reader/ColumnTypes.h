@@ -38,6 +38,7 @@ enum class CellForm : std::uint8_t {
 // How a column's values reach the repaired database.
 enum class ColumnStorage : std::uint8_t {
   Text,      // the value's text in Writer mode, converted by the engine
+  Value,     // a fixed-size number or date, typed (MdbParent::CellValue)
   OleBytes,  // an OLE object: the whole long value, as bytes
   Guid,      // a GUID: its text, from the stored 16 bytes
   RawBytes,  // a column of a type the reader has no text for: the stored bytes

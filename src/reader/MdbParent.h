@@ -32,6 +32,7 @@
 #include "reader/ReaderTypes.h"
 #include "reader/RowCell.h"
 #include "reader/TableDef.h"
+#include "reader/TypedValue.h"
 
 // Table-definition pages found by the page census, in ascending order. Owned by
 // the caller; it stays valid after the reader is gone.
@@ -70,6 +71,10 @@ class MdbParent {
   virtual std::u16string CleanObjectName(const std::u16string& name);
   virtual bool OpenSourceFile(const std::u16string& path);
   virtual std::u16string CellText(std::int32_t column, Row* row, std::int32_t page, CellTextMode mode);
+  // The value of a cell of a type stored typed (ColumnStorage::Value): the
+  // value CellText writes in Writer mode, as a number or a date; Kind::None
+  // where that text is blank. The cell's bytes stay in the cell.
+  virtual TypedValue CellValue(std::int32_t column, const Row* row);
   virtual TableDefPageList ScanPages();
   virtual bool LoadTableDef(std::int32_t page);
   virtual std::int32_t NextDataPage(std::int32_t tableDefPage, std::int32_t ordinal, std::int32_t afterPage);

@@ -1,7 +1,8 @@
 // Copying one table's rows: each row of the table's data pages, decoded through
-// the row cursor, becomes one record; each value goes to its field as the text
-// the reader gives in Writer mode, or as bytes (OLE objects, columns of a type
-// the reader has no text for).
+// the row cursor, becomes one record; each value goes to its field typed (the
+// numbers and dates of fixed-size columns), as the text the reader gives in
+// Writer mode, or as bytes (OLE objects, columns of a type the reader has no
+// text for).
 
 #include <algorithm>
 #include <functional>
@@ -67,6 +68,38 @@ std::span<const std::uint8_t> ValueBytes(const RowCell& cell, std::int32_t start
   return std::span<const std::uint8_t>(cell.data.data() + from, end - from);
 }
 
+// A typed cell value in the engine's form.
+DaoTypedValue EngineValue(const TypedValue& typed) {
+  DaoTypedValue value;
+  switch (typed.kind) {
+    case TypedValue::Kind::None:
+    case TypedValue::Kind::Integer:
+      value.kind = DaoTypedValue::Kind::Integer;
+      value.integer = typed.integer;
+      break;
+    case TypedValue::Kind::Real:
+      value.kind = DaoTypedValue::Kind::Real;
+      value.real = typed.real;
+      break;
+    case TypedValue::Kind::Scaled:
+      value.kind = DaoTypedValue::Kind::Scaled;
+      value.negative = typed.negative;
+      value.magnitude = typed.magnitude;
+      value.scale = typed.scale;
+      break;
+    case TypedValue::Kind::Date:
+      value.kind = DaoTypedValue::Kind::Date;
+      value.year = typed.date.year;
+      value.month = typed.date.month;
+      value.day = typed.date.day;
+      value.hour = typed.date.hour;
+      value.minute = typed.date.minute;
+      value.second = typed.date.second;
+      break;
+  }
+  return value;
+}
+
 // What became of one field's value in a row: left out (no value, or none the
 // engine can take), or handed to the engine, which may have refused it.
 struct StoredValue {
@@ -116,6 +149,19 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
         stored.skipped = true;
       } else if (const auto bytes = ValueBytes(cell, cell.pageOffset); !bytes.empty()) {
         stored.error = Attempt([&] { recordset.SetFieldValue(field.name, bytes); });
+      }
+      break;
+    }
+    case FieldStorage::Value: {
+      // Numbers and dates go to the engine as they are, not through their text.
+      const TypedValue typed = reader.CellValue(field.position, &row);
+      const bool noValue = typed.kind == TypedValue::Kind::None ||
+                           (field.type == TypeCode(ColumnType::Boolean) && typed.integer == 0);
+      if (noValue) {
+        stored.skipped = true;
+      } else {
+        const DaoTypedValue value = EngineValue(typed);
+        stored.error = Attempt([&] { recordset.SetFieldValue(field.name, value); });
       }
       break;
     }

@@ -441,6 +441,15 @@ TEST_F(MainFrameTest, DeletedRowsStandApartAndTheirMarkColumnHasAHeadingOfItsWid
   EXPECT_TRUE(model->index(1, 0).data(Qt::FontRole).value<QFont>().italic());
   EXPECT_TRUE(model->index(1, 0).data(Qt::ForegroundRole).isValid());
   EXPECT_FALSE(model->index(0, 0).data(Qt::ForegroundRole).isValid());
+
+  // A row appended whole carries its mark with it.
+  grid.AppendRow(std::vector<std::u16string>{u"3", u"Deleted Record"}, true);
+  grid.AppendRow(std::vector<std::u16string>{u"4"}, false);
+  EXPECT_EQ(grid.CellText(2, 1), u"Deleted Record");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(model->index(2, 0).data(Qt::FontRole).value<QFont>().italic());
+  EXPECT_FALSE(model->index(3, 0).data(Qt::FontRole).value<QFont>().italic());
+  EXPECT_EQ(model->index(3, 0).data().toString(), QStringLiteral("4"));
 }
 
 TEST_F(MainFrameTest, EscAsksToStopWhileWorkRunsAndDoesNothingOtherwise) {

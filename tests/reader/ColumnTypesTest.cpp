@@ -24,6 +24,8 @@ TEST(ColumnTypes, EveryEntryKeepsItsValuesTheWayItsTextIsMade) {
       EXPECT_EQ(type.storage == ColumnStorage::OleBytes, type.form == CellForm::OleObject);
       EXPECT_EQ(type.storage == ColumnStorage::RawBytes, type.form == CellForm::StoredBytes);
       EXPECT_EQ(type.storage == ColumnStorage::Guid, type.form == CellForm::Guid);
+      // Every other value of the fixed area reaches the engine typed.
+      EXPECT_EQ(type.storage == ColumnStorage::Value, type.fixed && type.form != CellForm::Guid);
       // A value in the fixed area has a size; a type kept as bytes gets a column
       // that holds any bytes.
       if (type.fixed) {

@@ -91,6 +91,10 @@ void CDaoRecordset::SetFieldValue(std::u16string_view field, std::span<const std
   Impl().SetBytes(field, bytes);
 }
 
+void CDaoRecordset::SetFieldValue(std::u16string_view field, const DaoTypedValue& value) {
+  Impl().SetTyped(field, value);
+}
+
 void CDaoRecordset::MarkDeleted() { Impl().MarkDeleted(); }
 
 void CDaoRecordset::Update() { Impl().Update(); }

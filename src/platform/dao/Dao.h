@@ -164,6 +164,19 @@
 // Bytes (SetFieldValue with bytes) are stored as they are in binary and
 // OleObject fields and refused with 3421 by every other type.
 //
+// A typed value (SetFieldValue with a DaoTypedValue) is stored as its text
+// would be, with the same refusals:
+//
+//   Integer   YesNO, Byte, Integer, Long (range-checked); float, double;
+//             Currency and Decimal as a decimal without decimals
+//   Real      float (rounded once to the nearest single), double; not a finite
+//             number is refused with 3421
+//   Scaled    Currency (decimals beyond the fourth must be zero) and Decimal
+//             (its decimals as given): the exact decimal's text as above
+//   Date      date: a valid date of years 1 .. 9999 and a time of day
+//
+// Every other pairing is refused with 3421.
+//
 // ---------------------------------------------------------------------------
 // Rows
 //
@@ -389,6 +402,24 @@ class CDaoDatabase {
   std::shared_ptr<daoimpl::Database> m_impl;
 };
 
+// A fixed-size value handed to a field as it is, without a text between
+// (CDaoRecordset::SetFieldValue); converted as the same value's text would be.
+struct DaoTypedValue {
+  enum class Kind : std::uint8_t {
+    Integer,  // `integer`
+    Real,     // `real`
+    Scaled,   // an exact decimal: `magnitude` × 10^-`scale`, `negative`
+    Date,     // `year` .. `second`
+  };
+  Kind kind = Kind::Integer;
+  std::int64_t integer = 0;
+  double real = 0;
+  bool negative = false;
+  unsigned __int128 magnitude = 0;
+  std::int32_t scale = 0;
+  std::int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
 class CDaoRecordset {
  public:
   explicit CDaoRecordset(CDaoDatabase* database);
@@ -403,6 +434,7 @@ class CDaoRecordset {
   void AddNew();
   void SetFieldValue(std::u16string_view field, std::u16string_view text);
   void SetFieldValue(std::u16string_view field, std::span<const std::uint8_t> bytes);
+  void SetFieldValue(std::u16string_view field, const DaoTypedValue& value);
   // Marks the pending record as a row that was marked deleted in the damaged
   // file: Update lists it in MSysDeletedRows. AddNew clears the mark.
   void MarkDeleted();

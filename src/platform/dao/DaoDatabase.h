@@ -174,6 +174,7 @@ class Recordset {
   void AddNew();
   void SetText(std::u16string_view field, std::u16string_view text);
   void SetBytes(std::u16string_view field, std::span<const std::uint8_t> bytes);
+  void SetTyped(std::u16string_view field, const DaoTypedValue& value);
   void MarkDeleted() { m_deleted = true; }
   void Update();
   // How many stored records hold the field's number as its exact text.

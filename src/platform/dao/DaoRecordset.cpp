@@ -64,6 +64,11 @@ void Recordset::SetBytes(std::u16string_view field, std::span<const std::uint8_t
   ConvertBytes(m_table->columns[column].type, bytes, m_pending[column]);
 }
 
+void Recordset::SetTyped(std::u16string_view field, const DaoTypedValue& value) {
+  const int column = Field(field);
+  ConvertTyped(m_table->columns[column].type, value, m_pending[column]);
+}
+
 void Recordset::Bind() {
   sqlite3_stmt* stmt = m_insert.get();
   for (std::size_t i = 0; i < m_pending.size(); ++i) {

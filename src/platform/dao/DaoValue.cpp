@@ -119,19 +119,16 @@ DecimalText SplitDecimal(std::u16string_view text) {
 // value that is not zero, `decimals` digits after the point) as a REAL when the
 // double nearest to it reads back as that same text with that many decimals;
 // otherwise as the text itself, so that no digit is lost.
-void StoreExactNumber(const std::u16string& text, std::size_t decimals, FieldValue& out) {
-  char ascii[64];
-  if (text.size() < sizeof ascii && decimals <= 30) {
-    for (std::size_t i = 0; i < text.size(); ++i) ascii[i] = static_cast<char>(text[i]);
+void StoreExactNumber(std::string_view ascii, std::size_t decimals, FieldValue& out) {
+  if (ascii.size() < 64 && decimals <= 30) {
     double value = 0;
-    const auto [end, ec] = std::from_chars(ascii, ascii + text.size(), value, std::chars_format::fixed);
-    if (ec == std::errc() && end == ascii + text.size() && std::isfinite(value)) {
+    const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value, std::chars_format::fixed);
+    if (ec == std::errc() && end == ascii.data() + ascii.size() && std::isfinite(value)) {
       if (value == 0) value = 0.0;  // no negative zero
       std::array<char, 400> back{};
       const auto written = std::to_chars(back.data(), back.data() + back.size(), value, std::chars_format::fixed,
                                          static_cast<int>(decimals));
-      if (written.ec == std::errc() && std::string_view(back.data(), written.ptr) ==
-                                           std::string_view(ascii, text.size())) {
+      if (written.ec == std::errc() && std::string_view(back.data(), written.ptr) == ascii) {
         out.kind = FieldValue::Kind::Real;
         out.real = value;
         return;
@@ -139,7 +136,13 @@ void StoreExactNumber(const std::u16string& text, std::size_t decimals, FieldVal
     }
   }
   out.kind = FieldValue::Kind::Text;
-  out.text = text;
+  out.text.assign(ascii.begin(), ascii.end());
+}
+
+void StoreExactNumber(const std::u16string& text, std::size_t decimals, FieldValue& out) {
+  std::string ascii(text.size(), ' ');
+  for (std::size_t i = 0; i < text.size(); ++i) ascii[i] = static_cast<char>(text[i]);
+  StoreExactNumber(std::string_view(ascii), decimals, out);
 }
 
 // [+|-]digits[.digits], at most four decimals that are not zero; its exact
@@ -252,19 +255,8 @@ bool ParseTime(std::u16string_view s, int& hour, int& minute, int& second) {
   return hour <= 23 && minute <= 59 && second <= 59;
 }
 
-void ConvertDate(std::u16string_view text, FieldValue& out) {
-  const std::u16string_view s = Trim(text);
-  int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
-  const std::size_t blank = s.find(u' ');
-  bool ok = false;
-  if (blank != std::u16string_view::npos) {
-    ok = ParseDate(s.substr(0, blank), year, month, day) && ParseTime(s.substr(blank + 1), hour, minute, second);
-  } else if (s.size() == 8 && s[2] == u':') {
-    ok = ParseTime(s, hour, minute, second);
-  } else {
-    ok = ParseDate(s, year, month, day);
-  }
-  if (!ok) ConversionError();
+// A valid date and time of day as "YYYY-MM-DD HH:MM:SS" text.
+void StoreDate(int year, int month, int day, int hour, int minute, int second, FieldValue& out) {
   // YYYY-MM-DD HH:MM:SS
   char16_t text19[] = u"0000-00-00 00:00:00";
   auto put = [&](std::size_t end, int value, int width) {
@@ -278,6 +270,22 @@ void ConvertDate(std::u16string_view text, FieldValue& out) {
   put(18, second, 2);
   out.kind = FieldValue::Kind::Text;
   out.text.assign(text19, 19);
+}
+
+void ConvertDate(std::u16string_view text, FieldValue& out) {
+  const std::u16string_view s = Trim(text);
+  int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
+  const std::size_t blank = s.find(u' ');
+  bool ok = false;
+  if (blank != std::u16string_view::npos) {
+    ok = ParseDate(s.substr(0, blank), year, month, day) && ParseTime(s.substr(blank + 1), hour, minute, second);
+  } else if (s.size() == 8 && s[2] == u':') {
+    ok = ParseTime(s, hour, minute, second);
+  } else {
+    ok = ParseDate(s, year, month, day);
+  }
+  if (!ok) ConversionError();
+  StoreDate(year, month, day, hour, minute, second, out);
 }
 
 int HexDigit(char16_t c) {
@@ -301,7 +309,141 @@ void ConvertHex(std::u16string_view text, FieldValue& out) {
   }
 }
 
+using Magnitude = unsigned __int128;
+
+// [-]digits[.digits]: the magnitude with `scale` decimals, the whole part
+// without leading zeros ("0" when it has none), "-" only before a value that is
+// not zero. `buffer` holds 2 + 39 + scale characters.
+std::string_view ScaledText(bool negative, Magnitude magnitude, std::int32_t scale, char* buffer, std::size_t size) {
+  std::size_t start = size;
+  const bool minus = negative && magnitude != 0;
+  for (std::int32_t i = 0; i < scale; ++i, magnitude /= 10) buffer[--start] = static_cast<char>('0' + magnitude % 10);
+  if (scale > 0) buffer[--start] = '.';
+  do {
+    buffer[--start] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (minus) buffer[--start] = '-';
+  return std::string_view(buffer + start, size - start);
+}
+
+Magnitude PowerOfTen(std::int32_t n) {
+  Magnitude p = 1;
+  for (std::int32_t i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+
+// The exact decimal as a Currency field stores it: four decimals, the value in
+// the type's range.
+void ScaledCurrency(bool negative, Magnitude magnitude, std::int32_t scale, FieldValue& out) {
+  constexpr Magnitude kMaxPositive = 9223372036854775807ull;
+  if (scale > 4) {
+    const Magnitude dropped = PowerOfTen(scale - 4);
+    if (magnitude % dropped != 0) ConversionError();
+    magnitude /= dropped;
+  } else if (scale < 4) {
+    if (magnitude > (kMaxPositive + 1) / PowerOfTen(4 - scale)) Overflow();
+    magnitude *= PowerOfTen(4 - scale);
+  }
+  if (magnitude > kMaxPositive + (negative ? 1 : 0)) Overflow();
+  char buffer[32];
+  StoreExactNumber(ScaledText(negative, magnitude, 4, buffer, sizeof buffer), 4, out);
+}
+
+// The exact decimal as a Decimal field stores it: an INTEGER without decimals
+// where 64 bits hold it, else a REAL where a double holds it exactly, else its
+// exact text.
+void ScaledDecimal(bool negative, Magnitude magnitude, std::int32_t scale, FieldValue& out) {
+  constexpr Magnitude kEighteenDigits = 999999999999999999ull;
+  if (scale == 0 && magnitude <= kEighteenDigits) {
+    const auto v = static_cast<std::int64_t>(magnitude);
+    SetInteger(out, negative ? -v : v);
+    return;
+  }
+  char buffer[128];
+  StoreExactNumber(ScaledText(negative, magnitude, scale, buffer, sizeof buffer), static_cast<std::size_t>(scale),
+                   out);
+}
+
+void TypedDate(const DaoTypedValue& v, FieldValue& out) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (v.year < 1 || v.year > 9999 || v.month < 1 || v.month > 12 || v.day < 1) ConversionError();
+  const bool leap = (v.year % 4 == 0 && v.year % 100 != 0) || v.year % 400 == 0;
+  if (v.day > kDays[v.month - 1] + (v.month == 2 && leap ? 1 : 0)) ConversionError();
+  if (v.hour < 0 || v.hour > 23 || v.minute < 0 || v.minute > 59 || v.second < 0 || v.second > 59) {
+    ConversionError();
+  }
+  StoreDate(v.year, v.month, v.day, v.hour, v.minute, v.second, out);
+}
+
+void TypedInteger(FieldType type, std::int64_t v, FieldValue& out) {
+  switch (type) {
+    case FieldType::YesNo:
+      return SetInteger(out, v != 0 ? -1 : 0);
+    case FieldType::Byte:
+      if (v < 0 || v > 255) Overflow();
+      return SetInteger(out, v);
+    case FieldType::Integer:
+      if (v < -32768 || v > 32767) Overflow();
+      return SetInteger(out, v);
+    case FieldType::Long:
+      if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) Overflow();
+      return SetInteger(out, v);
+    case FieldType::Single:
+      out.kind = FieldValue::Kind::Real;
+      out.real = static_cast<double>(static_cast<float>(v));
+      return;
+    case FieldType::Double:
+      out.kind = FieldValue::Kind::Real;
+      out.real = static_cast<double>(v);
+      return;
+    case FieldType::Currency:
+    case FieldType::Decimal: {
+      // The magnitude of the most negative value too, in unsigned arithmetic.
+      const std::uint64_t magnitude = v < 0 ? ~static_cast<std::uint64_t>(v) + 1 : static_cast<std::uint64_t>(v);
+      return type == FieldType::Currency ? ScaledCurrency(v < 0, magnitude, 0, out)
+                                         : ScaledDecimal(v < 0, magnitude, 0, out);
+    }
+    default:
+      ConversionError();
+  }
+}
+
+void TypedReal(FieldType type, double v, FieldValue& out) {
+  if (!std::isfinite(v)) ConversionError();
+  if (type == FieldType::Single) {
+    if (std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) Overflow();
+    out.kind = FieldValue::Kind::Real;
+    out.real = static_cast<double>(static_cast<float>(v));
+  } else if (type == FieldType::Double) {
+    out.kind = FieldValue::Kind::Real;
+    out.real = v;
+  } else {
+    ConversionError();
+  }
+}
+
 }  // namespace
+
+void ConvertTyped(FieldType type, const DaoTypedValue& value, FieldValue& out) {
+  switch (value.kind) {
+    case DaoTypedValue::Kind::Integer:
+      return TypedInteger(type, value.integer, out);
+    case DaoTypedValue::Kind::Real:
+      return TypedReal(type, value.real, out);
+    case DaoTypedValue::Kind::Scaled:
+      // A scale the text form cannot have (more decimals than the widest
+      // magnitude has digits) is refused like a text of another form.
+      if (value.scale < 0 || value.scale > 39) ConversionError();
+      if (type == FieldType::Currency) return ScaledCurrency(value.negative, value.magnitude, value.scale, out);
+      if (type == FieldType::Decimal) return ScaledDecimal(value.negative, value.magnitude, value.scale, out);
+      ConversionError();
+    case DaoTypedValue::Kind::Date:
+      if (type != FieldType::Date) ConversionError();
+      return TypedDate(value, out);
+  }
+  ConversionError();
+}
 
 bool NeedsByteOrderGuard(std::u16string_view text) {
   return !text.empty() && (text.front() == kByteOrderMark || text.front() == 0xFFFE);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+struct DaoTypedValue;
+
 namespace daoimpl {
 
 enum class FieldType : std::uint8_t {
@@ -43,6 +45,8 @@ struct FieldValue {
 // Converts text to the value of a field of this type. Throws CDaoException
 // 3421 (not of the type's form) or 3349 (out of range); out is unchanged then.
 void ConvertText(FieldType type, std::u16string_view text, FieldValue& out);
+// A typed value, stored as its text would be (the forms are listed in Dao.h).
+void ConvertTyped(FieldType type, const DaoTypedValue& value, FieldValue& out);
 // Bytes for a binary or OLE field (3421 for every other type).
 void ConvertBytes(FieldType type, std::span<const std::uint8_t> bytes, FieldValue& out);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 namespace ui {
@@ -28,6 +29,16 @@ class RecordGrid {
   virtual int InsertRow(int index, const std::u16string& text) = 0;
   // Sets a cell; nothing happens when the row or the column does not exist.
   virtual void SetCell(int row, int column, const std::u16string& text) = 0;
+  // Appends a row at the end whose cells, from column 0 on, hold cells (those past the last
+  // column are left out), drawn as a deleted one when marked; gives the new row's index. One
+  // call a row, where InsertRow, SetCell and MarkRowDeleted would take one a cell.
+  virtual int AppendRow(std::span<const std::u16string> cells, bool marked) {
+    const int row = InsertRow(RowCount(), cells.empty() ? std::u16string() : cells[0]);
+    const int columns = ColumnCount();
+    for (int c = 1; c < static_cast<int>(cells.size()) && c < columns; ++c) SetCell(row, c, cells[c]);
+    if (marked) MarkRowDeleted(row);
+    return row;
+  }
   // A cell's text; empty when the row or the column does not exist.
   virtual std::u16string CellText(int row, int column) const = 0;
   virtual int RowCount() const = 0;

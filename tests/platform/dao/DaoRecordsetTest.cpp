@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <limits>
 
 #include "DaoTestSupport.h"
 
@@ -249,6 +250,154 @@ TEST_F(DaoRows, NumbersPrintedWithEnoughDigitsComeBackExactly) {
     SCOPED_TRACE(n);
     const std::string field(c.field, c.field + std::char_traits<char16_t>::length(c.field));
     ExpectCell(file.Value("SELECT " + field + " FROM V WHERE n = " + std::to_string(n++)), Real(c.value));
+  }
+}
+
+DaoTypedValue TypedInteger(std::int64_t v) {
+  DaoTypedValue t;
+  t.integer = v;
+  return t;
+}
+DaoTypedValue TypedReal(double v) {
+  DaoTypedValue t;
+  t.kind = DaoTypedValue::Kind::Real;
+  t.real = v;
+  return t;
+}
+DaoTypedValue TypedScaled(bool negative, unsigned __int128 magnitude, std::int32_t scale) {
+  DaoTypedValue t;
+  t.kind = DaoTypedValue::Kind::Scaled;
+  t.negative = negative;
+  t.magnitude = magnitude;
+  t.scale = scale;
+  return t;
+}
+DaoTypedValue TypedDate(int year, int month, int day, int hour, int minute, int second) {
+  DaoTypedValue t;
+  t.kind = DaoTypedValue::Kind::Date;
+  t.year = year;
+  t.month = month;
+  t.day = day;
+  t.hour = hour;
+  t.minute = minute;
+  t.second = second;
+  return t;
+}
+
+// Each case is two rows: the typed value, and the text the reader writes for
+// the same value. Both store the same cell (type and value) or are refused with
+// the same error; the typed forms without a text of the same value give their
+// own error.
+TEST_F(DaoRows, ATypedValueIsStoredAsItsTextIs) {
+  struct Case {
+    const char16_t* field;
+    DaoTypedValue typed;
+    const char16_t* text;  // nullptr: refused with `error`
+    long error = 0;
+  };
+  const unsigned __int128 max128 = ~static_cast<unsigned __int128>(0) >> 1;
+  const unsigned __int128 top63 = static_cast<unsigned __int128>(1) << 63;
+  const Case cases[] = {
+      {u"f_YesNO", TypedInteger(-1), u"-1"},
+      {u"f_YesNO", TypedInteger(0), u"0"},
+      {u"f_YesNO", TypedInteger(7), u"7"},
+      {u"f_Byte", TypedInteger(255), u"255"},
+      {u"f_Byte", TypedInteger(256), u"256"},
+      {u"f_Byte", TypedInteger(-1), u"-1"},
+      {u"f_Integer", TypedInteger(-32768), u"-32768"},
+      {u"f_Integer", TypedInteger(32768), u"32768"},
+      {u"f_Long", TypedInteger(-2147483648LL), u"-2147483648"},
+      {u"f_Long", TypedInteger(2147483647), u"2147483647"},
+      {u"f_Long", TypedInteger(2147483648LL), u"2147483648"},
+      {u"f_Long", TypedScaled(false, 15, 1), u"1.5"},
+      {u"f_Long", TypedDate(2021, 3, 7, 0, 0, 0), nullptr, DaoErrorConversion},
+      // Currency: a REAL where %.4f of the double reads back as the same digits,
+      // else the exact text.
+      {u"f_Currency", TypedScaled(true, 15000, 4), u"-1.5000"},
+      {u"f_Currency", TypedScaled(true, 0, 4), u"-0.0000"},
+      {u"f_Currency", TypedScaled(false, 1, 4), u"0.0001"},
+      {u"f_Currency", TypedScaled(false, 1234567890123456ULL, 4), u"123456789012.3456"},
+      {u"f_Currency", TypedScaled(false, 123456789012345678ULL, 4), u"12345678901234.5678"},
+      {u"f_Currency", TypedScaled(false, top63 - 1, 4), u"922337203685477.5807"},
+      {u"f_Currency", TypedScaled(true, top63, 4), u"-922337203685477.5808"},
+      {u"f_Currency", TypedScaled(false, top63, 4), u"922337203685477.5808"},
+      {u"f_Currency", TypedScaled(true, top63 + 1, 4), u"-922337203685477.5809"},
+      {u"f_Currency", TypedScaled(false, 150000, 5), u"1.50000"},
+      {u"f_Currency", TypedScaled(false, 100001, 5), u"1.00001"},
+      {u"f_Currency", TypedScaled(false, 12, 0), u"12"},
+      {u"f_Currency", TypedScaled(false, 1000000000000000ULL, 0), u"1000000000000000"},
+      {u"f_Currency", TypedInteger(-12), u"-12"},
+      {u"f_Currency", TypedReal(1.5), nullptr, DaoErrorConversion},
+      // Decimal: an INTEGER without decimals where 64 bits hold it, a REAL under
+      // the same read-back check, else the exact text.
+      {u"f_Decimal", TypedScaled(false, 150, 2), u"1.50"},
+      {u"f_Decimal", TypedScaled(true, 0, 3), u"-0.000"},
+      {u"f_Decimal", TypedScaled(true, 1, 3), u"-0.001"},
+      {u"f_Decimal", TypedScaled(true, 999999999999999999ULL, 0), u"-999999999999999999"},
+      {u"f_Decimal", TypedScaled(false, 1000000000000000000ULL, 0), u"1000000000000000000"},
+      {u"f_Decimal", TypedScaled(true, max128, 0), u"-170141183460469231731687303715884105727"},
+      {u"f_Decimal", TypedScaled(false, max128, 38), u"1.70141183460469231731687303715884105727"},
+      {u"f_Decimal", TypedScaled(false, 1234567890123456789ULL, 19), u"0.1234567890123456789"},
+      {u"f_Decimal", TypedScaled(false, 0, 0), u"0"},
+      {u"f_Decimal", TypedScaled(false, 1, 40), nullptr, DaoErrorConversion},
+      {u"f_Decimal", TypedInteger(-5), u"-5"},
+      // Single and double: the value itself, a single rounded once.
+      {u"f_float", TypedReal(1.5), u"1.5"},
+      {u"f_float", TypedReal(static_cast<double>(0.1f)), u"0.1"},
+      {u"f_float", TypedReal(0.1), u"0.1"},
+      {u"f_float", TypedReal(static_cast<double>(FLT_MAX)), u"3.4028235e38"},
+      {u"f_float", TypedReal(3.5e38), u"3.5e38"},
+      {u"f_float", TypedReal(1.0e-45), u"1e-45"},
+      {u"f_float", TypedInteger(16777217), u"16777217"},
+      {u"f_float", TypedReal(std::numeric_limits<double>::quiet_NaN()), u"nan"},
+      {u"f_double", TypedReal(DBL_MAX), u"1.7976931348623157e308"},
+      {u"f_double", TypedReal(-0.1), u"-0.1"},
+      {u"f_double", TypedReal(5e-324), u"5e-324"},
+      {u"f_double", TypedReal(-std::numeric_limits<double>::infinity()), u"-inf"},
+      {u"f_double", TypedInteger(-3), u"-3"},
+      // Dates: "YYYY-MM-DD HH:MM:SS" text.
+      {u"f_date", TypedDate(2021, 3, 7, 0, 0, 0), u"03/07/2021"},
+      {u"f_date", TypedDate(1899, 12, 30, 12, 0, 0), u"12:00:00"},
+      {u"f_date", TypedDate(1899, 12, 29, 6, 0, 0), u"12/29/1899 06:00:00"},
+      {u"f_date", TypedDate(1, 1, 1, 0, 0, 0), u"01/01/0001"},
+      {u"f_date", TypedDate(9999, 12, 31, 23, 59, 59), u"12/31/9999 23:59:59"},
+      {u"f_date", TypedDate(2000, 2, 29, 0, 0, 0), u"02/29/2000"},
+      {u"f_date", TypedDate(1900, 2, 29, 0, 0, 0), u"02/29/1900"},
+      {u"f_date", TypedDate(2020, 4, 31, 0, 0, 0), u"04/31/2020"},
+      {u"f_date", TypedDate(2020, 1, 1, 24, 0, 0), u"01/01/2020 24:00:00"},
+      {u"f_date", TypedDate(10000, 1, 1, 0, 0, 0), u"01/01/10000"},
+      {u"f_date", TypedDate(0, 1, 1, 0, 0, 0), u"01/01/0"},
+      {u"f_date", TypedReal(44262.0), nullptr, DaoErrorConversion},
+      {u"f_text", TypedInteger(1), nullptr, DaoErrorConversion},
+      {u"f_binary", TypedInteger(1), nullptr, DaoErrorConversion},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    m_rs.AddNew();
+    m_rs.SetFieldValue(u"n", U16(std::to_string(n++)));
+    const long typedError = ErrorOf([&] { m_rs.SetFieldValue(c.field, c.typed); });
+    m_rs.Update();
+    m_rs.AddNew();
+    m_rs.SetFieldValue(u"n", U16(std::to_string(n++)));
+    if (c.text != nullptr) {
+      EXPECT_EQ(typedError, ErrorOf([&] { m_rs.SetFieldValue(c.field, std::u16string_view(c.text)); }));
+    } else {
+      EXPECT_EQ(typedError, c.error);
+    }
+    m_rs.Update();
+  }
+  m_rs.Close();
+
+  auto& file = File();
+  n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string field(c.field, c.field + std::char_traits<char16_t>::length(c.field));
+    const std::string select = "SELECT \"" + field + "\" FROM V WHERE n = ";
+    const Cell typed = file.Value(select + std::to_string(n++));
+    const Cell text = file.Value(select + std::to_string(n++));
+    ExpectCell(typed, text);
   }
 }
 

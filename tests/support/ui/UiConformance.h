@@ -437,6 +437,56 @@ TEST_P(UiConformance, GridRowsInsertAtTheirIndexClampedToTheEnd) {
   EXPECT_TRUE(Grid().IsShown());
 }
 
+TEST_P(UiConformance, GridAppendsWholeRowsAsCellByCellCallsWould) {
+  Grid().InsertColumn(0, u"Id", 200);
+  Grid().InsertColumn(1, u"Name", 200);
+  Grid().InsertColumn(2, u"Notes", 200);
+  ASSERT_EQ(Grid().ColumnCount(), 4);  // and the view's own
+  // Texts of one byte a unit, of two, empty, and bounded long ones that fill several blocks.
+  const std::u16string wide = u"\u00c4rger \u20ac 5 \U0001F600";
+  const std::u16string latin = u"Caf\u00e9 cr\u00e8me";
+  const std::u16string longText = std::u16string(4000, u'x') + u" \u2026";
+  EXPECT_EQ(Grid().InsertRow(0, u"first"), 0);
+  constexpr int kAppended = 700;
+  for (int r = 1; r <= kAppended; ++r) {
+    const std::vector<std::u16string> cells = {std::u16string(1, static_cast<char16_t>(u'0' + r % 10)),
+                                               r % 2 != 0 ? wide : latin, r % 3 == 0 ? longText : std::u16string(),
+                                               u"Deleted Record", u"beyond the columns"};
+    EXPECT_EQ(Grid().AppendRow(cells, r % 5 == 0), r);
+  }
+  ASSERT_EQ(Grid().RowCount(), kAppended + 1);
+  EXPECT_EQ(Grid().CellText(0, 0), u"first");
+  EXPECT_EQ(Grid().CellText(0, 1), u"");
+  EXPECT_EQ(Grid().CellText(1, 1), wide);
+  EXPECT_EQ(Grid().CellText(2, 1), latin);
+  EXPECT_EQ(Grid().CellText(3, 2), longText);
+  EXPECT_EQ(Grid().CellText(4, 2), u"");
+  EXPECT_EQ(Grid().CellText(kAppended, 0), std::u16string(1, static_cast<char16_t>(u'0' + kAppended % 10)));
+  EXPECT_EQ(Grid().CellText(kAppended, 3), u"Deleted Record");
+  EXPECT_EQ(Grid().CellText(kAppended, 4), u"");
+
+  // Appended rows change, move and go as any other.
+  Grid().SetCell(3, 1, u"changed");
+  EXPECT_EQ(Grid().CellText(3, 1), u"changed");
+  EXPECT_EQ(Grid().CellText(3, 2), longText);
+  EXPECT_EQ(Grid().InsertRow(1, u"between"), 1);
+  EXPECT_EQ(Grid().CellText(2, 1), wide);
+  EXPECT_TRUE(Grid().DeleteRow(2));
+  EXPECT_EQ(Grid().CellText(2, 1), latin);
+  Grid().InsertColumn(1, u"new", 50);
+  EXPECT_EQ(Grid().CellText(3, 1), u"");
+  EXPECT_EQ(Grid().CellText(3, 2), u"changed");
+  EXPECT_EQ(Grid().CellText(3, 3), longText);
+  for (int r = 0; r < 600; ++r) EXPECT_TRUE(Grid().DeleteRow(1));
+  EXPECT_EQ(Grid().RowCount(), kAppended + 1 - 600);
+  EXPECT_EQ(Grid().CellText(0, 0), u"first");
+  EXPECT_EQ(Grid().CellText(Grid().RowCount() - 1, 4), u"Deleted Record");
+  Grid().DeleteAllRows();
+  EXPECT_EQ(Grid().RowCount(), 0);
+  EXPECT_EQ(Grid().AppendRow(std::vector<std::u16string>{u"again"}, false), 0);
+  EXPECT_EQ(Grid().CellText(0, 0), u"again");
+}
+
 TEST_P(UiConformance, LogLinesKeepTheirOrder) {
   ui::LogList& log = W().Log();
   EXPECT_EQ(log.Append(u"one"), 0);
