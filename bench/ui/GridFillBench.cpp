@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     fillEnd = std::chrono::steady_clock::now();
     recovery.SetProcessRunning(0);
   });
-  while (recovery.WorkerExists()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  while (recovery.WorkerExists())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   const double fillSeconds = Seconds(fillEnd - fillStart);
 
   if (frame.Grid().RowCount() != rows || last != CellText(rows - 1, kColumns - 1)) {

@@ -11,9 +11,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "app/CMainFrame.h"
@@ -84,7 +84,8 @@ Timing Run(CMainFrame& frame, int tables) {
     objects.Clear();
     recovery.SetProcessRunning(0);
   });
-  while (recovery.WorkerExists()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  while (recovery.WorkerExists())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   return timing;
 }
 

@@ -62,8 +62,9 @@ std::vector<TableEntry> CatalogTables(MdbParent& reader) {
     Row& row = rows.Cells();
     if (reader.CellText(type, &row, rows.Page(), CellTextMode::Display) != u"1") continue;
     const std::u16string text = reader.CellText(name, &row, rows.Page(), CellTextMode::Display);
-    const long page = std::strtol(Utf16ToUtf8(reader.CellText(id, &row, rows.Page(), CellTextMode::Display)).c_str(),
-                                  nullptr, 10) & 0xFFFFFF;
+    const long page =
+        std::strtol(Utf16ToUtf8(reader.CellText(id, &row, rows.Page(), CellTextMode::Display)).c_str(), nullptr, 10) &
+        0xFFFFFF;
     tables.push_back({static_cast<int>(page), text});
   }
   return tables;

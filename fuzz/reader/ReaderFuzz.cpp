@@ -76,8 +76,8 @@ void FormatRow(MdbParent& reader, RowPtr& row, std::int32_t page, std::int32_t s
 // make most of the run read nothing.
 void DecodePageRows(MdbParent& reader, std::int32_t storedRows, std::int32_t maxRows) {
   const std::int32_t page = reader.CurrentPage();
-  const std::int32_t rows = std::min<std::int32_t>({storedRows, maxRows,
-                                                    (reader.PageSize() - reader.RowCountOffset()) / 2});
+  const std::int32_t rows =
+      std::min<std::int32_t>({storedRows, maxRows, (reader.PageSize() - reader.RowCountOffset()) / 2});
   for (std::int32_t j = 0; j < rows; ++j) {
     RowPtr row = reader.ReadRow(j);
     if (row) FormatRow(reader, row, page, j);

@@ -15,16 +15,15 @@ UrlLinkButton::UrlLinkButton(QWidget* parent, const QString& prefix, const QStri
   setCursor(Qt::PointingHandCursor);
   setToolTip(toolTip);
   setContextMenuPolicy(Qt::NoContextMenu);
-  setStyleSheet(QStringLiteral(
-      "QPushButton { color: #1d5fa8; text-decoration: underline; border: none; padding: 0px 2px;"
-      " text-align: left; background: transparent; }"
-      "QPushButton:hover { color: #2f86e0; }"
-      "QPushButton:focus { outline: 1px dotted #1d5fa8; }"));
+  setStyleSheet(
+      QStringLiteral("QPushButton { color: #1d5fa8; text-decoration: underline; border: none; padding: 0px 2px;"
+                     " text-align: left; background: transparent; }"
+                     "QPushButton:hover { color: #2f86e0; }"
+                     "QPushButton:focus { outline: 1px dotted #1d5fa8; }"));
   connect(this, &QPushButton::clicked, this, [this] { OpenAddress(Target()); });
 }
 
-CBrantelAboutDlg::CBrantelAboutDlg(QWidget* parent)
-    : ShellDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+CBrantelAboutDlg::CBrantelAboutDlg(QWidget* parent) : ShellDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   m_font = QFont(QStringLiteral("Arial"));
   m_font.setPixelSize(15);
   m_font.setWeight(QFont::DemiBold);
@@ -54,7 +53,8 @@ CBrantelAboutDlg::CBrantelAboutDlg(QWidget* parent)
   m_salesLink = new UrlLinkButton(this, QStringLiteral("mailto:"), LinkAddress(kSalesMailLink),
                                   QStringLiteral("Sales email address"));
   // Each link as large as its text, at its place.
-  for (auto [link, place] : {std::pair{m_webLink, web}, std::pair{m_supportLink, support}, std::pair{m_salesLink, sales}}) {
+  for (auto [link, place] :
+       {std::pair{m_webLink, web}, std::pair{m_supportLink, support}, std::pair{m_salesLink, sales}}) {
     link->setGeometry(QRect(place.topLeft(), QSize(link->sizeHint().width(), place.height())));
   }
   // The picture spans the dialog's width.

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QChar>
-#include <QStringView>
 #include <QSettings>
+#include <QStringView>
 
 #include "app/QtPrompts.h"
 #include "app/TestScript.h"

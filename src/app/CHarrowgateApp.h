@@ -39,7 +39,7 @@ class CHarrowgateApp : public RecoveryAppState {
   static constexpr const char* kSettingsOrganisation = "KestruneFullv20.0";
   static constexpr const char* kAnotherInstanceText = "Another instance of application is already running";
 
-  int m_applicationLook = 0;   // the look id; the main window reads it from the settings
+  int m_applicationLook = 0;  // the look id; the main window reads it from the settings
   bool m_highColorIcons = true;
 
  private:

@@ -38,9 +38,9 @@ CMainFrame::CMainFrame(RecoveryAppState& app, QWidget* parent) : QMainWindow(par
 
   // The splash: it shows while the window is built and goes by itself.
   auto* splash = new CSplashScreenEx();
-  splash->CreateSplash(this, QString(), CSplashScreenEx::kDefaultTimeoutMs,
-                       CSplashScreenEx::kFadeIn | CSplashScreenEx::kFadeOut | CSplashScreenEx::kDropShadow |
-                           CSplashScreenEx::kCenter);
+  splash->CreateSplash(
+      this, QString(), CSplashScreenEx::kDefaultTimeoutMs,
+      CSplashScreenEx::kFadeIn | CSplashScreenEx::kFadeOut | CSplashScreenEx::kDropShadow | CSplashScreenEx::kCenter);
   splash->LoadPicture(QStringLiteral(":/pictures/splash.svg"), 255, 0, 255);
   splash->ShowSplash();
 
@@ -60,7 +60,8 @@ CMainFrame::CMainFrame(RecoveryAppState& app, QWidget* parent) : QMainWindow(par
   CreateStatusBar();
   CreatePanes();
 
-  m_treeControl = std::make_unique<QtObjectTree>(m_bridge, m_objectTree, IconFromSvg(QStringLiteral(":/icons/object.svg")));
+  m_treeControl =
+      std::make_unique<QtObjectTree>(m_bridge, m_objectTree, IconFromSvg(QStringLiteral(":/icons/object.svg")));
   m_gridControl = std::make_unique<QtRecordGrid>(m_bridge, m_bridge.Context(), m_contentPanel->RecordGrid());
   m_sqlControl = std::make_unique<QtSqlTextBox>(m_bridge, m_contentPanel->SqlText());
   m_logControl = std::make_unique<QtLogList>(m_bridge, m_logList);
@@ -131,9 +132,9 @@ QWidget* CMainFrame::CreateCaptionBar() {
   m_captionBar->setMinimumHeight(24);
   m_captionBar->setContentsMargins(8, 2, 8, 2);
   m_captionBar->setContextMenuPolicy(Qt::NoContextMenu);
-  m_captionBar->setStyleSheet(QStringLiteral(
-      "QLabel#captionBar { background: #e3eaf4; border-top: 1px solid #c5d2e3;"
-      " border-bottom: 1px solid #c5d2e3; color: #1e2b3c; }"));
+  m_captionBar->setStyleSheet(
+      QStringLiteral("QLabel#captionBar { background: #e3eaf4; border-top: 1px solid #c5d2e3;"
+                     " border-bottom: 1px solid #c5d2e3; color: #1e2b3c; }"));
   return m_captionBar;
 }
 

@@ -25,8 +25,7 @@ bool CSplashScreenEx::CreateSplash(QWidget* parent, const QString& text, int tim
   m_style = style;
   // Top-most, no taskbar entry (a tool window), no frame, never takes the focus. Owned by
   // parent, so it goes when its owner goes.
-  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus;
+  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
   if (!(style & kDropShadow)) flags |= Qt::NoDropShadowWindowHint;
   setParent(parent, flags);
   setWindowTitle(QString());
@@ -36,8 +35,8 @@ bool CSplashScreenEx::CreateSplash(QWidget* parent, const QString& text, int tim
 
 bool CSplashScreenEx::LoadPicture(const QString& resourcePath, int red, int green, int blue) {
   // The key colour counts only when none of its parts is -1, each part taken as 16 bits.
-  const bool keyed = static_cast<qint16>(red) != -1 && static_cast<qint16>(green) != -1 &&
-                     static_cast<qint16>(blue) != -1;
+  const bool keyed =
+      static_cast<qint16>(red) != -1 && static_cast<qint16>(green) != -1 && static_cast<qint16>(blue) != -1;
   const QRgb key = qRgb(red & 0xff, green & 0xff, blue & 0xff);
   m_bitmap = QImage();
   QImage picture = resourcePath.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)

@@ -9,8 +9,8 @@ namespace {
 // Gives the tree's hit tests the same item layout the delegate paints.
 class TreeDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
   using QStyledItemDelegate::initStyleOption;
+  using QStyledItemDelegate::QStyledItemDelegate;
 };
 
 }  // namespace

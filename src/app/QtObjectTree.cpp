@@ -179,7 +179,7 @@ std::vector<ui::ItemCheck> QtObjectTree::CheckStates() const {
     // Reads each item once, children before their parent: an item with children reads checked
     // when all of them do, a leaf reads its own box (what the auto-tristate items read).
     const std::function<bool(QTreeWidgetItem*, ui::ItemHandle)> read = [&](QTreeWidgetItem* item,
-                                                                          ui::ItemHandle parent) {
+                                                                           ui::ItemHandle parent) {
       const std::size_t at = states.size();
       const ui::ItemHandle handle = HandleOf(item);
       states.push_back({handle, parent, false});

@@ -11,9 +11,8 @@
 QtPrompts::QtPrompts(ui::Dispatcher& dispatcher, QWidget* frame) : m_dispatcher(dispatcher), m_frame(frame) {}
 
 ui::MessageAnswer QtPrompts::ShowMessage(const ui::MessageRequest& request) {
-  return RunOnUi(m_dispatcher, [&] {
-    return ShowMessageBox(request.owner == ui::MessageOwner::Frame ? m_frame : nullptr, request);
-  });
+  return RunOnUi(m_dispatcher,
+                 [&] { return ShowMessageBox(request.owner == ui::MessageOwner::Frame ? m_frame : nullptr, request); });
 }
 
 std::u16string QtPrompts::BrowseForFolder(const std::u16string& title) {
@@ -60,7 +59,7 @@ ui::MessageAnswer TestPromptsYesNoAnswer() {
     return answer;
   }
   return qEnvironmentVariable("KESTRUNE_TEST_PROMPTS") == QStringLiteral("no") ? ui::MessageAnswer::No
-                                                                              : ui::MessageAnswer::Yes;
+                                                                               : ui::MessageAnswer::Yes;
 }
 
 QString EscapedForReport(const QString& text) {

@@ -9,7 +9,8 @@ QtUiBridge::QtUiBridge() : m_context(std::make_unique<QObject>()) {}
 QtUiBridge::~QtUiBridge() = default;
 
 void QtUiBridge::Post(std::function<void()> call) {
-  QMetaObject::invokeMethod(m_context.get(), [call = std::move(call)] { call(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      m_context.get(), [call = std::move(call)] { call(); }, Qt::QueuedConnection);
 }
 
 void QtUiBridge::Send(const std::function<void()>& call) {
@@ -17,7 +18,8 @@ void QtUiBridge::Send(const std::function<void()>& call) {
     call();
     return;
   }
-  QMetaObject::invokeMethod(m_context.get(), [&call] { call(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      m_context.get(), [&call] { call(); }, Qt::BlockingQueuedConnection);
 }
 
 bool QtUiBridge::OnUiThread() const { return QThread::currentThread() == m_context->thread(); }

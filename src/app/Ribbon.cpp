@@ -99,12 +99,12 @@ Ribbon::Ribbon(QWidget* parent, std::function<void(int)> onCommand) : QTabWidget
   m_mainButton->setFixedSize(side, side);
   m_mainButton->setIconSize(QSize(side - 6, side - 6));
 
-  setStyleSheet(QStringLiteral(
-      "QTabWidget#ribbon QTabBar::tab { padding: 6px 16px; }"
-      "QTabWidget#ribbon::pane { border-top: 1px solid #a9b8cc; background: #f4f7fb; }"
-      "QWidget#ribbonCategory { background: #f4f7fb; }"
-      "QWidget#ribbonPanel { border: 1px solid #c5d2e3; border-radius: 3px; background: #fbfcfe; }"
-      "QLabel#ribbonPanelName { color: #44546a; padding-top: 2px; }"));
+  setStyleSheet(
+      QStringLiteral("QTabWidget#ribbon QTabBar::tab { padding: 6px 16px; }"
+                     "QTabWidget#ribbon::pane { border-top: 1px solid #a9b8cc; background: #f4f7fb; }"
+                     "QWidget#ribbonCategory { background: #f4f7fb; }"
+                     "QWidget#ribbonPanel { border: 1px solid #c5d2e3; border-radius: 3px; background: #fbfcfe; }"
+                     "QLabel#ribbonPanelName { color: #44546a; padding-top: 2px; }"));
 }
 
 void Ribbon::SetCommandEnabled(int id, bool enabled) {

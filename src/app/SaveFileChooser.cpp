@@ -11,7 +11,8 @@ int SaveFileChooser::Choose(const ui::SaveFileRequest& request) {
   QFileDialog dialog(nullptr, QString::fromStdU16String(request.title));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  SetFileFilter(dialog, QString::fromStdU16String(request.filterName), QString::fromStdU16String(request.filterPattern));
+  SetFileFilter(dialog, QString::fromStdU16String(request.filterName),
+                QString::fromStdU16String(request.filterPattern));
   dialog.setDefaultSuffix(QString::fromStdU16String(request.defaultExtension));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return 0;
   const QString path = dialog.selectedFiles().front();

@@ -8,8 +8,7 @@ ShellDialog::ShellDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(paren
   setContextMenuPolicy(Qt::NoContextMenu);
   // The average width is taken over the letters, rounded half up.
   const QFontMetrics metrics(font());
-  const int letters = metrics.horizontalAdvance(
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   m_baseWidth = (letters / 26 + 1) / 2;
   m_baseHeight = metrics.height();
 }

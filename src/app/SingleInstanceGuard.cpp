@@ -57,8 +57,8 @@ std::string SingleInstanceGuard::LockFileName(std::string_view mutexName) {
   const std::string_view name = slash == std::string_view::npos ? mutexName : mutexName.substr(slash + 1);
   std::string file;
   for (const char c : name) {
-    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                      c == '-' || c == '.';
+    const bool safe =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
     if (!safe || (c == '.' && file.empty())) continue;
     file += c;
   }

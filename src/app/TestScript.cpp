@@ -147,7 +147,8 @@ QString ItemPath(QTreeWidgetItem* item) {
 
 class ScriptRunner : public QObject {
  public:
-  ScriptRunner(CMainFrame& frame, std::vector<Step> steps) : QObject(&frame), m_frame(frame), m_steps(std::move(steps)) {
+  ScriptRunner(CMainFrame& frame, std::vector<Step> steps)
+      : QObject(&frame), m_frame(frame), m_steps(std::move(steps)) {
     // Every line the log list gets is reported as it comes.
     QAbstractItemModel* log = m_frame.GetLogList()->model();
     connect(log, &QAbstractItemModel::rowsInserted, this, [this, log](const QModelIndex&, int first, int last) {
@@ -220,7 +221,8 @@ class ScriptRunner : public QObject {
     } else if (!box->buttons().isEmpty()) {
       answer = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->buttons().front();
     }
-    if (answer) Later([answer = QPointer<QAbstractButton>(answer)] {
+    if (answer)
+      Later([answer = QPointer<QAbstractButton>(answer)] {
         if (answer) answer->click();
       });
   }

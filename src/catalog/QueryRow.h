@@ -23,15 +23,15 @@ struct QueryRow {
 
 // The Attribute values of MSysQueries rows.
 enum QueryAttribute : std::int32_t {
-  kQueryTypeRow = 1,     // Flag: query type; Name1 target table of an append or make-table query
-  kParameterRow = 2,     // Name1 parameter name, Flag its type
-  kOptionRow = 3,        // Flag: option bits; Name1 the TOP count
-  kRemoteDbRow = 4,      // Name1 path of an external database, Expression its type
-  kTableRow = 5,         // Name1 table, Name2 alias; Expression a union part
-  kColumnRow = 6,        // Expression, Name1 alias; Name2 updated or target column
-  kJoinRow = 7,          // Name1 left table, Name2 right table, Expression condition, Flag join type
+  kQueryTypeRow = 1,  // Flag: query type; Name1 target table of an append or make-table query
+  kParameterRow = 2,  // Name1 parameter name, Flag its type
+  kOptionRow = 3,     // Flag: option bits; Name1 the TOP count
+  kRemoteDbRow = 4,   // Name1 path of an external database, Expression its type
+  kTableRow = 5,      // Name1 table, Name2 alias; Expression a union part
+  kColumnRow = 6,     // Expression, Name1 alias; Name2 updated or target column
+  kJoinRow = 7,       // Name1 left table, Name2 right table, Expression condition, Flag join type
   kWhereRow = 8,
   kGroupByRow = 9,
   kHavingRow = 10,
-  kOrderByRow = 11,      // Name1 "D" or "d": descending
+  kOrderByRow = 11,  // Name1 "D" or "d": descending
 };

@@ -11,11 +11,11 @@ namespace {
 using RowList = std::vector<const QueryRow*>;
 
 // Bits of the option row's Flag.
-constexpr std::int32_t kSelectStar = 0x01;   // all fields of the sources besides the columns
-constexpr std::int32_t kDistinct = 0x02;     // in a union query: UNION rather than UNION ALL
+constexpr std::int32_t kSelectStar = 0x01;  // all fields of the sources besides the columns
+constexpr std::int32_t kDistinct = 0x02;    // in a union query: UNION rather than UNION ALL
 constexpr std::int32_t kOwnerAccess = 0x04;
 constexpr std::int32_t kDistinctRow = 0x08;
-constexpr std::int32_t kTop = 0x10;          // the count is the option row's Name1
+constexpr std::int32_t kTop = 0x10;  // the count is the option row's Name1
 constexpr std::int32_t kPercent = 0x20;
 // Bit of a column row's Flag in an append query: the row is one of its VALUES.
 constexpr std::int32_t kAppendValue = 0x8000;
@@ -43,16 +43,14 @@ bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // written without brackets.
 bool IsReservedWord(std::u16string_view name) {
   static constexpr std::u16string_view kWords[] = {
-      u"ALL",        u"ALTER",     u"AND",         u"ANY",     u"AS",        u"ASC",
-      u"BETWEEN",    u"BY",        u"COLUMN",      u"CONSTRAINT", u"CREATE", u"DATABASE",
-      u"DELETE",     u"DESC",      u"DISTINCT",    u"DISTINCTROW", u"DROP",  u"EQV",
-      u"EXISTS",     u"FROM",      u"FULL",        u"GROUP",   u"HAVING",    u"IMP",
-      u"IN",         u"INDEX",     u"INNER",       u"INSERT",  u"INTO",      u"IS",
-      u"JOIN",       u"KEY",       u"LEFT",        u"LIKE",    u"MOD",       u"NOT",
-      u"NULL",       u"ON",        u"OPTION",      u"OR",      u"ORDER",     u"OUTER",
-      u"OWNERACCESS", u"PARAMETERS", u"PERCENT",   u"PIVOT",   u"PRIMARY",   u"RIGHT",
-      u"SELECT",     u"SET",       u"TABLE",       u"TOP",     u"TRANSFORM", u"UNION",
-      u"UPDATE",     u"VALUES",    u"WHERE",
+      u"ALL",    u"ALTER",      u"AND",         u"ANY",        u"AS",        u"ASC",   u"BETWEEN",  u"BY",
+      u"COLUMN", u"CONSTRAINT", u"CREATE",      u"DATABASE",   u"DELETE",    u"DESC",  u"DISTINCT", u"DISTINCTROW",
+      u"DROP",   u"EQV",        u"EXISTS",      u"FROM",       u"FULL",      u"GROUP", u"HAVING",   u"IMP",
+      u"IN",     u"INDEX",      u"INNER",       u"INSERT",     u"INTO",      u"IS",    u"JOIN",     u"KEY",
+      u"LEFT",   u"LIKE",       u"MOD",         u"NOT",        u"NULL",      u"ON",    u"OPTION",   u"OR",
+      u"ORDER",  u"OUTER",      u"OWNERACCESS", u"PARAMETERS", u"PERCENT",   u"PIVOT", u"PRIMARY",  u"RIGHT",
+      u"SELECT", u"SET",        u"TABLE",       u"TOP",        u"TRANSFORM", u"UNION", u"UPDATE",   u"VALUES",
+      u"WHERE",
   };
   for (std::u16string_view word : kWords) {
     if (word.size() != name.size()) continue;
@@ -100,8 +98,10 @@ std::u16string QuotedPath(std::u16string_view name, char16_t separator) {
   std::size_t start = 0;
   int depth = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == u'[') ++depth;
-    else if (name[i] == u']' && depth > 0) --depth;
+    if (name[i] == u'[')
+      ++depth;
+    else if (name[i] == u']' && depth > 0)
+      --depth;
     else if (name[i] == separator && depth == 0) {
       parts.push_back(name.substr(start, i - start));
       start = i + 1;
@@ -197,9 +197,12 @@ Options ReadOptions(const RowList& optionRows) {
 
 std::u16string SelectWord(std::int32_t queryType, const Options& options) {
   std::u16string word;
-  if (options.flags & kDistinct) word = u" SELECT  DISTINCT ";
-  else if (options.flags & kDistinctRow) word = u" SELECT  DISTINCTROW ";
-  else word = queryType == kMakeTableQuery ? u" SELECT  " : u" SELECT ";
+  if (options.flags & kDistinct)
+    word = u" SELECT  DISTINCT ";
+  else if (options.flags & kDistinctRow)
+    word = u" SELECT  DISTINCTROW ";
+  else
+    word = queryType == kMakeTableQuery ? u" SELECT  " : u" SELECT ";
   if (options.flags & kTop) {
     word += u"TOP " + options.top + (options.flags & kPercent ? u" PERCENT " : u" ");
   }
@@ -290,9 +293,12 @@ FromSource* InnermostHolding(FromSource* source, std::u16string_view a, std::u16
     auto holdsBoth = [&](const FromSource& s) {
       return QuerySqlBuilder::ContainsName(s.names, a) && QuerySqlBuilder::ContainsName(s.names, b);
     };
-    if (holdsBoth(*source->left)) source = source->left.get();
-    else if (holdsBoth(*source->right)) source = source->right.get();
-    else break;
+    if (holdsBoth(*source->left))
+      source = source->left.get();
+    else if (holdsBoth(*source->right))
+      source = source->right.get();
+    else
+      break;
   }
   return source;
 }
@@ -308,8 +314,8 @@ std::u16string RenderOperand(const FromSource& source) {
 // by AND, the last stored first, as the engine lists them.
 std::u16string RenderSource(const FromSource& source) {
   if (!source.isJoin()) return source.text;
-  std::u16string out = RenderOperand(*source.left) + std::u16string(source.joinWord) +
-                       RenderOperand(*source.right) + u" ON ";
+  std::u16string out =
+      RenderOperand(*source.left) + std::u16string(source.joinWord) + RenderOperand(*source.right) + u" ON ";
   if (source.conditions.size() == 1) {
     out += source.conditions.front();
   } else {
@@ -389,8 +395,8 @@ std::u16string UpdateBody(const QueryPieces& q) {
     assignments += assignments.empty() ? u" SET " : u", ";
     assignments += Trimmed(row->Name2) + u"=" + row->Expression;
   }
-  return (q.options.flags & kDistinctRow ? u" UPDATE DISTINCTROW " : u" UPDATE ") + q.from + assignments +
-         q.where + q.order;
+  return (q.options.flags & kDistinctRow ? u" UPDATE DISTINCTROW " : u" UPDATE ") + q.from + assignments + q.where +
+         q.order;
 }
 
 // Select, make-table, append, delete and crosstab queries; a query of unknown
@@ -409,8 +415,8 @@ std::u16string SelectBody(const QueryPieces& q) {
       targets += QuotedName(row->Name2);
     }
     if (!targets.empty()) targets += u")";
-    head = u" INSERT INTO " + QuotedName(q.typeRow->Name1) + targets +
-           InDatabase(q.typeRow->Name2, q.typeRow->Expression);
+    head =
+        u" INSERT INTO " + QuotedName(q.typeRow->Name1) + targets + InDatabase(q.typeRow->Name2, q.typeRow->Expression);
     const RowList values = Filter(q.columns, kAppendValue, true);
     if (!values.empty()) {
       std::u16string list;
@@ -510,9 +516,7 @@ std::u16string QuerySqlBuilder::BuildFromClause(std::int32_t queryType) const {
     // The parts in the order their markers give, joined by UNION, or by UNION ALL
     // when the option row lacks the DISTINCT bit.
     RowList parts = tables;
-    auto rank = [](const QueryRow* row) {
-      return row->Name2 == kUnionPart1 ? 0 : row->Name2 == kUnionPart2 ? 1 : 2;
-    };
+    auto rank = [](const QueryRow* row) { return row->Name2 == kUnionPart1 ? 0 : row->Name2 == kUnionPart2 ? 1 : 2; };
     std::stable_sort(parts.begin(), parts.end(), [&](auto* a, auto* b) { return rank(a) < rank(b); });
     const RowList optionRows = Rows(kOptionRow);
     const bool all = !optionRows.empty() && (optionRows.front()->Flag & kDistinct) == 0;

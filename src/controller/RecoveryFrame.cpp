@@ -63,8 +63,7 @@ void RecoveryFrame::RequestCommandUpdate() {
   });
 }
 
-std::intptr_t RecoveryFrame::SendMessage(std::uint32_t message, std::uintptr_t wParam,
-                                         std::intptr_t lParam) {
+std::intptr_t RecoveryFrame::SendMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
   std::intptr_t result = 0;
   m_window.Ui().Send([&] {
     switch (message) {
@@ -148,9 +147,7 @@ std::intptr_t RecoveryFrame::OnTreeItemClicked(std::uintptr_t, std::intptr_t lPa
       SetProcessRunning(0);
       break;
     }
-    default:
-      SetProcessRunning(0);
-      break;
+    default: SetProcessRunning(0); break;
   }
   return 1;
 }
@@ -297,8 +294,7 @@ RecoveryFrame::CloseResult RecoveryFrame::OnClose() {
     MessageBox(kRefuseClosing);
     return CloseResult::Refused;
   }
-  if (MessageBox(kAskClose, ui::MessageButtons::YesNo, ui::MessageIcon::Question) !=
-      ui::MessageAnswer::Yes) {
+  if (MessageBox(kAskClose, ui::MessageButtons::YesNo, ui::MessageIcon::Question) != ui::MessageAnswer::Yes) {
     return CloseResult::Declined;
   }
   m_stop.store(1);

@@ -90,8 +90,7 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
   void ShowWriterMessage(const std::u16string& text, ui::MessageOwner owner) override;
 
   // A modal message box captioned with the product title.
-  ui::MessageAnswer MessageBox(const std::u16string& text,
-                               ui::MessageButtons buttons = ui::MessageButtons::Ok,
+  ui::MessageAnswer MessageBox(const std::u16string& text, ui::MessageButtons buttons = ui::MessageButtons::Ok,
                                ui::MessageIcon icon = ui::MessageIcon::Information,
                                ui::MessageOwner owner = ui::MessageOwner::Frame);
 

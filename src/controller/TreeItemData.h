@@ -20,7 +20,7 @@ struct TreeItemData {
   // Table-definition page of a table, ObjectId of a query; for a relationship 0 until a save
   // stores the item's own tree handle here, hence 64 bits.
   std::int64_t id = 0;
-  std::int32_t grbit = 0;  // a relationship's attribute bits
-  std::u16string name;     // a query's name; the name a table is listed under
+  std::int32_t grbit = 0;           // a relationship's attribute bits
+  std::u16string name;              // a query's name; the name a table is listed under
   RelationshipRecord relationship;  // a relationship's row, as data
 };

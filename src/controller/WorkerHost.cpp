@@ -2,8 +2,7 @@
 
 #include <utility>
 
-WorkerHost::WorkerHost(ui::Dispatcher& dispatcher)
-    : m_dispatcher(dispatcher), m_state(std::make_shared<State>()) {}
+WorkerHost::WorkerHost(ui::Dispatcher& dispatcher) : m_dispatcher(dispatcher), m_state(std::make_shared<State>()) {}
 
 WorkerHost::~WorkerHost() {
   if (m_state->thread.joinable()) m_state->thread.join();
@@ -16,8 +15,7 @@ bool WorkerHost::Start(std::function<void()> body, std::function<void()> onEnded
   m_state->exists = true;
   std::weak_ptr<State> weak = m_state;
   ui::Dispatcher* dispatcher = &m_dispatcher;
-  m_state->thread = std::thread([dispatcher, weak, body = std::move(body),
-                                 onEnded = std::move(onEnded)]() mutable {
+  m_state->thread = std::thread([dispatcher, weak, body = std::move(body), onEnded = std::move(onEnded)]() mutable {
     body();
     dispatcher->Post([weak, onEnded = std::move(onEnded)] {
       std::shared_ptr<State> state = weak.lock();

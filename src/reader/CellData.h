@@ -33,8 +33,7 @@ class CellData {
   }
   CellData(const CellData&) = default;
   CellData& operator=(const CellData&) = default;
-  CellData(CellData&& other) noexcept
-      : m_heap(std::move(other.m_heap)), m_size(std::exchange(other.m_size, 0)) {
+  CellData(CellData&& other) noexcept : m_heap(std::move(other.m_heap)), m_size(std::exchange(other.m_size, 0)) {
     std::memcpy(m_inline, other.m_inline, sizeof m_inline);
   }
   CellData& operator=(CellData&& other) noexcept {

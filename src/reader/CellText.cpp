@@ -43,7 +43,6 @@ std::u16string ShortestText(T v) {
   return Widen(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
-
 // Characters written one after the other into a buffer of a known largest size,
 // which becomes a string (allocated once) at the end.
 template <std::size_t N>
@@ -305,9 +304,7 @@ std::u16string MdbParent::CellText(std::int32_t column, Row* row, std::int32_t p
     case CellForm::Attachment:
       if (value) text = u"Attachement";
       break;
-    case CellForm::StoredBytes:
-      keepBytes = UnknownTypeText(cell, writer, text);
-      break;
+    case CellForm::StoredBytes: keepBytes = UnknownTypeText(cell, writer, text); break;
   }
 
   // The cell's bytes are released once formatted; an OLE value loaded for the
@@ -385,8 +382,7 @@ TypedValue MdbParent::CellValue(std::int32_t column, const Row* row) {
         scaled(magnitude, (value[0] & 0x80) != 0, fields.scale);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return typed;
 }

@@ -31,7 +31,8 @@ bool ReadsAsDefinitionStart(ByteView page, int generation) {
   return generation == 3 ? HeaderReadsAsFirst<OlderLayout>(page) : HeaderReadsAsFirst<NewerLayout>(page);
 }
 
-std::unordered_set<std::int32_t> ContinuationPages(MdbParent& reader, const std::vector<std::int32_t>& definitionPages) {
+std::unordered_set<std::int32_t> ContinuationPages(MdbParent& reader,
+                                                   const std::vector<std::int32_t>& definitionPages) {
   std::unordered_set<std::int32_t> continuations;
   std::vector<std::int32_t> sorted = definitionPages;
   std::sort(sorted.begin(), sorted.end());

@@ -15,7 +15,7 @@
 // ---------------------------------------------------------------------------
 // File header: the first page, read as stored (it is never deciphered).
 
-inline constexpr std::int64_t kHeaderProbeLength = 1024;  // bytes the page census reads
+inline constexpr std::int64_t kHeaderProbeLength = 1024;    // bytes the page census reads
 inline constexpr std::int64_t kHeaderSignatureOffset = 17;  // "DB" of the signature text
 inline constexpr std::uint16_t kHeaderSignature = 0x4244;
 inline constexpr std::int64_t kHeaderVersionOffset = 20;  // 0 older generation, 1 and up newer
@@ -223,14 +223,14 @@ struct OlderLayout {
 
   // Table header (35 bytes from def offset 8), offsets in the header.
   static constexpr std::int64_t kTableHeaderSize = 35;
-  static constexpr std::int64_t kHeaderRowCountAt = 4;        // uint32
-  static constexpr std::int64_t kHeaderTableTypeAt = 12;      // uint8
-  static constexpr std::int64_t kHeaderMaxColumnAt = 13;      // uint16, highest column number
-  static constexpr std::int64_t kHeaderColumnCountAt = 17;    // uint16
-  static constexpr std::int64_t kHeaderIndexCountAt = 19;     // int32, logical indexes
+  static constexpr std::int64_t kHeaderRowCountAt = 4;         // uint32
+  static constexpr std::int64_t kHeaderTableTypeAt = 12;       // uint8
+  static constexpr std::int64_t kHeaderMaxColumnAt = 13;       // uint16, highest column number
+  static constexpr std::int64_t kHeaderColumnCountAt = 17;     // uint16
+  static constexpr std::int64_t kHeaderIndexCountAt = 19;      // int32, logical indexes
   static constexpr std::int64_t kHeaderRealIndexCountAt = 23;  // int32, physical indexes
-  static constexpr std::int64_t kHeaderUsageMapAt = 27;       // owned-pages map reference
-  static constexpr std::int64_t kHeaderFreeMapAt = 31;        // free-space map reference
+  static constexpr std::int64_t kHeaderUsageMapAt = 27;        // owned-pages map reference
+  static constexpr std::int64_t kHeaderFreeMapAt = 31;         // free-space map reference
 
   // Sections after the header.
   static constexpr std::int64_t kRealIndexPrefix = 8;  // per physical index, before the descriptors

@@ -35,8 +35,7 @@ std::optional<LongValueRef> ParseLongValueRef(ByteView cellBytes) {
   return ref;
 }
 
-std::optional<LongValueRecordSpan> FindLongValueRecord(ByteView page, std::int64_t rowCountOffset,
-                                                       std::int32_t row) {
+std::optional<LongValueRecordSpan> FindLongValueRecord(ByteView page, std::int64_t rowCountOffset, std::int32_t row) {
   if (u32le(page, kPageOwnerAt) != kLongValuePageOwner) return std::nullopt;
   return FindPageRecord(page, rowCountOffset, row);
 }

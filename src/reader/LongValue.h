@@ -31,8 +31,7 @@ using LongValueRecordSpan = PageRecordSpan;
 
 // Record `row` of a long-value page: a data page owned by "LVAL" that has such a
 // row, found as FindPageRecord finds it.
-std::optional<LongValueRecordSpan> FindLongValueRecord(ByteView page, std::int64_t rowCountOffset,
-                                                       std::int32_t row);
+std::optional<LongValueRecordSpan> FindLongValueRecord(ByteView page, std::int64_t rowCountOffset, std::int32_t row);
 
 // The next record a chain record names, from its first four bytes (page 0: the
 // chain ends). A record shorter than its link names none.

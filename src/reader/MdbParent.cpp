@@ -81,9 +81,7 @@ std::int64_t MdbParent::ReadSource(std::uint64_t offset, MutableByteView buffer)
   return m_sourceFile ? m_sourceFile->ReadAt(offset, buffer) : -1;
 }
 
-std::uint64_t MdbParent::SourceLength() const {
-  return m_sourceFile ? m_sourceFile->Length().value_or(0) : 0;
-}
+std::uint64_t MdbParent::SourceLength() const { return m_sourceFile ? m_sourceFile->Length().value_or(0) : 0; }
 
 std::u16string MdbParent::SourceChange() const {
   if (!m_sourceFile) return u"the damaged file is no longer open.";
@@ -132,21 +130,18 @@ int MdbParent::PagePlausibility(ByteView page) const {
       return (headerOk && next < m_pageCount) ? 3 : 0;
     }
     case IndexNodePage:
-    case IndexLeafPage:
-      return freeSpace <= size ? 2 : 0;
+    case IndexLeafPage: return freeSpace <= size ? 2 : 0;
     case UsageMapPage:  // and other pages the reader does not look into
     case 8:
-    case 9:
-      return 2;
-    default:
-      return 0;
+    case 9: return 2;
+    default: return 0;
   }
 }
 
 bool MdbParent::ReadStoredPage(std::int32_t page) {
   const MutableByteView bytes = m_pageBuffer.Fill();
-  const std::uint64_t offset =
-      static_cast<std::uint64_t>(m_baseOffset) + static_cast<std::uint64_t>(page) * static_cast<std::uint64_t>(m_pageSize);
+  const std::uint64_t offset = static_cast<std::uint64_t>(m_baseOffset) +
+                               static_cast<std::uint64_t>(page) * static_cast<std::uint64_t>(m_pageSize);
   const std::int64_t n = ReadSource(offset, bytes);
   // Zeros where the read gave nothing: after a short read, and everywhere after
   // a failed one.
@@ -244,9 +239,9 @@ TableDefPageList MdbParent::ScanPages() {
   const std::int64_t got = ReadSource(0, header);
   if (got < 0) std::fill(std::begin(header), std::end(header), std::uint8_t{0});
   const ByteView head(header, sizeof header);
-  const bool soundHeader = (head[kPageTypeAt] == 0 && head[kHeaderVersionOffset] == 0) ||
-                           (u16le(head, kHeaderSignatureOffset) == kHeaderSignature &&
-                            u16le(head, kHeaderMagicOffset) == kHeaderMagic);
+  const bool soundHeader =
+      (head[kPageTypeAt] == 0 && head[kHeaderVersionOffset] == 0) ||
+      (u16le(head, kHeaderSignatureOffset) == kHeaderSignature && u16le(head, kHeaderMagicOffset) == kHeaderMagic);
   if (soundHeader) m_baseOffset = 0;
 
   if (m_pageCount < 2) return nullptr;
@@ -318,8 +313,8 @@ std::int32_t MdbParent::NextDataPage(std::int32_t tableDefPage, std::int32_t ord
   if (tableDefPage <= 0 || StopRequested()) return -1;
   const std::int64_t from = ordinal == 1 ? 1 : static_cast<std::int64_t>(afterPage) + 1;
   const std::vector<std::int32_t>& pages = TableDataPages(tableDefPage);
-  const auto next = std::lower_bound(pages.begin(), pages.end(), from,
-                                     [](std::int32_t page, std::int64_t at) { return page < at; });
+  const auto next =
+      std::lower_bound(pages.begin(), pages.end(), from, [](std::int32_t page, std::int64_t at) { return page < at; });
   if (next == pages.end() || static_cast<std::uint64_t>(*next) >= m_pageCount) return -1;
   return *next;
 }

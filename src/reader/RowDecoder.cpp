@@ -61,8 +61,8 @@ RowExtent NewerExtent(std::int32_t index, std::uint16_t entry, std::uint16_t pre
 
 // A copy of len bytes of the page from offset, followed by `padding` zero bytes,
 // when they lie inside [low, high); otherwise nothing is copied.
-bool CopyValue(RowCell& cell, ByteView page, std::int64_t offset, std::int64_t len, std::int64_t low,
-               std::int64_t high, std::size_t padding) {
+bool CopyValue(RowCell& cell, ByteView page, std::int64_t offset, std::int64_t len, std::int64_t low, std::int64_t high,
+               std::size_t padding) {
   if (len <= 0 || offset < low || offset > high || len > high - offset || !InRange(page, offset, len)) return false;
   // One allocation at most (none where the cell's storage has room): the value
   // and its zero bytes.

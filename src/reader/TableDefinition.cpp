@@ -75,25 +75,43 @@ struct BuiltInColumn {
 constexpr BuiltInColumn kCatalogLayout[] = {
     {u"Id", 2, {.type = 4, .columnNumber = 0, .variableIndex = 0, .flags = 0x13, .fixedOffset = 0, .length = 4}},
     {u"ParentId", 8, {.type = 4, .columnNumber = 1, .variableIndex = 0, .flags = 0x13, .fixedOffset = 4, .length = 4}},
-    {u"Name", 4, {.type = 10, .columnNumber = 2, .variableIndex = 0, .flags = 0x12, .fixedOffset = 0xADF0, .length = 255}},
+    {u"Name",
+     4,
+     {.type = 10, .columnNumber = 2, .variableIndex = 0, .flags = 0x12, .fixedOffset = 0xADF0, .length = 255}},
     {u"Type", 4, {.type = 3, .columnNumber = 3, .variableIndex = 1, .flags = 0x13, .fixedOffset = 8, .length = 2}},
-    {u"DateCreate", 10, {.type = 8, .columnNumber = 4, .variableIndex = 1, .flags = 0x13, .fixedOffset = 10, .length = 8}},
-    {u"DateUpdate", 10, {.type = 8, .columnNumber = 5, .variableIndex = 1, .flags = 0x13, .fixedOffset = 18, .length = 8}},
-    {u"Owner", 5, {.type = 9, .columnNumber = 6, .variableIndex = 1, .flags = 0x32, .fixedOffset = 0xADF0, .length = 255}},
+    {u"DateCreate",
+     10,
+     {.type = 8, .columnNumber = 4, .variableIndex = 1, .flags = 0x13, .fixedOffset = 10, .length = 8}},
+    {u"DateUpdate",
+     10,
+     {.type = 8, .columnNumber = 5, .variableIndex = 1, .flags = 0x13, .fixedOffset = 18, .length = 8}},
+    {u"Owner",
+     5,
+     {.type = 9, .columnNumber = 6, .variableIndex = 1, .flags = 0x32, .fixedOffset = 0xADF0, .length = 255}},
     {u"Flags", 5, {.type = 4, .columnNumber = 7, .variableIndex = 2, .flags = 0x13, .fixedOffset = 26, .length = 4}},
 };
 
 // The saved queries' system table as the engine lays it out in newer files, in
 // the order of the engine's column list.
 constexpr BuiltInColumn kQueriesLayout[] = {
-    {u"Attribute", 18, {.type = 2, .columnNumber = 1, .variableIndex = 0, .flags = 0x13, .fixedOffset = 4, .length = 1}},
-    {u"Expression", 20, {.type = 12, .columnNumber = 5, .variableIndex = 3, .flags = 0x12, .fixedOffset = 1024, .length = 0}},
+    {u"Attribute",
+     18,
+     {.type = 2, .columnNumber = 1, .variableIndex = 0, .flags = 0x13, .fixedOffset = 4, .length = 1}},
+    {u"Expression",
+     20,
+     {.type = 12, .columnNumber = 5, .variableIndex = 3, .flags = 0x12, .fixedOffset = 1024, .length = 0}},
     {u"Flag", 8, {.type = 3, .columnNumber = 6, .variableIndex = 4, .flags = 0x13, .fixedOffset = 5, .length = 2}},
     {u"LvExtra", 14, {.type = 4, .columnNumber = 7, .variableIndex = 4, .flags = 0x13, .fixedOffset = 7, .length = 4}},
-    {u"Name1", 10, {.type = 10, .columnNumber = 3, .variableIndex = 1, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
-    {u"Name2", 10, {.type = 10, .columnNumber = 4, .variableIndex = 2, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
+    {u"Name1",
+     10,
+     {.type = 10, .columnNumber = 3, .variableIndex = 1, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
+    {u"Name2",
+     10,
+     {.type = 10, .columnNumber = 4, .variableIndex = 2, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
     {u"ObjectId", 16, {.type = 4, .columnNumber = 0, .variableIndex = 0, .flags = 0x13, .fixedOffset = 0, .length = 4}},
-    {u"Order", 10, {.type = 9, .columnNumber = 2, .variableIndex = 0, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
+    {u"Order",
+     10,
+     {.type = 9, .columnNumber = 2, .variableIndex = 0, .flags = 0x12, .fixedOffset = 0xFE00, .length = 510}},
 };
 
 bool IsBlank(char16_t c) { return c == u' ' || (c >= 0x09 && c <= 0x0D); }
@@ -107,9 +125,7 @@ std::u16string TrimBlanks(const std::u16string& s) {
 }
 
 // The name that stands for column ordinal (counted from 1 in stored order).
-std::u16string PlaceholderName(std::int64_t ordinal) {
-  return u"Column_" + base::NumberText(ordinal);
-}
+std::u16string PlaceholderName(std::int64_t ordinal) { return u"Column_" + base::NumberText(ordinal); }
 
 // The len bytes at pos, which the caller has found to lie within the definition.
 ByteView Slice(ByteView def, std::int64_t pos, std::int64_t len) {
@@ -204,8 +220,8 @@ std::vector<std::u16string> ReadIndexNames(ByteView def, std::int64_t& pos, std:
   std::vector<std::u16string> names;
   const auto size = static_cast<std::int64_t>(def.size());
   for (std::size_t n = 0; n < count && pos < size; ++n) {
-    const std::int64_t len =
-        F::kIndexNameLengthSize == 1 ? static_cast<std::int64_t>(u8at(def, pos)) : static_cast<std::int64_t>(i16le(def, pos));
+    const std::int64_t len = F::kIndexNameLengthSize == 1 ? static_cast<std::int64_t>(u8at(def, pos))
+                                                          : static_cast<std::int64_t>(i16le(def, pos));
     if (len < 0 || len > F::kMaxIndexNameLength || !InRange(def, pos + F::kIndexNameLengthSize, len)) break;
     const std::u16string name = StoredText(Slice(def, pos + F::kIndexNameLengthSize, len), F::kWideText);
     pos += F::kIndexNameLengthSize + len;
@@ -504,7 +520,9 @@ std::u16string MdbParent::AsciiOnly(const std::u16string& s, std::int32_t n) {
 
 std::int32_t MdbParent::NameColumnIndex(std::int32_t tableDefPage) { return FindColumn(*this, tableDefPage, u"Name"); }
 std::int32_t MdbParent::IdColumnIndex(std::int32_t tableDefPage) { return FindColumn(*this, tableDefPage, u"Id"); }
-std::int32_t MdbParent::FlagsColumnIndex(std::int32_t tableDefPage) { return FindColumn(*this, tableDefPage, u"Flags"); }
+std::int32_t MdbParent::FlagsColumnIndex(std::int32_t tableDefPage) {
+  return FindColumn(*this, tableDefPage, u"Flags");
+}
 std::int32_t MdbParent::TypeColumnIndex(std::int32_t tableDefPage) { return FindColumn(*this, tableDefPage, u"Type"); }
 std::int32_t MdbParent::ColumnIndexByName(std::int32_t tableDefPage, const std::u16string& name) {
   return FindColumn(*this, tableDefPage, name);

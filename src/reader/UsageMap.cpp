@@ -68,8 +68,7 @@ std::optional<std::vector<std::int32_t>> ReadUsageMap(MdbParent& reader, std::ui
   const auto span = FindPageRecord(reader.Page(), reader.RowCountOffset(), mapRow);
   if (!span) return std::nullopt;
   // A record marked deleted, or the stub of a moved one, is no map.
-  const std::uint16_t entry =
-      u16le(reader.Page(), reader.RowCountOffset() + 2 + 2 * static_cast<std::int64_t>(mapRow));
+  const std::uint16_t entry = u16le(reader.Page(), reader.RowCountOffset() + 2 + 2 * static_cast<std::int64_t>(mapRow));
   if (IsMovedRowStub(entry) || IsDeletedRow(entry, reader.Generation() == 3)) return std::nullopt;
   const std::vector<std::uint8_t> record(reader.Page().begin() + span->start, reader.Page().begin() + span->end);
   const ByteView map(record);
@@ -104,8 +103,7 @@ std::optional<std::vector<std::int32_t>> ReadUsageMap(MdbParent& reader, std::ui
       }
       break;
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
   std::sort(pages.begin(), pages.end());
   pages.erase(std::unique(pages.begin(), pages.end()), pages.end());

@@ -39,10 +39,8 @@ inline bool IsFileFailure(long code) {
     case DaoErrorCannotOpenDatabase:
     case DaoErrorNoPermission:
     case DaoErrorLocked:
-    case DaoErrorObjectClosed:
-      return true;
-    default:
-      return false;
+    case DaoErrorObjectClosed: return true;
+    default: return false;
   }
 }
 

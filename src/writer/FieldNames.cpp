@@ -35,7 +35,8 @@ std::vector<std::u16string> DecideFieldNames(const std::vector<std::u16string>& 
       base = cleaned;
     }
     std::u16string name = base;
-    if (taken.count(DaoNameKey(name)) != 0) reason += (reason.empty() ? u"" : u"; ") + std::u16string(u"another field has that name");
+    if (taken.count(DaoNameKey(name)) != 0)
+      reason += (reason.empty() ? u"" : u"; ") + std::u16string(u"another field has that name");
     for (std::size_t n = 1; taken.count(DaoNameKey(name)) != 0; ++n) {
       const std::u16string suffix = u"_" + Number(n);
       name = CutName(base, kMaxObjectNameLength - suffix.size()) + suffix;

@@ -35,12 +35,9 @@ std::u16string Statement(IndexKind kind, const std::u16string& name, const std::
 // What the log calls an index of each kind.
 std::u16string KindName(IndexKind kind) {
   switch (kind) {
-    case IndexKind::Primary:
-      return u"Primary key ";
-    case IndexKind::Unique:
-      return u"Unique index ";
-    case IndexKind::Plain:
-      break;
+    case IndexKind::Primary: return u"Primary key ";
+    case IndexKind::Unique: return u"Unique index ";
+    case IndexKind::Plain: break;
   }
   return u"Index ";
 }

@@ -88,8 +88,8 @@ bool RepairedDatabaseWriter::WriteRelationship(std::vector<const RelationshipRec
   for (const RelationshipRecord* pair : pairs) {
     const WriterField* referenced = primary->FieldBySourceName(pair->referencedColumn);
     const WriterField* referencing = foreign->FieldBySourceName(pair->column);
-    for (const auto& [field, column, table] : {std::tuple{referenced, pair->referencedColumn, primary},
-                                               std::tuple{referencing, pair->column, foreign}}) {
+    for (const auto& [field, column, table] :
+         {std::tuple{referenced, pair->referencedColumn, primary}, std::tuple{referencing, pair->column, foreign}}) {
       if (field == nullptr) {
         Note(what + u" is not saved: column " + Quoted(column) + u" of table " + Quoted(table->sourceName) +
              u" is not among its saved fields.");

@@ -57,12 +57,9 @@ class TreeDisabled {
 // damaged file's generation is.
 int VersionOption(int generation) {
   switch (EngineFormatVersion(generation)) {
-    case 20:
-      return dbVersion20;
-    case 30:
-      return dbVersion30;
-    default:
-      return dbVersion40;
+    case 20: return dbVersion20;
+    case 30: return dbVersion30;
+    default: return dbVersion40;
   }
 }
 
@@ -173,8 +170,9 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
     change = m_reader.SourceChange();
     const std::uint64_t shortReads = m_reader.ShortReads() - shortReadsBefore;
     if (change.empty() && shortReads > 0) {
-      change = Number(shortReads) + u" page reads of the damaged file came back short: the file was cut short while "
-                                    u"it was read.";
+      change = Number(shortReads) +
+               u" page reads of the damaged file came back short: the file was cut short while "
+               u"it was read.";
     }
     if (!change.empty()) {
       result.outcome = WriteOutcome::Incomplete;

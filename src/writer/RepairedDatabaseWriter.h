@@ -42,8 +42,8 @@
 #include <vector>
 
 #include "catalog/TableEntry.h"
-#include "writer/SaveRequest.h"
 #include "writer/NameMap.h"
+#include "writer/SaveRequest.h"
 #include "writer/WriteResult.h"
 #include "writer/WriterFrame.h"
 

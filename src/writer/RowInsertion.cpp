@@ -119,9 +119,7 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
   }
   RowCell& cell = row[position];
   switch (field.storage) {
-    case FieldStorage::None:
-      stored.skipped = true;
-      break;
+    case FieldStorage::None: stored.skipped = true; break;
     case FieldStorage::RawBytes: {
       const auto bytes = ValueBytes(cell);
       if (bytes.empty()) {
@@ -155,8 +153,8 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
     case FieldStorage::Value: {
       // Numbers and dates go to the engine as they are, not through their text.
       const TypedValue typed = reader.CellValue(field.position, &row);
-      const bool noValue = typed.kind == TypedValue::Kind::None ||
-                           (field.type == TypeCode(ColumnType::Boolean) && typed.integer == 0);
+      const bool noValue =
+          typed.kind == TypedValue::Kind::None || (field.type == TypeCode(ColumnType::Boolean) && typed.integer == 0);
       if (noValue) {
         stored.skipped = true;
       } else {

@@ -51,7 +51,6 @@ constexpr char16_t kDatabaseExtension[] = u".sqlite";
 // bytes; some room is kept).
 constexpr std::size_t kMaxDatabasePathBytes = 500;
 
-
 }  // namespace
 
 std::u16string UpperCaseFileName(const std::u16string& path) {

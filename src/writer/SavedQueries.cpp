@@ -59,8 +59,8 @@ bool RepairedDatabaseWriter::WriteSavedQuery(const RebuiltQuery& query) {
   std::optional<EngineError> error = StoreQuery(m_database, name, query.sql);
   if (!error) return true;
   // A name the engine cannot take: another name, as for a table.
-  for (int tries = 0; tries < kMaxQueryRenames && error &&
-                      (error->code == DaoErrorTableExists || error->code == DaoErrorInvalidName);
+  for (int tries = 0;
+       tries < kMaxQueryRenames && error && (error->code == DaoErrorTableExists || error->code == DaoErrorInvalidName);
        ++tries) {
     ++m_renameCounter;
     name = (query.name.empty() ? u"Query" : query.name) + Number(m_renameCounter) + u"_";

@@ -35,8 +35,8 @@ std::u16string RepairedDatabaseWriter::BuildCreateTableSql(const std::u16string&
 std::vector<WriterField> RepairedDatabaseWriter::DecideFields(const std::u16string& tableName) {
   std::int32_t count = m_reader.RowColumnCount();
   if (count > static_cast<std::int32_t>(kMaxFields)) {
-    Note(u"Table " + Quoted(tableName) + u" has " + Number(count) + u" columns: only the first " +
-         Number(kMaxFields) + u" are saved.");
+    Note(u"Table " + Quoted(tableName) + u" has " + Number(count) + u" columns: only the first " + Number(kMaxFields) +
+         u" are saved.");
     count = static_cast<std::int32_t>(kMaxFields);
   }
   std::vector<std::u16string> sourceNames;
@@ -69,8 +69,7 @@ std::vector<WriterField> RepairedDatabaseWriter::DecideFields(const std::u16stri
   return fields;
 }
 
-std::optional<std::u16string> RepairedDatabaseWriter::CreateTable(const std::u16string& sourceName,
-                                                                  std::u16string name,
+std::optional<std::u16string> RepairedDatabaseWriter::CreateTable(const std::u16string& sourceName, std::u16string name,
                                                                   const std::vector<WriterField>& fields) {
   auto execute = [&](const std::u16string& tableName) {
     return Attempt([&] { m_database->Execute(BuildCreateTableSql(tableName, fields), dbFailOnError); });

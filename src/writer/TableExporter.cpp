@@ -110,9 +110,13 @@ void TableExporter::WriteCell(base::FileWriter& file, char16_t separator, const 
   AppendUnits(m_line, std::u16string_view(&separator, 1));
 }
 
-void TableExporter::WriteCsvCell(const std::u16string& text, int endOfRow) { WriteCell(m_csvFile, kComma, text, endOfRow); }
+void TableExporter::WriteCsvCell(const std::u16string& text, int endOfRow) {
+  WriteCell(m_csvFile, kComma, text, endOfRow);
+}
 
-void TableExporter::WriteTsvCell(const std::u16string& text, int endOfRow) { WriteCell(m_tsvFile, kTab, text, endOfRow); }
+void TableExporter::WriteTsvCell(const std::u16string& text, int endOfRow) {
+  WriteCell(m_tsvFile, kTab, text, endOfRow);
+}
 
 bool TableExporter::BeginTableExport(bool tsv, const std::u16string& tableName, const std::u16string& sourcePath) {
   const std::u16string folder = ExportFolder(sourcePath);

@@ -67,8 +67,7 @@ std::u16string KeptAs(const WriteResult& r) {
 std::u16string SaveOutcomeText(const WriteResult& result) {
   switch (result.outcome) {
     case WriteOutcome::Completed:
-      return u"Saving process completed. The repaired database " + result.databasePath + u" holds " +
-             Contents(result);
+      return u"Saving process completed. The repaired database " + result.databasePath + u" holds " + Contents(result);
     case WriteOutcome::Stopped:
       return u"Saving process stopped: the repaired database " + result.databasePath +
              u" holds what was saved before the stop: " + Contents(result);

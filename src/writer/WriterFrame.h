@@ -1,8 +1,8 @@
 #pragma once
 // What the repaired-database writer needs of the window that drives it: the stop
 // request and the progress control (as the reader has them), the two option
-// copies, the log list, the object tree's enabling and message boxes. The controller's frame implements it; the writer's tests
-// use an in-memory fake (tests/support/writer). Qt-free.
+// copies, the log list, the object tree's enabling and message boxes. The controller's frame implements it; the
+// writer's tests use an in-memory fake (tests/support/writer). Qt-free.
 //
 // Threads: the writer runs on the save worker and calls these from there; each
 // call must be safe from that thread.

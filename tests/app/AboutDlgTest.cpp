@@ -67,8 +67,8 @@ TEST_F(AboutDlgTest, LinksOpenTheirAddressesWhichAreSettings) {
   QTest::mouseClick(about.SupportLink(), Qt::LeftButton);
   QTest::mouseClick(about.SalesLink(), Qt::LeftButton);
   EXPECT_EQ(OpenedAddresses(), (std::vector<QUrl>{QUrl(QStringLiteral("https://www.kestrune.example/")),
-                                                   QUrl(QStringLiteral("mailto:support@kestrune.example")),
-                                                   QUrl(QStringLiteral("mailto:orders@shop.example"))}));
+                                                  QUrl(QStringLiteral("mailto:support@kestrune.example")),
+                                                  QUrl(QStringLiteral("mailto:orders@shop.example"))}));
   EXPECT_TRUE(about.isVisible());
 }
 
@@ -113,8 +113,8 @@ void Drag(QWidget* widget, QPoint point, QPoint offset) {
   QApplication::sendEvent(widget, &press);
   for (int step = 1; step <= 4; ++step) {
     const QPoint to = from + offset * step / 4;
-    QMouseEvent move(QEvent::MouseMove, QPointF(widget->mapFromGlobal(to)), QPointF(to), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(widget->mapFromGlobal(to)), QPointF(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
   }
   const QPoint to = from + offset;

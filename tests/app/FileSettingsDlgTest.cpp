@@ -48,8 +48,8 @@ class FileSettingsDlgTest : public ::testing::Test {
       if (dialog.Window() && dialog.Window()->isVisible()) dialog.Window()->reject();
     });
     return dialog.RunModal([&](FileSettingsDialog& d) {
-      seen.push_back({d.PathText(), d.RecoveryModeSelection(), d.FileVersionSelection(),
-                      d.ShowDeletedRecordsChecked(), d.ShowSystemTablesChecked()});
+      seen.push_back({d.PathText(), d.RecoveryModeSelection(), d.FileVersionSelection(), d.ShowDeletedRecordsChecked(),
+                      d.ShowSystemTablesChecked()});
       if (onOk) onOk(d);
     });
   }
@@ -261,7 +261,8 @@ TEST_F(FileSettingsDlgTest, BrowseFindsAccessFilesInAnyCaseAndFillsThePath) {
       EXPECT_EQ(browser->fileMode(), QFileDialog::ExistingFile);
       EXPECT_EQ(browser->acceptMode(), QFileDialog::AcceptOpen);
       filters = browser->nameFilters();
-      if (auto* types = browser->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) shownFilter = types->currentText();
+      if (auto* types = browser->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        shownFilter = types->currentText();
       browser->setDirectory(folder.path());
       PumpQtUntil([&] { return ListedNames(browser).size() >= 3; }, 20000);
       listed = ListedNames(browser);

@@ -294,8 +294,8 @@ TEST_F(MainFrameTest, MessageBoxesCarryTextCaptionButtonsAndIcon) {
     hadYesAndNo = box->button(QMessageBox::Yes) && box->button(QMessageBox::No);
     box->button(QMessageBox::Yes)->click();
   });
-  const ui::MessageAnswer answer = frame.Recovery().MessageBox(
-      u"Are you sure to stop the running process?", ui::MessageButtons::YesNo, ui::MessageIcon::Information);
+  const ui::MessageAnswer answer = frame.Recovery().MessageBox(u"Are you sure to stop the running process?",
+                                                               ui::MessageButtons::YesNo, ui::MessageIcon::Information);
   EXPECT_EQ(answer, ui::MessageAnswer::Yes);
   EXPECT_EQ(seenText, QStringLiteral("Are you sure to stop the running process?"));
   EXPECT_EQ(seenTitle, QStringLiteral("Kestrune v20.0"));

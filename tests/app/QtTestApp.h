@@ -30,8 +30,8 @@ inline QApplication& TestApplication() {
   static QApplication* application = [] {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The offscreen platform says so each time a window asks for opacity, a mask or raising.
-    static const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    static const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
           if (message.startsWith(QStringLiteral("This plugin does not support"))) return;
           previous(type, context, message);
         });

@@ -85,7 +85,8 @@ class Program {
   int Finish(std::chrono::seconds limit = std::chrono::seconds(180)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || !ReadMore(static_cast<int>(left.count()))) break;
     }
     // Standard error closes as the program ends; give it a moment to be gone.
@@ -149,7 +150,9 @@ class ProgramHome {
   }
 
   bool IsValid() const { return m_folder.isValid(); }
-  std::string Path(const std::string& name) const { return m_folder.filePath(QString::fromStdString(name)).toStdString(); }
+  std::string Path(const std::string& name) const {
+    return m_folder.filePath(QString::fromStdString(name)).toStdString();
+  }
 
   // The variables of a run on this Qt platform ("offscreen", or "xcb" with DISPLAY given), with
   // message boxes answering themselves.

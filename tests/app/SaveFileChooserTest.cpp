@@ -74,8 +74,8 @@ TEST(SaveFileChooser, ANameWithoutExtensionGetsTheDefaultOne) {
   TestApplication();
   QTemporaryDir folder;
   SaveFileChooser chooser;
-  EXPECT_NE(Choose(chooser, [&](QFileDialog* dialog) { SaveAs(dialog, folder.path(), QStringLiteral("recovery log")); }),
-            0);
+  EXPECT_NE(
+      Choose(chooser, [&](QFileDialog* dialog) { SaveAs(dialog, folder.path(), QStringLiteral("recovery log")); }), 0);
   EXPECT_EQ(QString::fromStdU16String(chooser.FileName()), folder.filePath(QStringLiteral("recovery log.txt")));
   EXPECT_EQ(chooser.FileTitle(), u"recovery log.txt");
   // A name with an extension keeps it.

@@ -22,13 +22,13 @@ TEST(UpperCaseFileName, TheNameAfterTheLastSlashInUpperCase) {
   const Case cases[] = {
       {u"/data/shop.mdb", u"SHOP.MDB"},
       {u"/home/user/Daten/Lager 2019.accdb", u"LAGER 2019.ACCDB"},
-      {u"shop.mdb", u""},                      // no folder at all
-      {u"/data/", u""},                        // ends in a slash
+      {u"shop.mdb", u""},  // no folder at all
+      {u"/data/", u""},    // ends in a slash
       {u"", u""},
       {u"/", u""},
-      {u"/shop", u"SHOP"},                     // no extension
+      {u"/shop", u"SHOP"},  // no extension
       {u"/a/b.c/.hidden", u".HIDDEN"},
-      {u"C:\\data\\shop.mdb", u""},            // a backslash is no separator here
+      {u"C:\\data\\shop.mdb", u""},  // a backslash is no separator here
       {u"/share/C:\\data\\shop.mdb", u"C:\\DATA\\SHOP.MDB"},
       {u"/d/b\u00e4ckerei.mdb", u"B\u00c4CKEREI.MDB"},
       {u"/d/stra\u00dfe.mdb", u"STRA\u00dfE.MDB"},  // one character stays one character

@@ -40,7 +40,9 @@ class TestScriptTest : public ::testing::Test {
     qputenv("KESTRUNE_TEST_SCRIPT", QByteArray::fromStdString(path));
     StartTestScript(frame);
   }
-  std::string Path(const std::string& name) const { return folder.filePath(QString::fromStdString(name)).toStdString(); }
+  std::string Path(const std::string& name) const {
+    return folder.filePath(QString::fromStdString(name)).toStdString();
+  }
   QString Caption() const { return frame.GetCaptionBar()->text(); }
   std::vector<QString> LogLines() const {
     std::vector<QString> lines;
@@ -92,7 +94,8 @@ TEST_F(TestScriptTest, TypesIntoTheSettingsDialogAndPressesOk) {
   RunSettingsDialog(dialog, choices);
   ASSERT_TRUE(PumpQtUntil([&] { return choices.ran; }));
   EXPECT_EQ(choices.result, FileSettingsDialog::Result::Ok);
-  EXPECT_EQ(choices.path, QStringLiteral("/data/Lager 2019 \u00fc ") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(".mdb"));
+  EXPECT_EQ(choices.path,
+            QStringLiteral("/data/Lager 2019 \u00fc ") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(".mdb"));
   EXPECT_EQ(choices.mode, FileSettingsDialog::kAdvancedMode);
   EXPECT_EQ(choices.version, FileSettingsDialog::kAccess97);
   EXPECT_TRUE(choices.systemTables);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "catalog/CatalogScan.h"
 #include "base/Utf.h"
+#include "catalog/CatalogScan.h"
 #include "support/writer/SyntheticDatabase.h"
 
 namespace {

@@ -37,11 +37,11 @@ TEST_P(CatalogRules, TablesAreTakenFromLiveRowsOnceEachUnderAFreeName) {
                                   {a, u"N"},
                                   {b, u"N"},
                                   {c, u"N"},
-                                  {a, u"N"},                // the same table met again
-                                  {d, u"Gone", true},       // a deleted row
-                                  {e, u"   "},              // a name of blanks
-                                  {3, u"Data"},             // a data page, no definition
-                                  {9999, u"Beyond"}})),     // past the file
+                                  {a, u"N"},             // the same table met again
+                                  {d, u"Gone", true},    // a deleted row
+                                  {e, u"   "},           // a name of blanks
+                                  {3, u"Data"},          // a data page, no definition
+                                  {9999, u"Beyond"}})),  // past the file
             catalog);
   for (const std::int32_t page : userTables) ASSERT_EQ(db.AddTable(u"t", {{u"x", 4}}, {}), page);
   // A copy of the catalog (it lists the catalog itself), then a user table shaped like one; the
@@ -78,8 +78,8 @@ TEST_P(CatalogRules, AdvancedModeListsADefinitionOverSeveralPagesOnce) {
 
   RecoveryRoad road;
   ASSERT_TRUE(road.Open(path, FileSettingsDialog::kAdvancedMode));
-  EXPECT_EQ(road.RootChildren(u"Tables"), (std::vector<std::u16string>{U16("Table " + std::to_string(next)),
-                                                                      U16("Table " + std::to_string(first))}));
+  EXPECT_EQ(road.RootChildren(u"Tables"),
+            (std::vector<std::u16string>{U16("Table " + std::to_string(next)), U16("Table " + std::to_string(first))}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGenerations, CatalogRules, ::testing::Values(3, 4));

@@ -81,8 +81,8 @@ class LogSaverTest : public ::testing::Test {
 
 TEST_F(LogSaverTest, WritesTheHeaderAnEmptyLineAndEveryLineAsLittleEndianCodeUnits) {
   ui.log.Append(u"/data/nwind.mdb File is selected for recovery....");
-  ui.log.Append(u"Ums\u00e4tze");                 // one code unit, 0x00E4
-  ui.log.Append(u"\U0001F600 and \u20AC");       // a surrogate pair stays two units
+  ui.log.Append(u"Ums\u00e4tze");           // one code unit, 0x00E4
+  ui.log.Append(u"\U0001F600 and \u20AC");  // a surrogate pair stays two units
   ui.log.Append(u"");
   const std::string path = folder.File("recovery.txt");
   SaveTo(path);

@@ -218,7 +218,8 @@ TEST_F(OpenRoad, StopDuringTheCensusEndsTheScanWithTheStoppedLine) {
   choice.path = U16(FixturePath("bench/bench-100k.mdb"));
   road.dialog.QueueRun({choice});
   road.frame.OnCommand(ui::ID_OPEN_FILE);
-  ASSERT_TRUE(road.AwaitArrival(latch)) << "dialog: " << (road.dialog.Messages().empty() ? "" : U8(road.dialog.Messages().back()));
+  ASSERT_TRUE(road.AwaitArrival(latch)) << "dialog: "
+                                        << (road.dialog.Messages().empty() ? "" : U8(road.dialog.Messages().back()));
   EXPECT_TRUE(road.ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
 
   // Stop, answered Yes: the running flag goes at once, the worker is still there.

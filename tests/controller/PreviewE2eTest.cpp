@@ -53,10 +53,12 @@ std::vector<std::vector<std::string>> GridRows(const FakeRecordGrid& grid, int c
 std::uint8_t TypeCodeOfWord(const std::string& word) {
   using enum ColumnType;
   static const std::map<std::string, std::uint8_t> codes = {
-      {"Yes/No", TypeCode(Boolean)},     {"Byte", TypeCode(Byte)},     {"Integer", TypeCode(Integer)},
-      {"Long Integer", TypeCode(LongInteger)}, {"Currency", TypeCode(Currency)}, {"Single", TypeCode(Single)},
-      {"Double", TypeCode(Double)},      {"DateTime", TypeCode(DateTime)}, {"Binary", TypeCode(Binary)},
-      {"OLE", TypeCode(OleObject)},      {"GUID", TypeCode(Guid)},     {"Numeric", TypeCode(Numeric)}};
+      {"Yes/No", TypeCode(Boolean)},    {"Byte", TypeCode(Byte)},
+      {"Integer", TypeCode(Integer)},   {"Long Integer", TypeCode(LongInteger)},
+      {"Currency", TypeCode(Currency)}, {"Single", TypeCode(Single)},
+      {"Double", TypeCode(Double)},     {"DateTime", TypeCode(DateTime)},
+      {"Binary", TypeCode(Binary)},     {"OLE", TypeCode(OleObject)},
+      {"GUID", TypeCode(Guid)},         {"Numeric", TypeCode(Numeric)}};
   for (const auto& [prefix, code] : codes) {
     if (word.rfind(prefix, 0) == 0) return code;
   }
@@ -71,7 +73,8 @@ bool ShowsNothing(const Json& row, const Json& columns) {
     const Json* value = row.Find(column["name"].AsString());
     if (value == nullptr || value->IsNull()) continue;
     if (value->IsString() && value->AsString().empty()) continue;
-    if (!value->IsNumber() && !value->IsString() && !value->IsArray() && !value->IsObject() && !value->AsBool()) continue;
+    if (!value->IsNumber() && !value->IsString() && !value->IsArray() && !value->IsObject() && !value->AsBool())
+      continue;
     if (value->IsNumber() && value->AsDouble() == 0 && column["type"].AsString() == "Yes/No") continue;
     return false;
   }
@@ -472,7 +475,8 @@ TEST_F(Preview, ADeletedVersionOfAQueryRowNeverReachesTheStatement) {
 
   // The first query without the row: the first column row of its expected rows goes.
   std::vector<QueryRow> firstRows = first.rows;
-  const auto column = std::find_if(firstRows.begin(), firstRows.end(), [](const QueryRow& r) { return r.Attribute == 6; });
+  const auto column =
+      std::find_if(firstRows.begin(), firstRows.end(), [](const QueryRow& r) { return r.Attribute == 6; });
   ASSERT_NE(column, firstRows.end());
   firstRows.erase(column);
 

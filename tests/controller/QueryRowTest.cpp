@@ -24,17 +24,17 @@ TEST(QueryRowTest, ReadsTheNumberACellShows) {
     std::int32_t number;
   } cases[] = {
       {u"", 0},
-      {u" ", 0},                      // a null cell
+      {u" ", 0},  // a null cell
       {u"False", 0},
       {u"12", 12},
-      {u"  -7x", -7},                 // digits up to the first other character
+      {u"  -7x", -7},  // digits up to the first other character
       {u"+3", 3},
       {u"\t\r\n\u3000 42", 42},       // any wide white space before the number
       {u"- 5", 0},                    // no digit right after the sign
       {u"0x1F", 0},                   // a binary cell such as the Order column
       {u"-2147483640", -2147483640},  // a query's ObjectId
       {u"2147483647", kMax},
-      {u"2147483648", kMax},          // beyond 32 bits: saturates
+      {u"2147483648", kMax},  // beyond 32 bits: saturates
       {u"99999999999999999999999", kMax},
       {u"-2147483648", kMin},
       {u"-2147483649", kMin},

@@ -27,8 +27,12 @@ QueryRow Row(std::int32_t attribute, std::u16string name1 = {}, std::u16string n
 QueryRow TypeRow(std::int32_t queryType, std::u16string target = {}) {
   return Row(kQueryTypeRow, std::move(target), {}, {}, queryType);
 }
-QueryRow OptionRow(std::int32_t flags, std::u16string top = {}) { return Row(kOptionRow, std::move(top), {}, {}, flags); }
-QueryRow Table(std::u16string name, std::u16string alias = {}) { return Row(kTableRow, std::move(name), std::move(alias)); }
+QueryRow OptionRow(std::int32_t flags, std::u16string top = {}) {
+  return Row(kOptionRow, std::move(top), {}, {}, flags);
+}
+QueryRow Table(std::u16string name, std::u16string alias = {}) {
+  return Row(kTableRow, std::move(name), std::move(alias));
+}
 QueryRow Column(std::u16string expression, std::u16string alias = {}, std::int32_t flag = 0) {
   return Row(kColumnRow, std::move(alias), {}, std::move(expression), flag);
 }
@@ -195,7 +199,9 @@ TEST(QuerySqlBuilderTest, FromClauseExamples) {
        kSelectQuery,
        u"  FROM A INNER JOIN (B LEFT JOIN C ON c1 )  ON c2 "},
       // An update's joins are its table list: they get no FROM in front.
-      {"update with a join", {Table(u"A"), Table(u"B"), Join(u"A", u"B", u"c", 1)}, kUpdateQuery,
+      {"update with a join",
+       {Table(u"A"), Table(u"B"), Join(u"A", u"B", u"c", 1)},
+       kUpdateQuery,
        u"A INNER JOIN B ON c "},
   });
 }
@@ -263,7 +269,11 @@ TEST(QuerySqlBuilderTest, EveryKindOfQuery) {
       // Parameter rows become the PARAMETERS clause, with their types and text sizes.
       {"parameters",
        {TypeRow(kSelectQuery), Row(kParameterRow, u"Start", {}, {}, 8),
-        [] { QueryRow r = Row(kParameterRow, u"Forms!My Form!Name", {}, {}, 10); r.LvExtra = 50; return r; }(),
+        [] {
+          QueryRow r = Row(kParameterRow, u"Forms!My Form!Name", {}, {}, 10);
+          r.LvExtra = 50;
+          return r;
+        }(),
         Row(kParameterRow, u"Amount", {}, {}, 99), Table(u"T"), Column(u"T.a")},
        {},
        u" PARAMETERS Start DateTime, Forms![My Form]!Name Text (50), Amount Value; SELECT T.a  FROM T ;"},
@@ -293,7 +303,10 @@ TEST(QuerySqlBuilderTest, EveryKindOfQuery) {
        {},
        u" SELECT a FROM t1 UNION ALL SELECT b FROM t2   ORDER BY a;"},
       // Data-definition and pass-through queries keep their stored text.
-      {"data definition", {Row(kQueryTypeRow, {}, {}, u"CREATE TABLE T (a TEXT)", 7)}, {}, u" CREATE TABLE T (a TEXT);"},
+      {"data definition",
+       {Row(kQueryTypeRow, {}, {}, u"CREATE TABLE T (a TEXT)", 7)},
+       {},
+       u" CREATE TABLE T (a TEXT);"},
       {"data definition ending in ';'", {Row(kQueryTypeRow, {}, {}, u"DROP TABLE T;\r\n", 7)}, {}, u" DROP TABLE T;"},
       {"pass-through text goes to its server unchanged",
        {Row(kQueryTypeRow, u"ODBC;", {}, u"SELECT 1", 8)},

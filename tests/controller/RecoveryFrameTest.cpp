@@ -115,8 +115,8 @@ TEST_F(RecoveryFrameTest, EveryCommandRefusesWhileAStoppedWorkerHasNotEnded) {
   ASSERT_EQ(frame.IsProcessRunning(), 0);
 
   const std::vector<std::u16string> texts = RunCommandsThatMustRefuse();
-  EXPECT_EQ(texts, (std::vector<std::u16string>{kRefuseRunning, kRefuseRunning, kRefuseRunning,
-                                                kRefuseRunning, kRefuseClosing}));
+  EXPECT_EQ(texts, (std::vector<std::u16string>{kRefuseRunning, kRefuseRunning, kRefuseRunning, kRefuseRunning,
+                                                kRefuseClosing}));
   // A second Stop finds nothing running and asks nothing.
   ui.prompts.ClearRecords();
   frame.OnStopProcess();
@@ -140,8 +140,8 @@ TEST_F(RecoveryFrameTest, EveryCommandRefusesWhileAStoppedWorkerHasNotEnded) {
 TEST_F(RecoveryFrameTest, EveryCommandRefusesWhileWorkRuns) {
   StartHeldWorker();
   const std::vector<std::u16string> texts = RunCommandsThatMustRefuse();
-  EXPECT_EQ(texts, (std::vector<std::u16string>{kRefuseRunning, kRefuseRunning, kRefuseRunning,
-                                                kRefuseRunning, kRefuseClosing}));
+  EXPECT_EQ(texts, (std::vector<std::u16string>{kRefuseRunning, kRefuseRunning, kRefuseRunning, kRefuseRunning,
+                                                kRefuseClosing}));
   for (const ui::MessageRequest& m : ui.prompts.Messages()) {
     EXPECT_EQ(m.caption, u"Kestrune v20.0");
     EXPECT_EQ(m.icon, ui::MessageIcon::Information);
@@ -311,9 +311,9 @@ TEST_F(RecoveryFrameTest, WorkerReportsThroughMessagesWhileTheUserInterfacePumps
     frame.SetProcessRunning(0);
   }));
   ASSERT_TRUE(ui.dispatcher.PumpUntil([&] { return !frame.WorkerExists(); }));
-  EXPECT_EQ(ui.log.Lines(), (std::vector<std::u16string>{u" File is selected for recovery....",
-                                                         u"Searching for Tables...",
-                                                         u"Scanning process completed for the selected file."}));
+  EXPECT_EQ(ui.log.Lines(),
+            (std::vector<std::u16string>{u" File is selected for recovery....", u"Searching for Tables...",
+                                         u"Scanning process completed for the selected file."}));
   EXPECT_EQ(ui.caption.Text(), u"C:\\data\\Orders.mdb");
   EXPECT_EQ(ui.progress.Pos(), 0u);
   EXPECT_EQ(ui.progress.High(), 50u);

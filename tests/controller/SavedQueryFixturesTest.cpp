@@ -57,8 +57,10 @@ std::u16string Folded(std::u16string_view text) {
 std::string Utf8(std::u16string_view text) {
   std::string out;
   for (char16_t c : text) {
-    if (c < 0x80) out += static_cast<char>(c);
-    else out += '?';
+    if (c < 0x80)
+      out += static_cast<char>(c);
+    else
+      out += '?';
   }
   return out;
 }
@@ -74,8 +76,7 @@ TEST_P(SavedQueryFixturesTest, RebuildsTheStoredQueries) {
        u"SELECT DISTINCT Table1.*, Table2.col1, Table2.col2, Table3.col3 FROM (Table1 LEFT JOIN Table3 ON "
        u"Table1.col1 = Table3.col1) INNER JOIN Table2 ON (Table3.col1 = Table2.col2) AND (Table3.col1 = "
        u"Table2.col1) WHERE (((Table2.col2)=\"foo\" Or (Table2.col2) In (\"buzz\",\"bazz\"))) ORDER BY Table2.col1;"},
-      {u"DeleteQuery",
-       u"DELETE Table1.col1, Table1.col2, Table1.col3 FROM Table1 WHERE (((Table1.col1)>\"blah\"));"},
+      {u"DeleteQuery", u"DELETE Table1.col1, Table1.col2, Table1.col3 FROM Table1 WHERE (((Table1.col1)>\"blah\"));"},
       {u"AppendQuery",
        u"INSERT INTO Table3 (col2, col2, col3) SELECT [Table1].[col2], [Table2].[col2], [Table2].[col3] FROM "
        u"Table3, Table1 INNER JOIN Table2 ON [Table1].[col1]=[Table2].[col1];"},
@@ -119,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(QueryTestFiles, SavedQueryFixturesTest,
 // parentheses, brackets and quotes that do not pair up. Empty when none is.
 std::string UnpairedMarks(std::u16string_view sql) {
   int parentheses = 0;
-  char16_t quote = 0;   // the quote of the string literal we are in
+  char16_t quote = 0;  // the quote of the string literal we are in
   bool inBrackets = false;
   for (char16_t c : sql) {
     if (quote) {

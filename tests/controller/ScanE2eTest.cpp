@@ -16,7 +16,8 @@ namespace {
 const std::u16string kCompleted = u"Scanning process completed for the selected file.";
 
 std::u16string VersionLine(int generation) {
-  return generation == 3 ? u"File version \"Access 97\" is selected." : u"File version \"Access(2000-2010)\" is selected.";
+  return generation == 3 ? u"File version \"Access 97\" is selected."
+                         : u"File version \"Access(2000-2010)\" is selected.";
 }
 
 const Json* ExpectedTable(const Json& expected, const std::string& name) {
@@ -62,8 +63,8 @@ std::multiset<std::u16string> ExpectedRelationshipTexts(const Json& expected) {
   if (table == nullptr) return texts;
   for (const Json& row : (*table)["data"].Items()) {
     texts.insert(U16("RELATION : " + row["szRelationship"].AsString() + " ||TABLES : " + row["szObject"].AsString() +
-                     "->" + row["szReferencedObject"].AsString() + " ||FIELDS : " + row["szColumn"].AsString() +
-                     "->" + row["szReferencedColumn"].AsString() + " \n"));
+                     "->" + row["szReferencedObject"].AsString() + " ||FIELDS : " + row["szColumn"].AsString() + "->" +
+                     row["szReferencedColumn"].AsString() + " \n"));
   }
   return texts;
 }
@@ -253,8 +254,9 @@ TEST_F(ScanEveryFixture, NwindHasItsSavedQueriesAndRelationships) {
   EXPECT_TRUE(std::count(queries.begin(), queries.end(), u"Ten Most Expensive Products"));
   const std::vector<std::u16string> relationships = road.RootChildren(u"RELATIONSHIPS");
   ASSERT_EQ(relationships.size(), 7u);
-  EXPECT_TRUE(std::count(relationships.begin(), relationships.end(),
-                         u"RELATION : OrdersOrder Details ||TABLES : Order Details->Orders ||FIELDS : OrderID->OrderID \n"));
+  EXPECT_TRUE(
+      std::count(relationships.begin(), relationships.end(),
+                 u"RELATION : OrdersOrder Details ||TABLES : Order Details->Orders ||FIELDS : OrderID->OrderID \n"));
   // The relationship's row travels as data with its item.
   for (const TreeItemData* record : road.frame.RelationshipItems()) {
     EXPECT_EQ(record->kind, TreeItemKind::Relationship);
@@ -268,7 +270,8 @@ TEST_F(ScanEveryFixture, NwindHasItsSavedQueriesAndRelationships) {
   }
   // Each query item carries its catalog Id.
   const ui::ItemHandle root = road.Root(u"QUERIES");
-  for (ui::ItemHandle item = road.ui.tree.FirstChild(root); item != ui::kNoItem; item = road.ui.tree.NextSibling(item)) {
+  for (ui::ItemHandle item = road.ui.tree.FirstChild(root); item != ui::kNoItem;
+       item = road.ui.tree.NextSibling(item)) {
     const TreeItemData* record = road.frame.ItemRecord(item);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->kind, TreeItemKind::Query);

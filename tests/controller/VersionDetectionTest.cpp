@@ -47,13 +47,20 @@ const Case kCases[] = {
     {"newer header", 4, kAuto, 4, Unchanged, {}},
     {"version byte 2 is the newer generation", 4, kAuto, 4, [](Bytes& f, int) { Version(f, 2); }, {}},
     {"version byte 3 is refused", 4, kAuto, std::nullopt, [](Bytes& f, int) { Version(f, 3); }, {}},
-    {"a sound header with the byte at 1024 set is refused", 4, kAuto, std::nullopt,
-     [](Bytes& f, int) { f[1024] = 1; }, {}},
+    {"a sound header with the byte at 1024 set is refused",
+     4,
+     kAuto,
+     std::nullopt,
+     [](Bytes& f, int) { f[1024] = 1; },
+     {}},
     {"zeroed header, older pages", 3, kAuto, 3, ZeroHeader, {}},
     {"zeroed header, newer pages", 4, kAuto, 4, ZeroHeader, {}},
     {"junk in front of older pages", 3, kAuto, 3, Unchanged, Bytes(300, 0xA5)},
     {"junk in front of newer pages", 4, kAuto, 4, Unchanged, Bytes(300, 0xA5)},
-    {"a header of junk over pages of no table", 4, kAuto, std::nullopt,
+    {"a header of junk over pages of no table",
+     4,
+     kAuto,
+     std::nullopt,
      [](Bytes& f, int pageSize) {
        ZeroHeader(f, pageSize);
        f.resize(static_cast<std::size_t>(pageSize) * 2);

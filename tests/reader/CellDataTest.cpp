@@ -27,10 +27,10 @@ TEST(CellData, StepsAcrossTheInlineSizeKeepTheBytes) {
     std::size_t n;
   };
   const std::vector<Step> steps = {
-      {Step::Append, 5},       {Step::Resize, kIn},     {Step::Append, 1},      {Step::Append, 100},
-      {Step::Resize, kIn + 1}, {Step::Resize, kIn},     {Step::Resize, 3},      {Step::Append, kIn - 3},
-      {Step::Resize, 5000},    {Step::Resize, 0},       {Step::Append, kIn + 9}, {Step::Clear, 0},
-      {Step::Assign, 7},       {Step::Assign, 300},     {Step::Append, 0},      {Step::Resize, kIn - 1},
+      {Step::Append, 5},       {Step::Resize, kIn}, {Step::Append, 1},       {Step::Append, 100},
+      {Step::Resize, kIn + 1}, {Step::Resize, kIn}, {Step::Resize, 3},       {Step::Append, kIn - 3},
+      {Step::Resize, 5000},    {Step::Resize, 0},   {Step::Append, kIn + 9}, {Step::Clear, 0},
+      {Step::Assign, 7},       {Step::Assign, 300}, {Step::Append, 0},       {Step::Resize, kIn - 1},
   };
   CellData cell;
   Bytes model;
@@ -69,8 +69,8 @@ TEST(CellData, StepsAcrossTheInlineSizeKeepTheBytes) {
 }
 
 TEST(CellData, VectorsComeInAndGoOutWhole) {
-  for (const std::size_t n : {std::size_t{0}, std::size_t{1}, CellData::kInlineSize, CellData::kInlineSize + 1,
-                              std::size_t{70000}}) {
+  for (const std::size_t n :
+       {std::size_t{0}, std::size_t{1}, CellData::kInlineSize, CellData::kInlineSize + 1, std::size_t{70000}}) {
     const Bytes bytes = Pattern(n, 3);
     CellData fromCopy(bytes);
     CellData fromMove{Bytes(bytes)};

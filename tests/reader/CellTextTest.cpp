@@ -12,10 +12,10 @@
 #include <limits>
 
 #include "RowTestSupport.h"
-#include "reader/RowCursor.h"
-#include "reader/Mdb_Info.h"
 #include "reader/CellText.h"
 #include "reader/DecimalDigits.h"
+#include "reader/Mdb_Info.h"
+#include "reader/RowCursor.h"
 #include "support/image/DefinitionBuilder.h"
 #include "support/image/LongValueBuilder.h"
 
@@ -82,14 +82,11 @@ std::string Shortest(T v) {
 // " " for no value.
 std::string WriterTextOf(const TypedValue& v, std::uint8_t type) {
   switch (v.kind) {
-    case TypedValue::Kind::None:
-      return " ";
-    case TypedValue::Kind::Integer:
-      return std::to_string(v.integer);
+    case TypedValue::Kind::None: return " ";
+    case TypedValue::Kind::Integer: return std::to_string(v.integer);
     case TypedValue::Kind::Real:
       return type == TypeCode(ColumnType::Single) ? Shortest(static_cast<float>(v.real)) : Shortest(v.real);
-    case TypedValue::Kind::Scaled:
-      return Narrow(ScaledMagnitudeText(v.magnitude, v.negative, v.scale));
+    case TypedValue::Kind::Scaled: return Narrow(ScaledMagnitudeText(v.magnitude, v.negative, v.scale));
     case TypedValue::Kind::Date: {
       const DateParts& d = v.date;
       char date[16] = "";
@@ -141,15 +138,16 @@ TEST(CellText, EveryTypeInEveryMode) {
       {"OLE", 4, 11, Hex({1, 2}), 0, "OLE", "OLE"},
       {"OLE without value, newer", 4, 11, std::nullopt, 1, "OLE", "OLE"},
       {"OLE without value, older", 3, 11, std::nullopt, 1, "", ""},
-      {"GUID", 4, 15, Hex({0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}),
-       0, "{00112233-4455-6677-8899-AABBCCDDEEFF}", "{00112233-4455-6677-8899-AABBCCDDEEFF}"},
+      {"GUID", 4, 15,
+       Hex({0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}), 0,
+       "{00112233-4455-6677-8899-AABBCCDDEEFF}", "{00112233-4455-6677-8899-AABBCCDDEEFF}"},
       {"GUID of 15 bytes", 4, 15, Bytes(15, 1), 0, " ", " "},
       {"numeric", 4, 16, Numeric17(false, 5), 0, "5", "5"},
       {"numeric shorter than its stored size", 4, 16, Bytes(16, 1), 0, " ", " "},
       {"attachment", 4, 18, Hex({1}), 0, "Attachement", "Attachement"},
-      {"GUID in the older generation", 3, 15, Hex({0x6A, 0x27, 0x39, 0x8E, 0xA8, 0xBC, 0xC4, 0x4A, 0x89, 0x1E, 0x49,
-                                                    0x91, 0x1D, 0x84, 0x38, 0xDD}),
-       0, "{8E39276A-BCA8-4AC4-891E-49911D8438DD}", "{8E39276A-BCA8-4AC4-891E-49911D8438DD}"},
+      {"GUID in the older generation", 3, 15,
+       Hex({0x6A, 0x27, 0x39, 0x8E, 0xA8, 0xBC, 0xC4, 0x4A, 0x89, 0x1E, 0x49, 0x91, 0x1D, 0x84, 0x38, 0xDD}), 0,
+       "{8E39276A-BCA8-4AC4-891E-49911D8438DD}", "{8E39276A-BCA8-4AC4-891E-49911D8438DD}"},
       {"GUID of 2 bytes, older", 3, 15, AsciiBytes("AB"), 0, " ", " "},
       // A type the reader has no text for shows its bytes.
       {"a type without a text of its own", 4, 13, Hex({0x41, 0}), 0, "0x4100", "0x4100"},
@@ -260,8 +258,8 @@ TEST(CellText, GuidAndUnknownTypeColumnsOfAFileGiveEveryRowTheSameWay) {
     SCOPED_TRACE(generation);
     DefinitionBuilder def(generation);
     def.RowCount(3).Column(u"Id", kLong).Column(u"Guid", kGuid).Column(u"Extra", kUnknownType).Column(u"Name", kText);
-    const SyntheticTable table(generation, {{kLong, true, 4}, {kGuid, true, 16}, {kUnknownType, false, 0},
-                                            {kText, false, 100}});
+    const SyntheticTable table(generation,
+                               {{kLong, true, 4}, {kGuid, true, 16}, {kUnknownType, false, 0}, {kText, false, 100}});
     std::vector<StoredRow> rows;
     for (std::size_t i = 0; i < guids.size(); ++i) {
       const Bytes name = generation == 3 ? AsciiBytes("row") : Utf16Bytes(u"row");
@@ -436,11 +434,10 @@ TEST(Formatters, NumericScaleAndSign) {
       // Digits are taken 19 at a time: zeros inside a group stay.
       {Numeric17(false, 0x8AC7230489E80000ull), 0, "10000000000000000000"},
       {Numeric17(false, 0xB5E3AF16B1880007ull, 0x2ull), 0, "50000000000000000007"},
-      {Numeric17(false, 0x9451454489E80003ull, 0x4B3B4CA85A86C47Aull), 2,
-       "1000000000000000000100000000000000000.03"},
+      {Numeric17(false, 0x9451454489E80003ull, 0x4B3B4CA85A86C47Aull), 2, "1000000000000000000100000000000000000.03"},
       {Numeric17(true, ~0ull, ~0ull), 39, "-0.340282366920938463463374607431768211455"},
       {Numeric17(true, 0), 2, "-0.00"},  // a sign on a zero magnitude is kept
-      {Numeric17(false, 5), 40, " "},  // a scale no value can have
+      {Numeric17(false, 5), 40, " "},    // a scale no value can have
       {Bytes(16, 0), 0, " "},
   };
   for (const Case& c : cases) EXPECT_EQ(Narrow(NumericText(c.value, c.scale)), c.text) << c.text;

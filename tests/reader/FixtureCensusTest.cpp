@@ -16,17 +16,30 @@ namespace {
 const std::set<std::string> kTablesWithDeadRows = {
     // Rows marked deleted, or stubs left behind by an update that moved the row
     // (row-offset flags 0x4000 / 0xC000 on the table's pages).
-    "ASampleDatabase.accdb:MSysObjects", "ASampleDatabase.accdb:MSysAccessStorage",
-    "indexTestV1997.mdb:MSysObjects", "indexTestV1997.mdb:MSysACEs", "indexTestV1997.mdb:MSysRelationships",
-    "nwind.mdb:MSysObjects", "nwind.mdb:MSysACEs", "queryTestV1997.mdb:MSysObjects",
-    "DateTestDatabase.mdb:MSysAccessStorage", "delTestV2000.mdb:Table", "indexTestV2000.mdb:MSysObjects",
-    "indexTestV2000.mdb:MSysACEs", "indexTestV2000.mdb:MSysRelationships",
-    "indexTestV2000.mdb:MSysNavPaneGroupCategories", "overflowTestV2000.mdb:MSysObjects",
-    "overflowTestV2000.mdb:MSysACEs", "overflowTestV2000.mdb:Table1", "queryTestV2000.mdb:MSysObjects",
-    "queryTestV2000.mdb:MSysACEs", "testUnicodeCompV2003.mdb:MSysAccessStorage",
+    "ASampleDatabase.accdb:MSysObjects",
+    "ASampleDatabase.accdb:MSysAccessStorage",
+    "indexTestV1997.mdb:MSysObjects",
+    "indexTestV1997.mdb:MSysACEs",
+    "indexTestV1997.mdb:MSysRelationships",
+    "nwind.mdb:MSysObjects",
+    "nwind.mdb:MSysACEs",
+    "queryTestV1997.mdb:MSysObjects",
+    "DateTestDatabase.mdb:MSysAccessStorage",
+    "delTestV2000.mdb:Table",
+    "indexTestV2000.mdb:MSysObjects",
+    "indexTestV2000.mdb:MSysACEs",
+    "indexTestV2000.mdb:MSysRelationships",
+    "indexTestV2000.mdb:MSysNavPaneGroupCategories",
+    "overflowTestV2000.mdb:MSysObjects",
+    "overflowTestV2000.mdb:MSysACEs",
+    "overflowTestV2000.mdb:Table1",
+    "queryTestV2000.mdb:MSysObjects",
+    "queryTestV2000.mdb:MSysACEs",
+    "testUnicodeCompV2003.mdb:MSysAccessStorage",
     // Rows without a flag that the definition's row count and the engine leave
     // out, on pages the table's usage map lists (82 of 90 and 61 of 64 rows).
-    "queryTestV2000.mdb:MSysQueries", "testV2000.mdb:MSysACEs",
+    "queryTestV2000.mdb:MSysQueries",
+    "testV2000.mdb:MSysACEs",
 };
 
 TEST(FixtureCensus, FindsEveryCatalogTableAndItsRows) {

@@ -223,7 +223,8 @@ TEST(FixtureLongValues, ChainedMemosOfTheBenchmarkFile) {
     ++chains;
     const std::u16string text = reader->CellText(column, &row, reader->CurrentPage(), CellTextMode::Display);
     EXPECT_EQ(text.size() * 2, ref.length);
-    EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20 && c != u'\r' && c != u'\n'; }));
+    EXPECT_TRUE(
+        std::none_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20 && c != u'\r' && c != u'\n'; }));
   });
   EXPECT_GT(chains, 100u);
 }

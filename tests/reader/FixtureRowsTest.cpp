@@ -51,7 +51,6 @@ DecodedTable DecodeTable(MdbParent& reader, std::int32_t page, CellTextMode mode
   return t;
 }
 
-
 TEST(FixtureRows, EveryLiveRowOfEveryListedTable) {
   if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
   ForEachListedTable([](const FixtureFile&, ScannedFixture& f, const std::string& tableName, const Json& data) {
@@ -243,10 +242,10 @@ TEST(FixtureRows, DisplayTextsOfEveryFixedType) {
     DecodedTable decoded = DecodeTable(*f.reader, f.catalog.at("Table1"), CellTextMode::Display);
     ASSERT_EQ(decoded.names, (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G", "H", "I"}));
     std::sort(decoded.live.begin(), decoded.live.end());
-    EXPECT_EQ(decoded.live, (std::vector<std::vector<std::string>>{
-                                {"a", "b", "0", "0", "0", "0.000000", "12/12/1981", "0.0000", "False"},
-                                {"abcdefg", "hijklmnop", "2", "222", "333333333", "444.555000", "09/21/1974", "3.5000",
-                                 "True"}}));
+    EXPECT_EQ(decoded.live,
+              (std::vector<std::vector<std::string>>{
+                  {"a", "b", "0", "0", "0", "0.000000", "12/12/1981", "0.0000", "False"},
+                  {"abcdefg", "hijklmnop", "2", "222", "333333333", "444.555000", "09/21/1974", "3.5000", "True"}}));
   }
 }
 

@@ -38,10 +38,8 @@ std::string TypeWord(const ColumnFields& d, int generation) {
     case CellForm::Numeric:
       return std::string(type.name) + " (" + std::to_string(d.precision) + ", " + std::to_string(d.scale) + ")";
     case CellForm::OleObject:
-    case CellForm::Memo:
-      return std::string(type.name) + " (255)";
-    default:
-      return type.name;
+    case CellForm::Memo: return std::string(type.name) + " (255)";
+    default: return type.name;
   }
 }
 
@@ -57,7 +55,8 @@ std::string WithoutNotNull(std::string type) {
 
 std::vector<ExpectedColumn> ExpectedColumns(const Json& table) {
   std::vector<ExpectedColumn> columns;
-  for (const Json& c : table["columns"].Items()) columns.push_back({c["name"].AsString(), WithoutNotNull(c["type"].AsString())});
+  for (const Json& c : table["columns"].Items())
+    columns.push_back({c["name"].AsString(), WithoutNotNull(c["type"].AsString())});
   return columns;
 }
 
@@ -180,9 +179,10 @@ TEST(FixtureTableDefs, IndexesHaveTheirColumnsAndFlags) {
   const std::string dir = FixturesDir();
   if (dir.empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
   const FixtureFile files[] = {
-      {"jet3/indexTestV1997.mdb", 3},    {"jet4/indexTestV2000.mdb", 4},  {"jet3/compIndexTestV1997.mdb", 3},
-      {"jet4/compIndexTestV2000.mdb", 4}, {"jet4/bigIndexTestV2000.mdb", 4}, {"jet3/delColTestV1997.mdb", 3},
-      {"jet4/delColTestV2000.mdb", 4},   {"jet3/nwind.mdb", 3},
+      {"jet3/indexTestV1997.mdb", 3},     {"jet4/indexTestV2000.mdb", 4},
+      {"jet3/compIndexTestV1997.mdb", 3}, {"jet4/compIndexTestV2000.mdb", 4},
+      {"jet4/bigIndexTestV2000.mdb", 4},  {"jet3/delColTestV1997.mdb", 3},
+      {"jet4/delColTestV2000.mdb", 4},    {"jet3/nwind.mdb", 3},
   };
   int compared = 0;
   for (const FixtureFile& file : files) {

@@ -65,7 +65,7 @@ struct SoundFile {
   std::int32_t pageSize = 0;
   std::vector<std::int32_t> tables;
   std::map<std::int32_t, PlacedRows> rows;  // the rows its walk gives: those of its usage map
-  std::set<std::int32_t> mapPages;                         // pages holding usage-map records
+  std::set<std::int32_t> mapPages;          // pages holding usage-map records
   std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>> mapRecords;  // table: page, row
 };
 
@@ -93,9 +93,15 @@ SoundFile ReadSound(const FixtureFile& file) {
 
 // The files whose tables hold rows worth counting, every generation.
 const std::vector<FixtureFile> kFiles = {
-    {"jet3/nwind.mdb", 3},          {"jet3/testV1997.mdb", 3},   {"jet3/test2V1997.mdb", 3},
-    {"jet3/db97-enc.mdb", 3},       {"jet4/testV2000.mdb", 4},   {"jet4/testUnicodeCompV2003.mdb", 4},
-    {"jet4/overflowTestV2000.mdb", 4}, {"jet4/db-enc.mdb", 4},   {"ace/ASampleDatabase.accdb", 4},
+    {"jet3/nwind.mdb", 3},
+    {"jet3/testV1997.mdb", 3},
+    {"jet3/test2V1997.mdb", 3},
+    {"jet3/db97-enc.mdb", 3},
+    {"jet4/testV2000.mdb", 4},
+    {"jet4/testUnicodeCompV2003.mdb", 4},
+    {"jet4/overflowTestV2000.mdb", 4},
+    {"jet4/db-enc.mdb", 4},
+    {"ace/ASampleDatabase.accdb", 4},
 };
 
 TEST(FixtureUsageMap, ZeroedUsageMapPagesLeaveEveryRowToTheOwnerField) {

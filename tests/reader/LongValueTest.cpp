@@ -79,7 +79,8 @@ struct ByteCase {
 };
 
 Bytes Piece(const Bytes& value, std::size_t from, std::size_t n) {
-  return Bytes(value.begin() + static_cast<std::ptrdiff_t>(from), value.begin() + static_cast<std::ptrdiff_t>(from + n));
+  return Bytes(value.begin() + static_cast<std::ptrdiff_t>(from),
+               value.begin() + static_cast<std::ptrdiff_t>(from + n));
 }
 
 const std::vector<ByteCase>& ByteCases() {
@@ -135,10 +136,18 @@ const std::vector<ByteCase>& ByteCases() {
          im.pages.AddRecord(3, {}, 0xC000);
          return SingleRecordRef(40, im.pages.AddRecord(3, expected));
        }},
-      {"reference beyond the last page", [](LongValueImage&, Bytes&) { return SingleRecordRef(10, {999, 0}); }},
-      {"chain beyond the last page", [](LongValueImage&, Bytes&) { return ChainRef(10, {999, 0}); }},
+      {"reference beyond the last page",
+       [](LongValueImage&, Bytes&) {
+         return SingleRecordRef(10, {999, 0});
+       }},
+      {"chain beyond the last page",
+       [](LongValueImage&, Bytes&) {
+         return ChainRef(10, {999, 0});
+       }},
       {"chain of length 0 is an empty value",
-       [](LongValueImage& im, Bytes&) { return ChainRef(0, im.pages.AddChain(PatternBytes(30), {{3, 30}})); }},
+       [](LongValueImage& im, Bytes&) {
+         return ChainRef(0, im.pages.AddChain(PatternBytes(30), {{3, 30}}));
+       }},
       {"chain over three pages",
        [](LongValueImage& im, Bytes& expected) {
          expected = PatternBytes(3 * im.RecordRoom() - 100, 5);
@@ -183,12 +192,9 @@ struct BrokenLinkCase {
 };
 
 const BrokenLinkCase kBrokenLinks[] = {
-    {"link to a row the page does not have", {4, 7}},
-    {"link beyond the last page", {9999, 0}},
-    {"link to the highest page number", {0xFFFFFF, 0xFF}},
-    {"link to a table-definition page", {kTablePage, 0}},
-    {"link to a data page of a table", {kDataPage, 0}},
-    {"link to an index page", {5, 0}},
+    {"link to a row the page does not have", {4, 7}},      {"link beyond the last page", {9999, 0}},
+    {"link to the highest page number", {0xFFFFFF, 0xFF}}, {"link to a table-definition page", {kTablePage, 0}},
+    {"link to a data page of a table", {kDataPage, 0}},    {"link to an index page", {5, 0}},
 };
 
 class LongValues : public ::testing::TestWithParam<int> {
@@ -342,7 +348,11 @@ TEST_P(LongValues, MemoText) {
                          im.pages.AddChain(stored, {{3, im.RecordRoom()}, {4, half}, {5, rest - half}}));
        },
        LongText(3000)},
-      {"chain beyond the last page", [](LongValueImage&, const Bytes&) { return ChainRef(40, {999, 0}); }, ""},
+      {"chain beyond the last page",
+       [](LongValueImage&, const Bytes&) {
+         return ChainRef(40, {999, 0});
+       },
+       ""},
   };
   for (const MemoCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -378,8 +388,9 @@ TEST(LongValuesNewer, CompressedMemoText) {
   LongValueImage im(4);
   const Bytes stored = {0xFF, 0xFE, 'C', 'a', 'f', 0xE9, 0x00, 0x3A, 0x04};
   const SyntheticTable table = OneColumn(4, TypeCode(ColumnType::Memo));
-  auto f = im.Open(table, {{table.Row({SingleRecordRef(static_cast<std::uint32_t>(stored.size()), im.pages.AddRecord(3, stored))})},
-                           {table.Row({InlineValue(stored)})}});
+  auto f = im.Open(
+      table, {{table.Row({SingleRecordRef(static_cast<std::uint32_t>(stored.size()), im.pages.AddRecord(3, stored))})},
+              {table.Row({InlineValue(stored)})}});
   EXPECT_EQ(MemoTextOf(*f, 0), "Caf\xC3\xA9\xD0\xBA");
   EXPECT_EQ(MemoTextOf(*f, 1), "Caf\xC3\xA9\xD0\xBA");
 }
@@ -388,9 +399,10 @@ TEST_P(LongValues, LongValueOfTheNthRow) {
   LongValueImage im(Generation());
   const Bytes stored = StoredText(Generation(), "the second row's memo");
   const SyntheticTable table = OneColumn(Generation(), TypeCode(ColumnType::Memo));
-  auto f = im.Open(table, {{table.Row({InlineValue(StoredText(Generation(), "first"))})},
-                           {table.Row({SingleRecordRef(static_cast<std::uint32_t>(stored.size()), im.pages.AddRecord(3, stored))})},
-                           {table.Row({InlineValue({})})}});
+  auto f = im.Open(
+      table, {{table.Row({InlineValue(StoredText(Generation(), "first"))})},
+              {table.Row({SingleRecordRef(static_cast<std::uint32_t>(stored.size()), im.pages.AddRecord(3, stored))})},
+              {table.Row({InlineValue({})})}});
   EXPECT_EQ(Narrow(f->reader->LongTextAt(kTablePage, 0, 0)), "first");
   EXPECT_EQ(Narrow(f->reader->LongTextAt(kTablePage, 1, 0)), "the second row's memo");
   EXPECT_EQ(Narrow(f->reader->LongTextAt(kTablePage, 2, 0)), "");

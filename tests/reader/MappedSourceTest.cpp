@@ -41,13 +41,14 @@ TEST(MappedSource, AFileCutShortAfterOpeningReadsShortWithoutASignal) {
   };
   // The first read stays inside the memory page the cut falls in, whose bytes past
   // the cut the mapping gives as zeros.
-  const Case cases[] = {{cut - 10, 20, 10},   {0, 4096, 4096},       {8192, 4096, 4096}, {cut - 100, 4096, 100}, {cut, 10, 0},
-                        {12 * 4096, 4096, 0}, {kLength - 1, 1, 0}, {3 * 4096, 4096, 1000}};
+  const Case cases[] = {{cut - 10, 20, 10}, {0, 4096, 4096},      {8192, 4096, 4096},  {cut - 100, 4096, 100},
+                        {cut, 10, 0},       {12 * 4096, 4096, 0}, {kLength - 1, 1, 0}, {3 * 4096, 4096, 1000}};
   for (const Case c : cases) {
     Bytes got(c.size, 0xEE);
     ASSERT_EQ(file.ReadAt(c.offset, got), c.got) << "offset " << c.offset;
     for (std::int64_t i = 0; i < c.got; ++i) {
-      ASSERT_EQ(got[static_cast<std::size_t>(i)], bytes[static_cast<std::size_t>(c.offset) + static_cast<std::size_t>(i)]);
+      ASSERT_EQ(got[static_cast<std::size_t>(i)],
+                bytes[static_cast<std::size_t>(c.offset) + static_cast<std::size_t>(i)]);
     }
   }
   // Grown again past its first length: the new bytes are read from the file.

@@ -13,13 +13,13 @@ class Census : public ::testing::TestWithParam<int> {};
 
 TEST_P(Census, ClassifiesEveryPage) {
   ImageBuilder image(GetParam());
-  const int t1 = image.AddTableDefPage();        // 1
-  const int t2 = image.AddTableDefPage();        // 2
-  image.AddDataPage(t1, {{Bytes(10, 1)}});       // 3
-  image.AddOtherPage(4);                         // 4
-  image.AddDataPage(t2, {{Bytes(10, 1)}});       // 5
-  image.AddBlankPage();                          // 6
-  image.AddDataPage(t1, {{Bytes(10, 1)}});       // 7
+  const int t1 = image.AddTableDefPage();   // 1
+  const int t2 = image.AddTableDefPage();   // 2
+  image.AddDataPage(t1, {{Bytes(10, 1)}});  // 3
+  image.AddOtherPage(4);                    // 4
+  image.AddDataPage(t2, {{Bytes(10, 1)}});  // 5
+  image.AddBlankPage();                     // 6
+  image.AddDataPage(t1, {{Bytes(10, 1)}});  // 7
   OpenedImage f(image);
   auto list = f.reader->ScanPages();
   ASSERT_NE(list, nullptr);
@@ -143,14 +143,14 @@ Bytes RowOfColumns(int generation, std::uint16_t columns, std::size_t size = 12)
 TEST_P(Census, ADataPageWithADamagedTypeByteIsFoundByItsOtherFields) {
   const int g = GetParam();
   ImageBuilder image(g);
-  const int table = image.AddTableDefPage();                                                      // 1
-  const int a = image.AddDataPage(table, {{RowOfColumns(g, 3)}, {RowOfColumns(g, 3)}});           // 2
-  const int b = image.AddDataPage(table, {{RowOfColumns(g, 3)}});                                 // 3
-  const int stray = image.AddDataPage(77, {{RowOfColumns(g, 3)}});                                // 4: owner is no table
-  const int index = image.AddOtherPage(IndexLeafPage);                                            // 5
+  const int table = image.AddTableDefPage();                                             // 1
+  const int a = image.AddDataPage(table, {{RowOfColumns(g, 3)}, {RowOfColumns(g, 3)}});  // 2
+  const int b = image.AddDataPage(table, {{RowOfColumns(g, 3)}});                        // 3
+  const int stray = image.AddDataPage(77, {{RowOfColumns(g, 3)}});                       // 4: owner is no table
+  const int index = image.AddOtherPage(IndexLeafPage);                                   // 5
   Put32(image.PageBytes(index), kPageOwnerAt, static_cast<std::uint32_t>(table));
-  const int later = image.AddTableDefPage();                                                      // 6
-  const int c = image.AddDataPage(later, {{RowOfColumns(g, 2)}});                                 // 7
+  const int later = image.AddTableDefPage();                       // 6
+  const int c = image.AddDataPage(later, {{RowOfColumns(g, 2)}});  // 7
   // Damaged type bytes; the owner of page 2 is a definition page found before it,
   // that of page 7 one found after it.
   image.PageBytes(a)[0] = 0x00;
@@ -185,7 +185,11 @@ TEST_P(Census, WhatTellsADataPageByItsFields) {
     bool sound;
   };
   const std::vector<Case> cases = {
-      {"two rows", [&] { return page({{RowOfColumns(g, 3)}, {RowOfColumns(g, 5)}}); }, true},
+      {"two rows",
+       [&] {
+         return page({{RowOfColumns(g, 3)}, {RowOfColumns(g, 5)}});
+       },
+       true},
       {"byte 1 is not 1",
        [&] {
          Bytes p = page({{RowOfColumns(g, 3)}});
@@ -225,11 +229,21 @@ TEST_P(Census, WhatTellsADataPageByItsFields) {
          return p;
        },
        false},
-      {"a live row without columns", [&] { return page({{RowOfColumns(g, 3)}, {RowOfColumns(g, 0)}}); }, false},
+      {"a live row without columns",
+       [&] {
+         return page({{RowOfColumns(g, 3)}, {RowOfColumns(g, 0)}});
+       },
+       false},
       {"a deleted row may hold anything",
-       [&] { return page({{RowOfColumns(g, 3)}, {RowOfColumns(g, 0), kRowDeleted}}); }, true},
+       [&] {
+         return page({{RowOfColumns(g, 3)}, {RowOfColumns(g, 0), kRowDeleted}});
+       },
+       true},
       {"a moved row's stub may hold anything",
-       [&] { return page({{RowOfColumns(g, 0), kRowMovedStub}, {RowOfColumns(g, 2)}}); }, true},
+       [&] {
+         return page({{RowOfColumns(g, 0), kRowMovedStub}, {RowOfColumns(g, 2)}});
+       },
+       true},
   };
   for (const Case& c : cases) {
     const Bytes p = c.make();
@@ -247,12 +261,12 @@ class Walk : public ::testing::TestWithParam<int> {};
 
 TEST_P(Walk, VisitsATablesPagesInFileOrder) {
   ImageBuilder image(GetParam());
-  const int a = image.AddTableDefPage();                                  // 1
-  const int b = image.AddTableDefPage();                                  // 2
-  image.AddDataPage(a, {{Bytes(8, 1)}, {Bytes(8, 2)}});                   // 3
-  image.AddDataPage(b, {{Bytes(8, 1)}});                                  // 4
-  image.AddDataPage(a, {{Bytes(8, 1)}, {Bytes(8, 2)}, {Bytes(8, 3)}});    // 5
-  const int empty = image.AddTableDefPage();                              // 6
+  const int a = image.AddTableDefPage();                                // 1
+  const int b = image.AddTableDefPage();                                // 2
+  image.AddDataPage(a, {{Bytes(8, 1)}, {Bytes(8, 2)}});                 // 3
+  image.AddDataPage(b, {{Bytes(8, 1)}});                                // 4
+  image.AddDataPage(a, {{Bytes(8, 1)}, {Bytes(8, 2)}, {Bytes(8, 3)}});  // 5
+  const int empty = image.AddTableDefPage();                            // 6
   OpenedImage f(image);
   ASSERT_NE(f.reader->ScanPages(), nullptr);
   MdbParent& r = *f.reader;

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "reader/Rc4.h"
 #include "ReaderTestSupport.h"
+#include "reader/Rc4.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ class ShrinkingImage final : public ByteSource {
   std::optional<std::uint64_t> Length() const override { return m_length; }
   std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const override {
     if (offset >= m_length) return 0;
-    return m_image.ReadAt(offset, buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), m_length - offset))));
+    return m_image.ReadAt(
+        offset, buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), m_length - offset))));
   }
 
  private:
@@ -131,7 +132,8 @@ TEST_P(PageRead, TheSecondKeyIsTriedWhenTheFirstGivesNoPage) {
   const Bytes plainPage = image.PageBytes(page);
   const std::uint32_t storedKey = 0x0BADF00D;
   image.SetStoredKey(storedKey);
-  Encipher(image.PageBytes(page), storedKey ^ kFirstPageKeyMask ^ kSecondPageKeyMask ^ static_cast<std::uint32_t>(page));
+  Encipher(image.PageBytes(page),
+           storedKey ^ kFirstPageKeyMask ^ kSecondPageKeyMask ^ static_cast<std::uint32_t>(page));
   ASSERT_NE(image.PageBytes(page)[0], 1);
   ASSERT_NE(image.PageBytes(page)[0], 2);
   OpenedImage f(image);

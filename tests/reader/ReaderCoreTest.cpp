@@ -81,8 +81,8 @@ TEST(ByteSources, ReadsStopAtTheEnd) {
     std::size_t size;
     std::int64_t got;
   };
-  const Case cases[] = {{0, 10, 10}, {90, 10, 10}, {95, 10, 5}, {99, 4, 1}, {100, 4, 0}, {5000, 4, 0},
-                        {~0ull - 2, 4, 0}, {0, 0, 0}, {0, 200, 100}};
+  const Case cases[] = {{0, 10, 10},  {90, 10, 10},      {95, 10, 5}, {99, 4, 1},   {100, 4, 0},
+                        {5000, 4, 0}, {~0ull - 2, 4, 0}, {0, 0, 0},   {0, 200, 100}};
   for (const ByteSource* source : {static_cast<const ByteSource*>(&file), static_cast<const ByteSource*>(&memory)}) {
     EXPECT_EQ(source->Length(), 100u);
     for (const Case c : cases) {
@@ -94,7 +94,8 @@ TEST(ByteSources, ReadsStopAtTheEnd) {
       }
       ASSERT_EQ(got, c.got) << "offset " << c.offset << " size " << c.size;
       for (std::int64_t i = 0; i < got; ++i) {
-        EXPECT_EQ(out[static_cast<std::size_t>(i)], bytes[static_cast<std::size_t>(c.offset) + static_cast<std::size_t>(i)]);
+        EXPECT_EQ(out[static_cast<std::size_t>(i)],
+                  bytes[static_cast<std::size_t>(c.offset) + static_cast<std::size_t>(i)]);
       }
     }
   }

@@ -61,8 +61,7 @@ inline std::optional<std::string> Mismatch(std::uint8_t code, std::string ours, 
   if (display && type == Boolean) ours = ours == "True" ? "-1" : ours == "False" ? "0" : ours;
   switch (type) {
     case OleObject:
-    case Memo:
-      return std::nullopt;  // long values: read by the long-value reader
+    case Memo: return std::nullopt;  // long values: read by the long-value reader
     case Boolean:
     case Byte:
     case Integer:
@@ -74,8 +73,7 @@ inline std::optional<std::string> Mismatch(std::uint8_t code, std::string ours, 
     case Binary:
     case Text:
     case Guid:
-    case Numeric:
-      break;
+    case Numeric: break;
     default:
       // A type without a text of its own is read as text; the expected files have
       // no value for it.
@@ -91,28 +89,24 @@ inline std::optional<std::string> Mismatch(std::uint8_t code, std::string ours, 
   }
   const auto differs = [&](bool same) -> std::optional<std::string> {
     if (same) return std::nullopt;
-    return "expected " + (expected->IsString() ? expected->AsString()
-                                                : expected->IsNumber() ? expected->NumberText() : std::string("{...}"));
+    return "expected " + (expected->IsString()   ? expected->AsString()
+                          : expected->IsNumber() ? expected->NumberText()
+                                                 : std::string("{...}"));
   };
   switch (type) {
-    case Boolean:
-      return differs(ours == (expected->AsInt() != 0 ? "-1" : "0"));
+    case Boolean: return differs(ours == (expected->AsInt() != 0 ? "-1" : "0"));
     case Byte:
     case Integer:
-    case LongInteger:
-      return differs(!NullText(ours) && std::stoll(ours) == expected->AsInt());
-    case Currency:
-      return differs(TenThousandths(ours) == std::llround(expected->AsDouble() * 10000.0));
+    case LongInteger: return differs(!NullText(ours) && std::stoll(ours) == expected->AsInt());
+    case Currency: return differs(TenThousandths(ours) == std::llround(expected->AsDouble() * 10000.0));
     case Single:
       if (display) return differs(!NullText(ours) && SixDecimalsAgree(ours, static_cast<float>(expected->AsDouble())));
       return differs(!NullText(ours) && std::strtof(ours.c_str(), nullptr) == static_cast<float>(expected->AsDouble()));
     case Double:
       if (display) return differs(!NullText(ours) && SixDecimalsAgree(ours, expected->AsDouble()));
       return differs(!NullText(ours) && std::strtod(ours.c_str(), nullptr) == expected->AsDouble());
-    case Numeric:
-      return differs(!NullText(ours) && std::strtod(ours.c_str(), nullptr) == expected->AsDouble());
-    case DateTime:
-      return differs(DateParts(ours) && DateParts(ours) == DateParts(expected->AsString()));
+    case Numeric: return differs(!NullText(ours) && std::strtod(ours.c_str(), nullptr) == expected->AsDouble());
+    case DateTime: return differs(DateParts(ours) && DateParts(ours) == DateParts(expected->AsString()));
     case Binary: {
       // That reader cuts binary values at their first zero byte.
       Bytes bytes = HexText(ours);
@@ -130,8 +124,7 @@ inline std::optional<std::string> Mismatch(std::uint8_t code, std::string ours, 
       std::erase(got, '-');
       return differs(got == want);
     }
-    default:
-      return differs(ours == expected->AsString());
+    default: return differs(ours == expected->AsString());
   }
 }
 

@@ -17,12 +17,12 @@ class Cursor : public ::testing::TestWithParam<int> {};
 struct TwoTables {
   explicit TwoTables(int generation)
       : image(generation), table(generation, {RowColumn{TypeCode(ColumnType::LongInteger), true, 4}}) {
-    a = image.AddTableDefPage();  // 1
-    b = image.AddTableDefPage();  // 2
+    a = image.AddTableDefPage();                                                             // 1
+    b = image.AddTableDefPage();                                                             // 2
     image.AddDataPage(a, {{table.Row({I32Bytes(1)})}, {table.Row({I32Bytes(2)}), 0xC000}});  // 3: row 2 deleted
     image.AddDataPage(b, {{table.Row({I32Bytes(100)})}});                                    // 4
     image.AddDataPage(a, {{table.Row({I32Bytes(3)})}, {Bytes{}, 0x4000}, {table.Row({I32Bytes(4)})}});  // 5: a stub
-    image.AddBlankPage();                                                                              // 6
+    image.AddBlankPage();                                                                               // 6
     opened = std::make_unique<OpenedImage>(image);
     EXPECT_NE(opened->reader->ScanPages(), nullptr);
     table.Install(*opened->reader);

@@ -83,15 +83,11 @@ struct EntryCase {
 
 TEST(RowEntries, FlagsOfBothGenerations) {
   const std::vector<EntryCase> cases = {
-      {4, 0x0000, true, false},
-      {4, 0x8000, true, false},   // a row moved here by an update: live
-      {4, 0x4000, false, false},  // the stub it left behind: no row
-      {4, 0xC000, true, true},    // deleted
-      {3, 0x0000, true, false},
-      {3, 0x8000, true, false},
-      {3, 0x4000, false, false},
-      {3, 0xC000, true, true},
-      {3, 0x0800, true, true},  // the other high bits of an older entry mark it deleted
+      {4, 0x0000, true, false},  {4, 0x8000, true, false},  // a row moved here by an update: live
+      {4, 0x4000, false, false},                            // the stub it left behind: no row
+      {4, 0xC000, true, true},                              // deleted
+      {3, 0x0000, true, false},  {3, 0x8000, true, false}, {3, 0x4000, false, false},
+      {3, 0xC000, true, true},   {3, 0x0800, true, true},  // the other high bits of an older entry mark it deleted
       {3, 0x2000, true, true},
   };
   for (const EntryCase& c : cases) {
@@ -283,7 +279,11 @@ TEST_P(Rows, DamagedRowsKeepEveryReadInsideTheRow) {
        [&](Bytes& r) {
          for (std::size_t i = r.size() - 12; i < r.size() - 4; ++i) r[i] = 0xFF;
        }},
-      {"column count 0xFFFF", sound.size(), [&](Bytes& r) { r[0] = 0xFF; if (Generation() == 4) r[1] = 0xFF; }},
+      {"column count 0xFFFF", sound.size(),
+       [&](Bytes& r) {
+         r[0] = 0xFF;
+         if (Generation() == 4) r[1] = 0xFF;
+       }},
   };
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.what);
@@ -413,9 +413,9 @@ TEST(WideText, ZerosAtOddPositions) {
   const std::vector<Case> cases = {
       {{'A', 0, 'B', 0}, 4, true},
       {{'A', 0, 'B', 4}, 4, false},
-      {{'A'}, 1, true},   // shorter than two bytes
+      {{'A'}, 1, true},  // shorter than two bytes
       {{}, 0, true},
-      {{}, 4, false},     // no bytes but a length
+      {{}, 4, false},  // no bytes but a length
       {{'A', 0, 'B'}, 3, true},
   };
   for (const Case& c : cases) {

@@ -26,7 +26,8 @@ std::int32_t HeaderColumnCount(const MdbParent& r) { return r.DeclaredColumnCoun
 
 std::vector<std::string> Names(MdbParent& r) {
   std::vector<std::string> names;
-  for (std::size_t i = 0; i < ListSize(r); ++i) names.push_back(Utf16ToUtf8(r.ColumnName(static_cast<std::int32_t>(i))));
+  for (std::size_t i = 0; i < ListSize(r); ++i)
+    names.push_back(Utf16ToUtf8(r.ColumnName(static_cast<std::int32_t>(i))));
   return names;
 }
 
@@ -147,8 +148,8 @@ TEST_P(TableDef, ColumnNamesAreCleanedOrReplaced) {
     std::string expected = c.expected ? Expand(c.expected) : "";
     if (expected.empty()) expected = "Column_3";  // the ordinal in stored order
     EXPECT_EQ(Names(f.r), (std::vector<std::string>{"c1", "c2", expected, "c4", "c5"}));
-    const std::uint16_t stored = c.text ? static_cast<std::uint16_t>(def.NameEntry(*c.text).size() - (Gen() == 3 ? 1 : 2))
-                                        : c.storedLength;
+    const std::uint16_t stored =
+        c.text ? static_cast<std::uint16_t>(def.NameEntry(*c.text).size() - (Gen() == 3 ? 1 : 2)) : c.storedLength;
     const bool placeholder = expected == "Column_3";
     EXPECT_EQ(NameLengthOf(f.r, 2), placeholder ? 8 : stored);
   }
@@ -300,8 +301,10 @@ TEST_P(TableDef, AssemblesTheChainOncePerPage) {
     std::copy(head.begin(), head.end(), image.PageBytes(pages[0]).begin() + 8);
     for (int i = 0; i < c.pages; ++i) {
       const int link = c.links[static_cast<std::size_t>(i)];
-      image.SetContinuation(pages[static_cast<std::size_t>(i)],
-                            link < 0 ? 0 : link >= c.pages ? static_cast<std::uint32_t>(link) : pages[static_cast<std::size_t>(link)]);
+      image.SetContinuation(pages[static_cast<std::size_t>(i)], link < 0 ? 0
+                                                                : link >= c.pages
+                                                                    ? static_cast<std::uint32_t>(link)
+                                                                    : pages[static_cast<std::size_t>(link)]);
     }
     Loaded f(image);
     ASSERT_TRUE(f.r.LoadTableDef(pages[0]));
@@ -355,7 +358,8 @@ TEST_P(TableDef, NamesAcrossAPageBoundaryAndACutChain) {
     ASSERT_TRUE(f.r.LoadTableDef(page));
     const auto names = Names(f.r);
     ASSERT_EQ(names.size(), static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) EXPECT_EQ(names[static_cast<std::size_t>(i)], "a_rather_long_column_name_" + std::to_string(i));
+    for (int i = 0; i < count; ++i)
+      EXPECT_EQ(names[static_cast<std::size_t>(i)], "a_rather_long_column_name_" + std::to_string(i));
   }
   // The continuation page is lost: the names in the first page survive, the name
   // cut by the page's end and the ones after it take "Column_" names.
@@ -395,8 +399,11 @@ TEST_P(TableDef, RefusesWhatIsNoDefinition) {
     const char* label;
     std::int32_t page;
   } cases[] = {
-      {"negative page", -1}, {"the header page", 0}, {"one past the last page", pages},
-      {"far beyond", pages + 1000}, {"no column declared", noColumns},
+      {"negative page", -1},
+      {"the header page", 0},
+      {"one past the last page", pages},
+      {"far beyond", pages + 1000},
+      {"no column declared", noColumns},
       {"descriptors beyond the first page", far},
   };
   for (const auto& c : cases) {
@@ -422,8 +429,8 @@ struct DamageCase {
 const DamageCase kDamageCases[] = {
     {"column count far above the columns", [](DefinitionBuilder& d, Bytes& b) { Put16(b, d.ColumnCountAt(), 0xFFFF); },
      true, 0 /* bounded by room, checked below */},
-    {"index count of 2^31 - 1",
-     [](DefinitionBuilder& d, Bytes& b) { Put32(b, d.IndexCountAt(), 0x7FFFFFFF); }, true, 3},
+    {"index count of 2^31 - 1", [](DefinitionBuilder& d, Bytes& b) { Put32(b, d.IndexCountAt(), 0x7FFFFFFF); }, true,
+     3},
     {"negative index count", [](DefinitionBuilder& d, Bytes& b) { Put32(b, d.IndexCountAt(), 0x80000000u); }, true, 3},
     {"physical index count of 2^31 - 1",
      [](DefinitionBuilder& d, Bytes& b) { Put32(b, d.RealIndexCountAt(), 0x7FFFFFFF); }, false, 0},
@@ -431,13 +438,19 @@ const DamageCase kDamageCases[] = {
      [](DefinitionBuilder& d, Bytes& b) {
        const std::size_t at = d.Sections().names + d.NameEntry(u"id").size() + d.NameEntry(u"name").size();
        b.resize(at + (d.Generation() == 3 ? 1 : 2));
-       if (d.Generation() == 3) b[at] = 200; else Put16(b, at, 400);
+       if (d.Generation() == 3)
+         b[at] = 200;
+       else
+         Put16(b, at, 400);
      },
      true, 3, "Column_3"},
     {"index name lengths past the end",
      [](DefinitionBuilder& d, Bytes& b) {
        const std::size_t at = d.Sections().indexNames;
-       if (d.Generation() == 3) b[at] = 0xFF; else Put16(b, at, 0x7FFF);
+       if (d.Generation() == 3)
+         b[at] = 0xFF;
+       else
+         Put16(b, at, 0x7FFF);
        b.resize(at + 6);
      },
      true, 3},
@@ -446,7 +459,8 @@ const DamageCase kDamageCases[] = {
     {"column numbers of the index past every column",
      [](DefinitionBuilder& d, Bytes& b) {
        const std::size_t at = d.Sections().physicalIndexes + (d.Generation() == 3 ? 0 : 4);
-       for (int k = 0; k < 10; ++k) Put16(b, at + 3 * static_cast<std::size_t>(k), static_cast<std::uint16_t>(0x7000 + k));
+       for (int k = 0; k < 10; ++k)
+         Put16(b, at + 3 * static_cast<std::size_t>(k), static_cast<std::uint16_t>(0x7000 + k));
      },
      true, 3},
 };
@@ -466,8 +480,8 @@ TEST_P(TableDef, DamagedDefinitionsLoadBoundedOrFail) {
     ASSERT_EQ(f.r.LoadTableDef(page), c.loads);
     if (!c.loads) continue;
     const std::int64_t S = image.PageSize();
-    const std::size_t roomColumns = static_cast<std::size_t>((S - 8 - (Gen() == 3 ? 35 : 55) - 2 * (Gen() == 3 ? 8 : 12)) /
-                                                             (Gen() == 3 ? 19 : 27));
+    const std::size_t roomColumns =
+        static_cast<std::size_t>((S - 8 - (Gen() == 3 ? 35 : 55) - 2 * (Gen() == 3 ? 8 : 12)) / (Gen() == 3 ? 19 : 27));
     if (c.columns == 0) {
       EXPECT_EQ(ListSize(f.r), roomColumns);
     } else {
@@ -663,7 +677,7 @@ TEST_P(TableDef, BuiltInCatalogColumnsReplaceTheList) {
     std::uint8_t flags;
     std::uint16_t fixedOffset, length, nameLength;
   } expected[] = {
-      {"Id", 4, 0, 0, 0x13, 0, 4, 2},         {"ParentId", 4, 1, 0, 0x13, 4, 4, 8},
+      {"Id", 4, 0, 0, 0x13, 0, 4, 2},           {"ParentId", 4, 1, 0, 0x13, 4, 4, 8},
       {"Name", 10, 2, 0, 0x12, 0xADF0, 255, 4}, {"Type", 3, 3, 1, 0x13, 8, 2, 4},
       {"DateCreate", 8, 4, 1, 0x13, 10, 8, 10}, {"DateUpdate", 8, 5, 1, 0x13, 18, 8, 10},
       {"Owner", 9, 6, 1, 0x32, 0xADF0, 255, 5}, {"Flags", 4, 7, 2, 0x13, 26, 4, 5},

@@ -26,7 +26,9 @@ Bytes InlineMap(std::uint32_t first, const std::vector<std::uint32_t>& pages, st
   return map;
 }
 
-std::uint32_t Reference(int page, int row) { return static_cast<std::uint32_t>(page) << 8 | static_cast<std::uint32_t>(row); }
+std::uint32_t Reference(int page, int row) {
+  return static_cast<std::uint32_t>(page) << 8 | static_cast<std::uint32_t>(row);
+}
 
 // A file of one table (definition page 1, one Long column) whose data pages 3, 4
 // and 5 hold 2, 3 and 4 rows; page 2 holds usage-map records (owner 0): row 0 the
@@ -58,7 +60,8 @@ struct MappedTable {
   }
 
   void SetReference(std::uint32_t ref) {
-    Put32(body, static_cast<std::size_t>(generation == 3 ? OlderLayout::kHeaderUsageMapAt : NewerLayout::kHeaderUsageMapAt),
+    Put32(body,
+          static_cast<std::size_t>(generation == 3 ? OlderLayout::kHeaderUsageMapAt : NewerLayout::kHeaderUsageMapAt),
           ref);
     if (image.PageCount() > kTable) {
       std::copy(body.begin(), body.end(), image.PageBytes(kTable).begin() + kDefinitionBodyAt);
@@ -80,7 +83,8 @@ Walked Walk(OpenedImage& f, int table) {
   EXPECT_TRUE(r.LoadTableDef(table));
   for (RowCursor cursor(r, table); cursor.NextPage();) {
     w.pages.push_back(cursor.Page());
-    while (cursor.NextRow()) w.ids.push_back(Utf16ToUtf8(r.CellText(0, &cursor.Cells(), cursor.Page(), CellTextMode::Display)));
+    while (cursor.NextRow())
+      w.ids.push_back(Utf16ToUtf8(r.CellText(0, &cursor.Cells(), cursor.Page(), CellTextMode::Display)));
   }
   w.counted = r.TableRowCount(table);
   return w;
@@ -184,7 +188,7 @@ TEST_P(UsageMaps, AMapThatCannotBeTrustedGivesWayToTheOwnerField) {
       {"a map that names a page of another table",
        [&](MappedTable& t) {
          spare(t, InlineMap(0, {3, 5, 7}));
-         const int other = t.image.AddTableDefPage();                  // 6
+         const int other = t.image.AddTableDefPage();                 // 6
          t.image.AddDataPage(static_cast<std::uint32_t>(other), {});  // 7
        }},
       {"a map that names an index page",

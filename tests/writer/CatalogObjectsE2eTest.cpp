@@ -6,8 +6,8 @@
 #include <set>
 
 #include "CatalogChecks.h"
-#include "controller/ExpectedQueries.h"
 #include "catalog/QuerySqlBuilder.h"
+#include "controller/ExpectedQueries.h"
 #include "controller/RecoveryRoad.h"
 
 namespace writertest {
@@ -31,9 +31,9 @@ class CatalogObjectsRoad : public ::testing::Test {
 
 TEST_F(CatalogObjectsRoad, IndexesKeepTheirColumnsInKeyOrderAndTheirFlags) {
   int compared = 0;
-  for (const char* relative : {"jet3/nwind.mdb", "ace/ASampleDatabase.accdb", "jet3/indexTestV1997.mdb",
-                               "jet4/indexTestV2000.mdb", "jet3/compIndexTestV1997.mdb", "jet4/compIndexTestV2000.mdb",
-                               "jet4/bigIndexTestV2000.mdb"}) {
+  for (const char* relative :
+       {"jet3/nwind.mdb", "ace/ASampleDatabase.accdb", "jet3/indexTestV1997.mdb", "jet4/indexTestV2000.mdb",
+        "jet3/compIndexTestV1997.mdb", "jet4/compIndexTestV2000.mdb", "jet4/bigIndexTestV2000.mdb"}) {
     SCOPED_TRACE(relative);
     const auto expected = Json::ParseFile(FixturesDir() + "/expected/" + FixtureFile{relative, 0}.Name() + ".json");
     ASSERT_TRUE(expected);
@@ -46,7 +46,8 @@ TEST_F(CatalogObjectsRoad, IndexesKeepTheirColumnsInKeyOrderAndTheirFlags) {
       const WrittenTable* written = road.frame.SavedNames().BySourceName(table["name"].AsU16());
       ASSERT_NE(written, nullptr);
       const std::vector<IndexShape> saved = SavedIndexes(db, *written);
-      EXPECT_EQ(saved, WithReferencingSides(ExpectedIndexes(table), road.frame.CurrentCatalog().AllIndexes(), *written));
+      EXPECT_EQ(saved,
+                WithReferencingSides(ExpectedIndexes(table), road.frame.CurrentCatalog().AllIndexes(), *written));
       compared += static_cast<int>(saved.size());
     }
   }

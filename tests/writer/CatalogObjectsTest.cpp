@@ -62,13 +62,12 @@ TEST_P(CatalogObjects, NamesWithPunctuationInTablesColumnsIndexesAndRelationship
   auto text = [&](const char16_t* s) { return CellValue(db.TextValue(s)); };
   // Or;ders: a key on "Order ID", a unique index on "Cust|omer".
   db.AddTable(u"Or;ders", {{u"Order ID", 4}, {u"Cust|omer", 10}},
-              {{{I32Bytes(1), text(u"a")}}, {{I32Bytes(2), text(u"b")}}},
-              {{{0}, 0x09}, {{1}, 0x01}},
+              {{{I32Bytes(1), text(u"a")}}, {{I32Bytes(2), text(u"b")}}}, {{{0}, 0x09}, {{1}, 0x01}},
               {{0, 0x01, u"Prim Key;", std::nullopt}, {1, 0x00, u"Un|ique, 'x'", std::nullopt}});
   // Li'nes: a key over two columns, the second first in the key.
   db.AddTable(u"Li'nes", {{u"Order,ID", 4}, {u"Line->No", 4}, {u"Note", 10}},
-              {{{I32Bytes(1), I32Bytes(1), text(u"x")}}, {{I32Bytes(1), I32Bytes(2), text(u"y")}}},
-              {{{1, 0}, 0x09}}, {{0, 0x01, u"Key->2", std::nullopt}});
+              {{{I32Bytes(1), I32Bytes(1), text(u"x")}}, {{I32Bytes(1), I32Bytes(2), text(u"y")}}}, {{{1, 0}, 0x09}},
+              {{0, 0x01, u"Key->2", std::nullopt}});
   // Notes refer to a line of Li'nes by two columns.
   db.AddTable(u"Notes", {{u"LineRef", 4}, {u"OrderRef", 4}}, {{{I32Bytes(2), I32Bytes(1)}}});
   m_save.request.relationships = {
@@ -80,8 +79,8 @@ TEST_P(CatalogObjects, NamesWithPunctuationInTablesColumnsIndexesAndRelationship
   SqliteFile& file = SaveAll(db);
   ASSERT_EQ(m_save.result.outcome, WriteOutcome::Completed);
   EXPECT_EQ(m_save.result.notesLogged, 0);
-  EXPECT_EQ(Indexes(u"Or;ders"), (std::vector<std::string>{"Prim Key;: Order ID unique primary",
-                                                           "Un|ique, 'x': Cust|omer unique"}));
+  EXPECT_EQ(Indexes(u"Or;ders"),
+            (std::vector<std::string>{"Prim Key;: Order ID unique primary", "Un|ique, 'x': Cust|omer unique"}));
   EXPECT_EQ(Indexes(u"Li'nes"), (std::vector<std::string>{"Key->2: Line->No, Order,ID unique primary"}));
   const auto rows = file.Rows(
       "SELECT szRelationship, szObject, szColumn, szReferencedObject, szReferencedColumn, grbit, ccolumn, icolumn"
@@ -127,29 +126,31 @@ TEST_P(CatalogObjects, KeysOverDamagedRowsAreKeptAsWeakerIndexes) {
   db.AddTable(u"Dup", {{u"id", 4}, {u"code", 4}},
               {{{I32Bytes(1), I32Bytes(5)}}, {{I32Bytes(1), I32Bytes(5)}}, {{I32Bytes(2), std::nullopt}}},
               {{{0}, 0x09}, {{1}, 0x01}, {{7}, 0x00}},
-              {{0, 0x01, u"PrimaryKey", std::nullopt}, {1, 0x00, u"UniqueCode", std::nullopt},
+              {{0, 0x01, u"PrimaryKey", std::nullopt},
+               {1, 0x00, u"UniqueCode", std::nullopt},
                {2, 0x00, u"Gone", std::nullopt}});
-  db.AddTable(u"Nulls", {{u"id", 4}, {u"note", 10}},
-              {{{I32Bytes(1), db.TextValue(u"a")}}, {{std::nullopt, db.TextValue(u"b")}},
-               {{I32Bytes(2), db.TextValue(u"c")}}},
-              {{{0}, 0x09}}, {{0, 0x01, u"PrimaryKey", std::nullopt}});
+  db.AddTable(
+      u"Nulls", {{u"id", 4}, {u"note", 10}},
+      {{{I32Bytes(1), db.TextValue(u"a")}}, {{std::nullopt, db.TextValue(u"b")}}, {{I32Bytes(2), db.TextValue(u"c")}}},
+      {{{0}, 0x09}}, {{0, 0x01, u"PrimaryKey", std::nullopt}});
   SaveAll(db);
   ASSERT_EQ(m_save.result.outcome, WriteOutcome::Completed);
   EXPECT_EQ(Indexes(u"Dup"), (std::vector<std::string>{"PrimaryKey: id", "UniqueCode: code"}));
   EXPECT_EQ(Indexes(u"Nulls"), (std::vector<std::string>{"PrimaryKey: id unique"}));
-  EXPECT_EQ(m_save.frame.log,
-            (std::vector<std::u16string>{
-                u"Inserting Data into  Table \" Dup \" ",
-                u"Inserting Data into  Table \" Nulls \" ",
-                u"Primary key \"PrimaryKey\" of table \"Dup\" is saved as a plain index: UNIQUE constraint failed: "
-                u"Dup.id.",
-                u"Unique index \"UniqueCode\" of table \"Dup\" is saved as a plain index: UNIQUE constraint failed: "
-                u"Dup.code.",
-                u"Index \"Gone\" of table \"Dup\" is not saved: column number 7 of its key is not among the table's "
-                u"saved fields.",
-                u"Primary key \"PrimaryKey\" of table \"Nulls\" is saved as a unique index: Index or primary key cannot "
-                u"contain a Null value.",
-            }));
+  EXPECT_EQ(
+      m_save.frame.log,
+      (std::vector<std::u16string>{
+          u"Inserting Data into  Table \" Dup \" ",
+          u"Inserting Data into  Table \" Nulls \" ",
+          u"Primary key \"PrimaryKey\" of table \"Dup\" is saved as a plain index: UNIQUE constraint failed: "
+          u"Dup.id.",
+          u"Unique index \"UniqueCode\" of table \"Dup\" is saved as a plain index: UNIQUE constraint failed: "
+          u"Dup.code.",
+          u"Index \"Gone\" of table \"Dup\" is not saved: column number 7 of its key is not among the table's "
+          u"saved fields.",
+          u"Primary key \"PrimaryKey\" of table \"Nulls\" is saved as a unique index: Index or primary key cannot "
+          u"contain a Null value.",
+      }));
 }
 
 // A statement the engine refuses is kept whole in a placeholder (its single
@@ -173,19 +174,23 @@ TEST_P(CatalogObjects, RefusedAndRepeatedSavedQueriesAreKeptAndLogged) {
   }
   EXPECT_EQ(stored, (std::vector<std::pair<std::u16string, std::u16string>>{
                         {u"Good", u" SELECT * FROM T;"},
-                        {u"Broken", u"SELECT * FROM [correct it] WHERE ((('Original SQL')=' SELECT (a FROM T WHERE b = "
-                                    u"''it''''s'' ; ' ));"},
+                        {u"Broken",
+                         u"SELECT * FROM [correct it] WHERE ((('Original SQL')=' SELECT (a FROM T WHERE b = "
+                         u"''it''''s'' ; ' ));"},
                         {u"Good1_", u" SELECT 1;"},
                         {u"T2_", u" SELECT 2;"},
                     }));
   EXPECT_EQ(RepairedDatabaseWriter::PlaceholderQuerySql(u" SELECT (a FROM T WHERE b = 'it''s' ;"), stored[1].second);
   EXPECT_TRUE(m_save.frame.messages.empty());
-  EXPECT_TRUE(Logged(u"Saved query \"Broken\" holding its statement in a placeholder to correct: Syntax error in "
-                     u"query expression: missing )."));
-  EXPECT_TRUE(Logged(u"Saved query \"Good\" is saved as \"Good1_\" (a table or saved query of its name is already "
-                     u"in the repaired database)."));
-  EXPECT_TRUE(Logged(u"Saved query \"T\" is saved as \"T2_\" (a table or saved query of its name is already in "
-                     u"the repaired database)."));
+  EXPECT_TRUE(
+      Logged(u"Saved query \"Broken\" holding its statement in a placeholder to correct: Syntax error in "
+             u"query expression: missing )."));
+  EXPECT_TRUE(
+      Logged(u"Saved query \"Good\" is saved as \"Good1_\" (a table or saved query of its name is already "
+             u"in the repaired database)."));
+  EXPECT_TRUE(
+      Logged(u"Saved query \"T\" is saved as \"T2_\" (a table or saved query of its name is already in "
+             u"the repaired database)."));
 }
 
 // A stop during the saved queries: the rest of them and every relationship are
@@ -224,7 +229,8 @@ TEST_P(CatalogObjects, AStopDuringTheIndexesLeavesOutAndLogsEachIndexNotBuilt) {
   SyntheticDatabase db(Gen());
   db.AddTable(u"T", {{u"id", 4}, {u"code", 4}, {u"other", 4}}, {{{I32Bytes(1), I32Bytes(5), I32Bytes(7)}}},
               {{{0}, 0x09}, {{1}, 0x01}, {{2}, 0x00}},
-              {{0, 0x01, u"PrimaryKey", std::nullopt}, {1, 0x00, u"UniqueCode", std::nullopt},
+              {{0, 0x01, u"PrimaryKey", std::nullopt},
+               {1, 0x00, u"UniqueCode", std::nullopt},
                {2, 0x00, u"ByOther", std::nullopt}});
   m_save.request.queries = {{u"Q1", u" SELECT 1;"}};
   m_save.request.relationships = {{u"Self", u"T", u"id", u"T", u"id", 0, 0, 1}};
@@ -279,12 +285,14 @@ TEST_P(CatalogObjects, RelationshipsThatDoNotResolveAreLeftOutAndLogged) {
             1);
   EXPECT_EQ(file.Count("SELECT count(*) FROM MSysRelationships"), 1);
   EXPECT_TRUE(Logged(u"Relationship \"ToMissingTable\" is not saved: its table \"Gone\" was not saved."));
-  EXPECT_TRUE(Logged(u"Relationship \"ToMissingColumn\" is not saved: column \"nothing\" of table \"B\" is not "
-                     u"among its saved fields."));
+  EXPECT_TRUE(
+      Logged(u"Relationship \"ToMissingColumn\" is not saved: column \"nothing\" of table \"B\" is not "
+             u"among its saved fields."));
   EXPECT_TRUE(Logged(u"Relationship \"HalfOfTwo\" is not saved: 1 of its 2 column pairs were found."));
   EXPECT_TRUE(Logged(u"Relationship \"TwoTables\" is not saved: its column pairs join different tables."));
-  EXPECT_TRUE(Logged(u"Relationship \"Repeated\" is not saved: the places of its column pairs are repeated or "
-                     u"missing."));
+  EXPECT_TRUE(
+      Logged(u"Relationship \"Repeated\" is not saved: the places of its column pairs are repeated or "
+             u"missing."));
   EXPECT_EQ(m_save.result.notesLogged, 5);
 }
 
@@ -310,8 +318,9 @@ TEST_P(CatalogObjects, RelationshipsWhoseNamesCollideIgnoringCaseAreRenamed) {
   EXPECT_EQ(rows[1][0].text, u"ab1_");
   EXPECT_EQ(rows[2][0].text, u"Ab2_");
   EXPECT_EQ(rows[1][2].text, u"id");
-  EXPECT_TRUE(Logged(u"Relationship \"ab\" is saved as \"ab1_\" (another relationship of the repaired database has "
-                     u"its name, ignoring case)."));
+  EXPECT_TRUE(
+      Logged(u"Relationship \"ab\" is saved as \"ab1_\" (another relationship of the repaired database has "
+             u"its name, ignoring case)."));
   EXPECT_EQ(m_save.result.notesLogged, 2);
 }
 

@@ -33,8 +33,12 @@ struct SavedWithIndexes {
 TEST(FixtureCatalogObjects, IndexesKeepTheirColumnsInKeyOrderAndTheirFlags) {
   if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
   const FixtureFile files[] = {
-      {"jet3/nwind.mdb", 3},          {"ace/ASampleDatabase.accdb", 4}, {"jet3/indexTestV1997.mdb", 3},
-      {"jet4/indexTestV2000.mdb", 4}, {"jet3/compIndexTestV1997.mdb", 3}, {"jet4/compIndexTestV2000.mdb", 4},
+      {"jet3/nwind.mdb", 3},
+      {"ace/ASampleDatabase.accdb", 4},
+      {"jet3/indexTestV1997.mdb", 3},
+      {"jet4/indexTestV2000.mdb", 4},
+      {"jet3/compIndexTestV1997.mdb", 3},
+      {"jet4/compIndexTestV2000.mdb", 4},
       {"jet4/bigIndexTestV2000.mdb", 4},
   };
   int compared = 0;
@@ -138,8 +142,8 @@ std::vector<RebuiltQuery> RebuildQueries(ScannedFixture& f) {
     names[ReadCellNumber(text(idColumn))] = std::u16string(TrimWide(text(nameColumn)));
   }
   const std::int32_t page = f.catalog.at("MSysQueries");
-  const char16_t* fields[] = {u"Attribute", u"Expression", u"Flag", u"LvExtra", u"Name1", u"Name2", u"ObjectId",
-                              u"Order"};
+  const char16_t* fields[] = {u"Attribute", u"Expression", u"Flag",     u"LvExtra",
+                              u"Name1",     u"Name2",      u"ObjectId", u"Order"};
   std::int32_t at[8];
   for (int k = 0; k < 8; ++k) at[k] = reader.ColumnIndexByName(page, fields[k]);
   std::vector<QueryRow> rows;

@@ -74,8 +74,7 @@ TEST(FixtureSave, OleValuesAreStoredByteForByte) {
     ASSERT_TRUE(f.Complete());
     Save save;
     save.frame.generation = file.generation;
-    ASSERT_EQ(save.Run(*f.reader, {{f.catalog.at("MSP_PROJECTS"), u"MSP_PROJECTS"}}).outcome,
-              WriteOutcome::Completed);
+    ASSERT_EQ(save.Run(*f.reader, {{f.catalog.at("MSP_PROJECTS"), u"MSP_PROJECTS"}}).outcome, WriteOutcome::Completed);
     SqliteFile db(save.path);
     const auto rows = db.Rows("SELECT RESERVED_BINARY_DATA FROM MSP_PROJECTS");
     ASSERT_EQ(rows.size(), 1u);
@@ -87,9 +86,10 @@ TEST(FixtureSave, OleValuesAreStoredByteForByte) {
   ASSERT_TRUE(f.Complete());
   Save save;
   save.frame.generation = 3;
-  ASSERT_EQ(save.Run(*f.reader, {{f.catalog.at("Categories"), u"Categories"}, {f.catalog.at("Employees"), u"Employees"}})
-                .outcome,
-            WriteOutcome::Completed);
+  ASSERT_EQ(
+      save.Run(*f.reader, {{f.catalog.at("Categories"), u"Categories"}, {f.catalog.at("Employees"), u"Employees"}})
+          .outcome,
+      WriteOutcome::Completed);
   SqliteFile db(save.path);
   int pictures = 0;
   for (const Json& table : (*f.expected)["tables"].Items()) {
@@ -101,8 +101,8 @@ TEST(FixtureSave, OleValuesAreStoredByteForByte) {
       const Json& picture = row[column];
       if (!picture.IsObject()) continue;
       const Bytes bytes = Base64(picture["$binary"].AsString());
-      const auto stored = db.Rows("SELECT \"" + column + "\" FROM \"" + name + "\" WHERE \"" + key + "\" = " +
-                                  std::to_string(row[key].AsInt()));
+      const auto stored = db.Rows("SELECT \"" + column + "\" FROM \"" + name + "\" WHERE \"" + key +
+                                  "\" = " + std::to_string(row[key].AsInt()));
       ASSERT_EQ(stored.size(), 1u);
       EXPECT_TRUE(stored[0][0].blob == bytes) << name << " " << row[key].AsInt();
       ++pictures;
@@ -119,10 +119,10 @@ TEST(FixtureSave, NumericValuesAreExactAndUnknownTypesKeepTheirBytes) {
   ScannedFixture f = ScanFixture({"jet4/fixedNumericTestV2000.mdb", 4});
   ASSERT_TRUE(f.Complete());
   Save save;
-  ASSERT_EQ(save.Run(*f.reader, {{f.catalog.at("test"), u"test"}, {f.catalog.at("MSysAccessObjects"),
-                                                                    u"MSysAccessObjects"}})
-                .outcome,
-            WriteOutcome::Completed);
+  ASSERT_EQ(
+      save.Run(*f.reader, {{f.catalog.at("test"), u"test"}, {f.catalog.at("MSysAccessObjects"), u"MSysAccessObjects"}})
+          .outcome,
+      WriteOutcome::Completed);
   SqliteFile db(save.path);
   EXPECT_EQ(db.Value("SELECT type FROM pragma_table_info('test') WHERE name = 'col2'").text, u"Decimal BLOB");
   EXPECT_EQ(db.Value("SELECT type FROM pragma_table_info('ST_MSysAccessObjects') WHERE name = 'Data'").text,
@@ -136,8 +136,8 @@ TEST(FixtureSave, NumericValuesAreExactAndUnknownTypesKeepTheirBytes) {
       for (const char* column : {"col2", "col3", "col4", "col5", "col6", "col7"}) {
         const Json& value = row[column];
         if (!value.IsNumber()) continue;
-        const auto stored = db.Rows("SELECT \"" + std::string(column) + "\" FROM test WHERE col1 = ?1",
-                                    {row["col1"].AsU16()});
+        const auto stored =
+            db.Rows("SELECT \"" + std::string(column) + "\" FROM test WHERE col1 = ?1", {row["col1"].AsU16()});
         ASSERT_EQ(stored.size(), 1u);
         EXPECT_TRUE(HoldsTheReadersDigits(stored[0][0], Utf8ToUtf16(value.NumberText())))
             << column << " " << value.NumberText();

@@ -30,12 +30,10 @@ TEST(NameMap, FindsTablesByPageAndByListedName) {
     const char* written;  // the name it was created under; null: none
   };
   const std::vector<Case> cases = {
-      {u"Orders", "Orders_1"},     // the exact name before an earlier one that folds alike
-      {u"orders", "orders"},
-      {u"ORDERS", "ORDERS_2"},
-      {u"oRdErS", "orders"},       // no exact name: the first written that folds alike
-      {u"customers", "Customers"},
-      {u"Notes", nullptr},
+      {u"Orders", "Orders_1"},  // the exact name before an earlier one that folds alike
+      {u"orders", "orders"},       {u"ORDERS", "ORDERS_2"},
+      {u"oRdErS", "orders"},  // no exact name: the first written that folds alike
+      {u"customers", "Customers"}, {u"Notes", nullptr},
   };
   for (const Case& c : cases) {
     const WrittenTable* found = names.BySourceName(c.name);

@@ -103,17 +103,21 @@ TEST_F(NumbersRoad, CurrencyAndNumericColumnsAreNumbersWithTheReadersDigits) {
           const std::string fixed = "printf('%." + std::to_string(decimals) + "f', " + f + ")";
 
           // Numbers, except the values logged as kept in their exact text.
-          const auto kinds = Sqlite3(database, "SELECT count(*) FROM " + t + " WHERE typeof(" + f +
-                                                   ") NOT IN ('real', 'integer', 'null');", out);
+          const auto kinds = Sqlite3(
+              database, "SELECT count(*) FROM " + t + " WHERE typeof(" + f + ") NOT IN ('real', 'integer', 'null');",
+              out);
           ASSERT_EQ(kinds.size(), 1u);
           if (kinds[0] != "0") {
             const std::u16string note = u"Table \"" + table.sourceName + u"\": " + U16(kinds[0]);
-            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::u16string& l) { return l.starts_with(note); }))
+            EXPECT_TRUE(
+                std::any_of(log.begin(), log.end(), [&](const std::u16string& l) { return l.starts_with(note); }))
                 << kinds[0] << " values kept as text without a log line";
           }
           // Every value, in row order, with exactly the reader's digits.
-          const auto stored = Sqlite3(database, "SELECT CASE typeof(" + f + ") WHEN 'real' THEN " + fixed +
-                                                    " ELSE " + f + " END FROM " + t + " ORDER BY rowid;", out);
+          const auto stored = Sqlite3(database,
+                                      "SELECT CASE typeof(" + f + ") WHEN 'real' THEN " + fixed + " ELSE " + f +
+                                          " END FROM " + t + " ORDER BY rowid;",
+                                      out);
           ASSERT_EQ(stored.size(), texts.size());
           for (std::size_t r = 0; r < texts.size(); ++r) {
             ASSERT_EQ(stored[r], texts[r]) << "row " << r;
@@ -126,17 +130,19 @@ TEST_F(NumbersRoad, CurrencyAndNumericColumnsAreNumbersWithTheReadersDigits) {
             if (!text.empty()) numbers.push_back(Value(text));
           }
           const long double largest = *std::max_element(numbers.begin(), numbers.end());
-          const auto max = Sqlite3(database, "SELECT " + std::string("printf('%." + std::to_string(decimals) +
-                                                                        "f', max(" + f + "))") +
-                                                 " FROM " + t + ";", out);
+          const auto max =
+              Sqlite3(database,
+                      "SELECT " + std::string("printf('%." + std::to_string(decimals) + "f', max(" + f + "))") +
+                          " FROM " + t + ";",
+                      out);
           ASSERT_EQ(max.size(), 1u);
           EXPECT_EQ(Value(max[0]), largest) << max[0];
           const auto above = Sqlite3(database, "SELECT count(*) FROM " + t + " WHERE " + f + " > 100;", out);
           ASSERT_EQ(above.size(), 1u);
           EXPECT_EQ(std::stoll(above[0]),
                     std::count_if(numbers.begin(), numbers.end(), [](long double v) { return v > 100; }));
-          const auto ordered = Sqlite3(database, "SELECT " + fixed + " FROM " + t + " WHERE " + f +
-                                                     " IS NOT NULL ORDER BY " + f + ";", out);
+          const auto ordered = Sqlite3(
+              database, "SELECT " + fixed + " FROM " + t + " WHERE " + f + " IS NOT NULL ORDER BY " + f + ";", out);
           ASSERT_EQ(ordered.size(), numbers.size());
           for (std::size_t r = 1; r < ordered.size(); ++r) {
             ASSERT_LE(Value(ordered[r - 1]), Value(ordered[r])) << ordered[r - 1] << " before " << ordered[r];

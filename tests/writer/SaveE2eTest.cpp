@@ -16,10 +16,10 @@
 #include <thread>
 
 #include "WriterTestSupport.h"
-#include "writer/SaveFolder.h"
 #include "controller/RecoveryRoad.h"
 #include "support/image/TinyFileSystem.h"
 #include "support/writer/FaultVfs.h"
+#include "writer/SaveFolder.h"
 
 namespace writertest {
 namespace {
@@ -268,9 +268,7 @@ TEST_F(SaveRoad, StopInEachPhaseOfASaveIsSeenAndWhatWasLeftOutIsLogged) {
   };
   const Case cases[] = {
       // Inside a table's rows: past its first thousand, before the position that ends them.
-      {"rows",
-       [](RecoveryRoad& road, std::uint32_t pos) { return pos > 1000 && pos < road.ui.progress.High(); },
-       true},
+      {"rows", [](RecoveryRoad& road, std::uint32_t pos) { return pos > 1000 && pos < road.ui.progress.High(); }, true},
       // The last table's rows are done: what follows is the indexes, the saved queries and the
       // relationships.
       {"indexes, saved queries and relationships",
@@ -602,8 +600,9 @@ TEST_F(SaveRoad, NamesTheEngineRefusesOrThatCollideAreChangedAndLogged) {
   auto logged = [&](const std::u16string& start) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::u16string& l) { return l.starts_with(start); });
   };
-  EXPECT_TRUE(logged(u"Table \"Ship]ers\" is saved as \"Shipers\" (its name holds characters a table name cannot "
-                     u"hold: "));
+  EXPECT_TRUE(
+      logged(u"Table \"Ship]ers\" is saved as \"Shipers\" (its name holds characters a table name cannot "
+             u"hold: "));
   // Whichever of the two comes second is renamed.
   EXPECT_TRUE(logged(u"Relationship \"CUSTOMERSORDERS\" is saved as \"CUSTOMERSORDERS") ||
               logged(u"Relationship \"CustomersOrders\" is saved as \"CustomersOrders"))

@@ -19,14 +19,14 @@ TEST(SaveFolder, TheFileNameInUpperCaseCharacterByCharacter) {
       {u"shop.mdb", u"SHOP.MDB"},  // a path without a separator is the name
       {u"/data/", u""},
       {u"/d/b\u00e4ckerei.mdb", u"B\u00c4CKEREI.MDB"},
-      {u"/d/stra\u00dfe.mdb", u"STRA\u00dfE.MDB"},      // one character stays one character
-      {u"/d/\ufb00.mdb", u"\ufb00.MDB"},                   // so does a ligature
-      {u"/d/\u01c6\u01c5.mdb", u"\u01c4\u01c4.MDB"},       // dz with caron, small and title case
-      {u"/d/\u1f80.mdb", u"\u1f80.MDB"},                   // its upper case is two characters
-      {u"/d/\U00010428.mdb", u"\U00010400.MDB"},           // a pair of surrogates is one character
+      {u"/d/stra\u00dfe.mdb", u"STRA\u00dfE.MDB"},    // one character stays one character
+      {u"/d/\ufb00.mdb", u"\ufb00.MDB"},              // so does a ligature
+      {u"/d/\u01c6\u01c5.mdb", u"\u01c4\u01c4.MDB"},  // dz with caron, small and title case
+      {u"/d/\u1f80.mdb", u"\u1f80.MDB"},              // its upper case is two characters
+      {u"/d/\U00010428.mdb", u"\U00010400.MDB"},      // a pair of surrogates is one character
       {u"/d/a" + std::u16string(1, char16_t{0xD800}) + u"b.mdb",
        u"A" + std::u16string(1, char16_t{0xD800}) + u"B.MDB"},  // an unpaired surrogate stays
-      {u"C:\\data\\shop.mdb", u"C:\\DATA\\SHOP.MDB"},      // a backslash is no separator here
+      {u"C:\\data\\shop.mdb", u"C:\\DATA\\SHOP.MDB"},           // a backslash is no separator here
   };
   for (const auto& [path, name] : cases) EXPECT_EQ(UpperCaseFileName(path), name) << Utf16ToUtf8(path);
 }
@@ -86,8 +86,8 @@ TEST(SaveFolder, AChosenFolderThatCannotBeUsedIsSaidSo) {
 // and a second save still gets a folder of its own.
 TEST(SaveFolder, NamesTooLongForTheFileSystemAreShortenedAndStayUnique) {
   TempDir dir;
-  for (const std::u16string& stem : {std::u16string(300, u'x'), std::u16string(120, u'\u00e9'),
-                                     std::u16string(243, u'a')}) {
+  for (const std::u16string& stem :
+       {std::u16string(300, u'x'), std::u16string(120, u'\u00e9'), std::u16string(243, u'a')}) {
     const std::u16string source = u"/d/" + stem + u".mdb";
     const DatabaseFolder first = MakeDatabaseFolder(Utf8ToUtf16(dir.Path()), source);
     const DatabaseFolder second = MakeDatabaseFolder(Utf8ToUtf16(dir.Path()), source);

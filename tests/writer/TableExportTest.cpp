@@ -25,8 +25,8 @@ using Records = std::vector<std::vector<std::u16string>>;
 std::u16string Utf16Le(const std::string& bytes) {
   std::u16string text;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    text.push_back(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                         (static_cast<std::uint8_t>(bytes[i + 1]) << 8)));
+    text.push_back(
+        static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i]) | (static_cast<std::uint8_t>(bytes[i + 1]) << 8)));
   }
   return text;
 }
@@ -107,8 +107,9 @@ TEST_P(TableExport, EveryCellIsReadBackWholeByAnRfc4180Reader) {
   for (const int generation : {3, 4}) {
     SCOPED_TRACE(generation);
     SyntheticDatabase db(generation);
-    const std::u16string values[] = {u"plain",       u"comma,here", u"tab\there",    u"quote\"here", u"cr\rhere",
-                                     u"lf\nhere",    u"crlf\r\nhere", u"\"",         u"",           u"\"a\",\"b\""};
+    const std::u16string values[] = {u"plain",    u"comma,here", u"tab\there",    u"quote\"here",
+                                     u"cr\rhere", u"lf\nhere",   u"crlf\r\nhere", u"\"",
+                                     u"",         u"\"a\",\"b\""};
     std::vector<SyntheticRow> rows;
     int id = 0;
     for (const std::u16string& v : values) rows.push_back({{I32Bytes(++id), db.TextValue(v), db.TextValue(u"x")}});
@@ -162,9 +163,12 @@ TEST_P(TableExport, NwindEmployeesEqualTheExportTexts) {
 
 TEST(TableExportNames, TheFolderDropsTheDotsOfTheFileNameOnly) {
   const std::pair<std::u16string, std::u16string> cases[] = {
-      {u"/data/db.mdb", u"/data/dbmdb"},         {u"/da.ta/db.v1.mdb", u"/da.ta/dbv1mdb"},
-      {u"db.mdb", u"dbmdb"},                     {u"/db.mdb", u"/dbmdb"},
-      {u"/data/.hidden.accdb", u"/data/hiddenaccdb"}, {u"/data/...", u"/data/export"},
+      {u"/data/db.mdb", u"/data/dbmdb"},
+      {u"/da.ta/db.v1.mdb", u"/da.ta/dbv1mdb"},
+      {u"db.mdb", u"dbmdb"},
+      {u"/db.mdb", u"/dbmdb"},
+      {u"/data/.hidden.accdb", u"/data/hiddenaccdb"},
+      {u"/data/...", u"/data/export"},
       {u"/data/", u"/data/export"},
   };
   for (const auto& [source, folder] : cases) EXPECT_EQ(TableExporter::ExportFolder(source), folder);
@@ -176,8 +180,13 @@ TEST(TableExportNames, TableNamesBecomeSafeFileNamesInsideTheFolder) {
   SyntheticDatabase db(4);
   const std::u16string longName(300, u'\u00E9');  // two bytes each in UTF-8
   const std::pair<std::u16string, std::u16string> cases[] = {
-      {u"../evil", u".._evil"}, {u"a/b/c", u"a_b_c"},  {u"..", u"_.."}, {u".", u"_."},
-      {u"", u"_"},              {u"x\ny\tz", u"x_y_z"}, {u"fine name", u"fine name"},
+      {u"../evil", u".._evil"},
+      {u"a/b/c", u"a_b_c"},
+      {u"..", u"_.."},
+      {u".", u"_."},
+      {u"", u"_"},
+      {u"x\ny\tz", u"x_y_z"},
+      {u"fine name", u"fine name"},
       {longName, longName.substr(0, 125)},
   };
   for (const auto& [name, file] : cases) db.AddTable(name, {{u"id", 4}}, {{{I32Bytes(1)}}});
@@ -229,9 +238,9 @@ TEST(TableExportFiles, ALinkAtTheFoldersPlaceIsRefused) {
   TableExporter exporter(*reader, nullptr);
   EXPECT_FALSE(exporter.ExportTable(page, u"T", false, U16(dir.File("damaged.mdb"))));
   EXPECT_EQ(ReadWholeFile(dir.File("elsewhere/T.csv")), "keep me");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("elsewhere")),
-                          std::filesystem::directory_iterator()),
-            1);
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(dir.File("elsewhere")), std::filesystem::directory_iterator()),
+      1);
 }
 
 // Tables whose names give the same file name each keep a file of their own in a

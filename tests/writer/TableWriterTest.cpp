@@ -56,16 +56,16 @@ TEST_P(TableWriter, FieldNamesAreCutAndMadeUniqueBeforeTheTableIsMade) {
   ASSERT_EQ(rows.size(), 1u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(rows[0][static_cast<std::size_t>(i)].integer, i + 1);
   EXPECT_EQ(m_save->frame.log, (std::vector<std::u16string>{
-                                  u"Table \"T\": column \"CODE\" is saved as field \"CODE_1\" (another field has that "
-                                  u"name).",
-                                  u"Table \"T\": column \"" + longName + u"\" is saved as field \"" + cut +
-                                      u"\" (its name is longer than 64 characters).",
-                                  u"Table \"T\": column \"" + longName2 + u"\" is saved as field \"" + cutAgain +
-                                      u"\" (its name is longer than 64 characters; another field has that name).",
-                                  u"Table \"T\": column \"CODE_1\" is saved as field \"CODE_1_1\" (another field has "
-                                  u"that name).",
-                                  u"Inserting Data into  Table \" T \" ",
-                              }));
+                                   u"Table \"T\": column \"CODE\" is saved as field \"CODE_1\" (another field has that "
+                                   u"name).",
+                                   u"Table \"T\": column \"" + longName + u"\" is saved as field \"" + cut +
+                                       u"\" (its name is longer than 64 characters).",
+                                   u"Table \"T\": column \"" + longName2 + u"\" is saved as field \"" + cutAgain +
+                                       u"\" (its name is longer than 64 characters; another field has that name).",
+                                   u"Table \"T\": column \"CODE_1\" is saved as field \"CODE_1_1\" (another field has "
+                                   u"that name).",
+                                   u"Inserting Data into  Table \" T \" ",
+                               }));
 }
 
 // A table of more than 255 columns (a damaged definition) keeps its first 255,
@@ -88,7 +88,8 @@ TEST_P(TableWriter, AWideTableKeepsItsFirst255ColumnsAndEveryRow) {
   const auto stored = file.Rows("SELECT * FROM Wide ORDER BY rowid");
   ASSERT_EQ(stored.size(), 3u);
   for (int r = 0; r < 3; ++r) {
-    for (int i = 1; i <= 255; ++i) EXPECT_EQ(stored[static_cast<std::size_t>(r)][static_cast<std::size_t>(i - 1)].integer, r * 1000 + i);
+    for (int i = 1; i <= 255; ++i)
+      EXPECT_EQ(stored[static_cast<std::size_t>(r)][static_cast<std::size_t>(i - 1)].integer, r * 1000 + i);
   }
   EXPECT_EQ(m_save->frame.log.front(), u"Table \"Wide\" has 300 columns: only the first 255 are saved.");
 }
@@ -99,19 +100,28 @@ TEST_P(TableWriter, AWideTableKeepsItsFirst255ColumnsAndEveryRow) {
 // under new names, and the log says so.
 TEST_P(TableWriter, TableNamesAreKeptOrRenamedAndNeverChangeTheStatement) {
   SyntheticDatabase db(Gen());
-  const std::u16string names[] = {u"a b",     u"it's",       u"semi;colon); DROP TABLE x",
-                                  u"comma,name", u"bar|name", u"arrow->name",
-                                  u"line\nbreak", u"close]bracket", u"Orders",
-                                  u"ORDERS",  u"MSysThing",  u"msysOther",
-                                  u"T] ([c] text);", u"]"};
+  const std::u16string names[] = {u"a b",
+                                  u"it's",
+                                  u"semi;colon); DROP TABLE x",
+                                  u"comma,name",
+                                  u"bar|name",
+                                  u"arrow->name",
+                                  u"line\nbreak",
+                                  u"close]bracket",
+                                  u"Orders",
+                                  u"ORDERS",
+                                  u"MSysThing",
+                                  u"msysOther",
+                                  u"T] ([c] text);",
+                                  u"]"};
   int n = 0;
   for (const std::u16string& name : names) db.AddTable(name, {{u"id", 4}}, {{{I32Bytes(++n)}}});
   SqliteFile& file = SaveAll(db);
   ASSERT_EQ(m_save->result.outcome, WriteOutcome::Completed);
-  const std::u16string saved[] = {u"a b",     u"it's",       u"semi;colon); DROP TABLE x",
-                                  u"comma,name", u"bar|name", u"arrow->name",
-                                  u"line\nbreak", u"closebracket", u"Orders",
-                                  u"ORDERS2_", u"ST_MSysThing", u"msysOther",
+  const std::u16string saved[] = {u"a b",         u"it's",           u"semi;colon); DROP TABLE x",
+                                  u"comma,name",  u"bar|name",       u"arrow->name",
+                                  u"line\nbreak", u"closebracket",   u"Orders",
+                                  u"ORDERS2_",    u"ST_MSysThing",   u"msysOther",
                                   u"T (c text);", u"RECreatedtable4"};
   n = 0;
   for (const std::u16string& name : saved) {
@@ -126,14 +136,18 @@ TEST_P(TableWriter, TableNamesAreKeptOrRenamedAndNeverChangeTheStatement) {
   auto logged = [&](const std::u16string& line) { return std::count(log.begin(), log.end(), line) == 1; };
   // A name the statement cannot hold loses the characters a name cannot hold,
   // as field names do; one left with none gets a made-up name.
-  EXPECT_TRUE(logged(u"Table \"close]bracket\" is saved as \"closebracket\" (its name holds characters a table name "
-                     u"cannot hold: Syntax error in CREATE TABLE statement.)."));
-  EXPECT_TRUE(logged(u"Table \"T] ([c] text);\" is saved as \"T (c text);\" (its name holds characters a table "
-                     u"name cannot hold: Characters found after end of SQL statement.)."));
-  EXPECT_TRUE(logged(u"Table \"ORDERS\" is saved as \"ORDERS2_\" (a table or saved query of its name is already in "
-                     u"the repaired database)."));
-  EXPECT_TRUE(logged(u"Table \"MSysThing\" is saved as \"ST_MSysThing\" (names beginning with \"MSys\" are the "
-                     u"engine's own)."));
+  EXPECT_TRUE(
+      logged(u"Table \"close]bracket\" is saved as \"closebracket\" (its name holds characters a table name "
+             u"cannot hold: Syntax error in CREATE TABLE statement.)."));
+  EXPECT_TRUE(
+      logged(u"Table \"T] ([c] text);\" is saved as \"T (c text);\" (its name holds characters a table "
+             u"name cannot hold: Characters found after end of SQL statement.)."));
+  EXPECT_TRUE(
+      logged(u"Table \"ORDERS\" is saved as \"ORDERS2_\" (a table or saved query of its name is already in "
+             u"the repaired database)."));
+  EXPECT_TRUE(
+      logged(u"Table \"MSysThing\" is saved as \"ST_MSysThing\" (names beginning with \"MSys\" are the "
+             u"engine's own)."));
 }
 
 // Deleted rows only when asked for; a row without any value (null, blank, false)
@@ -231,11 +245,11 @@ TEST_P(TableWriter, AStopInTheMiddleOfARowKeepsOnlyWholeRows) {
   EXPECT_EQ(stored[0][2].integer, 100);
   EXPECT_EQ(file.Count("SELECT count(*) FROM sqlite_schema WHERE name = 'Second'"), 0);
   EXPECT_EQ(m_save->frame.log, (std::vector<std::u16string>{
-                                  u"Inserting Data into  Table \" First \" ",
-                                  u"The save was stopped in table \"First\" after 1 of its rows were saved; the row "
-                                  u"being saved when it stopped is not saved.",
-                                  u"The save was stopped: 1 of the checked tables were not saved.",
-                              }));
+                                   u"Inserting Data into  Table \" First \" ",
+                                   u"The save was stopped in table \"First\" after 1 of its rows were saved; the row "
+                                   u"being saved when it stopped is not saved.",
+                                   u"The save was stopped: 1 of the checked tables were not saved.",
+                               }));
   EXPECT_EQ(file.Value("PRAGMA integrity_check").text, u"ok");
 }
 
@@ -258,8 +272,9 @@ TEST_P(TableWriter, AnExistingFileIsNeverOverwritten) {
   EXPECT_EQ(result.outcome, WriteOutcome::Completed);
   EXPECT_EQ(Utf16ToUtf8(result.databasePath), folder + "/RRep_TEST.MDB");
   ASSERT_EQ(m_save->frame.messages.size(), 1u);
-  EXPECT_EQ(m_save->frame.messages[0].text, u" \" " + Utf8ToUtf16(path) + u" \" database already exists. renaming it to \" " +
-                                               Utf8ToUtf16(folder) + u"/RRep_TEST.MDB \". ");
+  EXPECT_EQ(m_save->frame.messages[0].text, u" \" " + Utf8ToUtf16(path) +
+                                                u" \" database already exists. renaming it to \" " +
+                                                Utf8ToUtf16(folder) + u"/RRep_TEST.MDB \". ");
   EXPECT_EQ(m_save->frame.messages[0].owner, ui::MessageOwner::Frame);
   EXPECT_EQ(ReadWholeFile(path), "not a database");
   EXPECT_EQ(SqliteFile(Utf16ToUtf8(result.databasePath)).Count("SELECT id FROM T"), 1);

@@ -32,8 +32,8 @@ class WriterFault : public ::testing::TestWithParam<Case> {
 };
 
 const Case kCases[] = {
-    {"disk full when the database is made", When::Creation, faultvfs::Fault::DiskFull, WriteOutcome::NotCreated,
-     false, DaoErrorDiskFull},
+    {"disk full when the database is made", When::Creation, faultvfs::Fault::DiskFull, WriteOutcome::NotCreated, false,
+     DaoErrorDiskFull},
     {"input/output error when the first table is made", When::FirstTable, faultvfs::Fault::IoError,
      WriteOutcome::Failed, false, DaoErrorDiskIo},
     {"disk full when a table's last rows are committed", When::FirstTablesLastRows, faultvfs::Fault::DiskFull,
@@ -77,9 +77,7 @@ TEST_P(WriterFault, IsReportedWithTheEnginesDescriptionAndEverythingIsClosed) {
   save.request.relationships = {{u"R", u"Second", u"id", u"First", u"id", 0, 1, 0}};
   int lastTableEnds = 0;
   switch (c.when) {
-    case When::Creation:
-      faultvfs::Arm(c.fault);
-      break;
+    case When::Creation: faultvfs::Arm(c.fault); break;
     case When::FirstTable:
       save.frame.onTreeEnabled = [&](bool enabled) {
         if (!enabled) faultvfs::Arm(c.fault);
@@ -145,7 +143,8 @@ TEST_P(WriterFault, IsReportedWithTheEnginesDescriptionAndEverythingIsClosed) {
   if (c.when == When::SavedQueries) {
     EXPECT_TRUE(result.tablesNotWritten.empty());
     EXPECT_EQ(result.tablesSaved, 2);
-    EXPECT_NE(text.find(u"Not written, or only in part: the saved queries and the relationships."), std::u16string::npos)
+    EXPECT_NE(text.find(u"Not written, or only in part: the saved queries and the relationships."),
+              std::u16string::npos)
         << Utf16ToUtf8(text);
   } else {
     EXPECT_EQ(result.tablesNotWritten, (std::vector<std::u16string>{u"First", u"Second"}));

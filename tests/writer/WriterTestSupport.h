@@ -149,14 +149,10 @@ inline std::vector<std::vector<Expected>> ExpectedRows(MdbParent& reader, const 
 // The stored value in the reader's Writer-mode form for the field's type.
 inline std::u16string AsReaderText(const Cell& cell, std::uint8_t type) {
   switch (cell.type) {
-    case SQLITE_INTEGER:
-      return Utf8ToUtf16(std::to_string(cell.integer));
-    case SQLITE_TEXT:
-      return type == 8 ? ReaderDate(cell.text) : cell.text;
-    case SQLITE_BLOB:
-      return Hex(cell.blob);
-    default:
-      return u"<null>";
+    case SQLITE_INTEGER: return Utf8ToUtf16(std::to_string(cell.integer));
+    case SQLITE_TEXT: return type == 8 ? ReaderDate(cell.text) : cell.text;
+    case SQLITE_BLOB: return Hex(cell.blob);
+    default: return u"<null>";
   }
 }
 
@@ -171,16 +167,13 @@ inline bool HoldsTheReadersDigits(const Cell& got, std::u16string text) {
   switch (got.type) {
     case SQLITE_FLOAT: {
       char back[400];
-      const auto end = std::to_chars(back, back + sizeof back, got.real == 0 ? 0.0 : got.real,
-                                     std::chars_format::fixed, decimals);
+      const auto end =
+          std::to_chars(back, back + sizeof back, got.real == 0 ? 0.0 : got.real, std::chars_format::fixed, decimals);
       return end.ec == std::errc() && Utf8ToUtf16(std::string(back, end.ptr)) == text;
     }
-    case SQLITE_INTEGER:
-      return decimals == 0 && Utf8ToUtf16(std::to_string(got.integer)) == text;
-    case SQLITE_TEXT:
-      return got.text == text;
-    default:
-      return false;
+    case SQLITE_INTEGER: return decimals == 0 && Utf8ToUtf16(std::to_string(got.integer)) == text;
+    case SQLITE_TEXT: return got.text == text;
+    default: return false;
   }
 }
 
@@ -205,9 +198,7 @@ inline void ExpectTableHoldsTheReadersRows(MdbParent& reader, SqliteFile& file, 
         case Expected::Kind::Null:
           same = field.type == 1 ? (got.type == SQLITE_INTEGER && got.integer == 0) : got.type == SQLITE_NULL;
           break;
-        case Expected::Kind::Bytes:
-          same = got.type == SQLITE_BLOB && got.blob == want.bytes;
-          break;
+        case Expected::Kind::Bytes: same = got.type == SQLITE_BLOB && got.blob == want.bytes; break;
         case Expected::Kind::Text:
           if (field.type == 6) {
             same = got.type == SQLITE_FLOAT &&
@@ -226,7 +217,7 @@ inline void ExpectTableHoldsTheReadersRows(MdbParent& reader, SqliteFile& file, 
         ADD_FAILURE() << "row " << r << " field " << Utf16ToUtf8(field.name) << ": stored "
                       << Utf16ToUtf8(AsReaderText(got, field.type)).substr(0, 200) << ", the reader gives "
                       << (want.kind == Expected::Kind::Bytes ? Utf16ToUtf8(Hex(want.bytes)).substr(0, 200)
-                                                              : Utf16ToUtf8(want.text).substr(0, 200));
+                                                             : Utf16ToUtf8(want.text).substr(0, 200));
       }
     }
   }

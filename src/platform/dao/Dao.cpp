@@ -34,16 +34,14 @@ void CDaoDatabase::Create(std::u16string_view path, std::u16string_view locale, 
 
 void CDaoDatabase::Execute(std::u16string_view sql, int /*options*/) { m_impl->Execute(sql); }
 
-void CDaoDatabase::CreateRelation(std::u16string_view name, std::u16string_view table,
-                                  std::u16string_view foreignTable, long attributes, std::u16string_view field,
-                                  std::u16string_view foreignField) {
+void CDaoDatabase::CreateRelation(std::u16string_view name, std::u16string_view table, std::u16string_view foreignTable,
+                                  long attributes, std::u16string_view field, std::u16string_view foreignField) {
   m_impl->CreateRelation(name, table, foreignTable, attributes, {std::u16string(field)},
                          {std::u16string(foreignField)});
 }
 
-void CDaoDatabase::CreateRelation(std::u16string_view name, std::u16string_view table,
-                                  std::u16string_view foreignTable, long attributes,
-                                  const std::vector<std::u16string>& fields,
+void CDaoDatabase::CreateRelation(std::u16string_view name, std::u16string_view table, std::u16string_view foreignTable,
+                                  long attributes, const std::vector<std::u16string>& fields,
                                   const std::vector<std::u16string>& foreignFields) {
   m_impl->CreateRelation(name, table, foreignTable, attributes, fields, foreignFields);
 }

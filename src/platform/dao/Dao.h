@@ -260,42 +260,42 @@
 #include <vector>
 
 enum DaoError : long {
-  DaoErrorReserved = 3000,                // SQLite failed for a reason not below
-  DaoErrorInvalidArgument = 3001,         // an option the engine does not know
-  DaoErrorTableExists = 3010,             // table or saved query of that name
-  DaoErrorObjectExists = 3012,            // relation of that name
-  DaoErrorUpdateWithoutAddNew = 3020,     // SetFieldValue / Update with no AddNew
-  DaoErrorDuplicateValues = 3022,         // unique index or primary key violated
+  DaoErrorReserved = 3000,             // SQLite failed for a reason not below
+  DaoErrorInvalidArgument = 3001,      // an option the engine does not know
+  DaoErrorTableExists = 3010,          // table or saved query of that name
+  DaoErrorObjectExists = 3012,         // relation of that name
+  DaoErrorUpdateWithoutAddNew = 3020,  // SetFieldValue / Update with no AddNew
+  DaoErrorDuplicateValues = 3022,      // unique index or primary key violated
   DaoErrorDiskFull = 3026,
-  DaoErrorSystemResources = 3035,         // out of memory
+  DaoErrorSystemResources = 3035,  // out of memory
   DaoErrorDiskIo = 3043,
-  DaoErrorInvalidPath = 3044,             // the file cannot be made at the path
-  DaoErrorRecordTooLarge = 3047,          // a value above SQLite's size limit
-  DaoErrorCannotOpenDatabase = 3049,      // the file is not a sound database
-  DaoErrorNoPermission = 3051,            // no permission to make or write the file
+  DaoErrorInvalidPath = 3044,         // the file cannot be made at the path
+  DaoErrorRecordTooLarge = 3047,      // a value above SQLite's size limit
+  DaoErrorCannotOpenDatabase = 3049,  // the file is not a sound database
+  DaoErrorNoPermission = 3051,        // no permission to make or write the file
   DaoErrorNullInPrimaryKey = 3058,
-  DaoErrorCanceled = 3059,                // a long statement ended by the interrupt check
-  DaoErrorQuerySyntax = 3075,             // saved query: quote, bracket, parenthesis
-  DaoErrorInputTableNotFound = 3078,      // recordset on a table that does not exist
-  DaoErrorInvalidName = 3125,             // empty name
-  DaoErrorInvalidStatement = 3129,        // not a statement the engine knows
-  DaoErrorCharactersAfterEnd = 3142,      // a second statement after ";"
-  DaoErrorTooManyFields = 3190,           // more than 255 fields
-  DaoErrorDuplicateField = 3191,          // a field named twice
-  DaoErrorDatabaseExists = 3204,          // a file is already at the path
-  DaoErrorInvalidOperation = 3219,        // e.g. Create on a database that is open
-  DaoErrorNotSupported = 3251,            // recordset source or type not supported
-  DaoErrorLocked = 3260,                  // the file is locked by another process
-  DaoErrorItemNotFound = 3265,            // field (or relation's table) not found
+  DaoErrorCanceled = 3059,            // a long statement ended by the interrupt check
+  DaoErrorQuerySyntax = 3075,         // saved query: quote, bracket, parenthesis
+  DaoErrorInputTableNotFound = 3078,  // recordset on a table that does not exist
+  DaoErrorInvalidName = 3125,         // empty name
+  DaoErrorInvalidStatement = 3129,    // not a statement the engine knows
+  DaoErrorCharactersAfterEnd = 3142,  // a second statement after ";"
+  DaoErrorTooManyFields = 3190,       // more than 255 fields
+  DaoErrorDuplicateField = 3191,      // a field named twice
+  DaoErrorDatabaseExists = 3204,      // a file is already at the path
+  DaoErrorInvalidOperation = 3219,    // e.g. Create on a database that is open
+  DaoErrorNotSupported = 3251,        // recordset source or type not supported
+  DaoErrorLocked = 3260,              // the file is locked by another process
+  DaoErrorItemNotFound = 3265,        // field (or relation's table) not found
   DaoErrorPrimaryKeyExists = 3283,
-  DaoErrorIndexExists = 3284,             // index name already used in that table
+  DaoErrorIndexExists = 3284,  // index name already used in that table
   DaoErrorCreateTableSyntax = 3290,
   DaoErrorCreateIndexSyntax = 3291,
   DaoErrorAlterTableSyntax = 3293,
-  DaoErrorNumericOverflow = 3349,         // number outside its type's range
-  DaoErrorTableNotFound = 3371,           // CREATE INDEX / ALTER TABLE table missing
-  DaoErrorObjectClosed = 3420,            // object not open, or its database closed
-  DaoErrorConversion = 3421,              // text or bytes not of the field's type
+  DaoErrorNumericOverflow = 3349,  // number outside its type's range
+  DaoErrorTableNotFound = 3371,    // CREATE INDEX / ALTER TABLE table missing
+  DaoErrorObjectClosed = 3420,     // object not open, or its database closed
+  DaoErrorConversion = 3421,       // text or bytes not of the field's type
 };
 
 // Options and arguments the writer passes.
@@ -365,8 +365,7 @@ class CDaoDatabase {
   // that is taken), made with O_EXCL | O_NOFOLLOW, and gets the name path only
   // through Publish; it is removed again when the creation fails. options: 0,
   // dbVersion20, dbVersion30 or dbVersion40 (else 3001).
-  void Create(std::u16string_view path, std::u16string_view locale = dbLangGeneral,
-              int options = 0);
+  void Create(std::u16string_view path, std::u16string_view locale = dbLangGeneral, int options = 0);
   // After Close: syncs the file and gives it the name Create was given,
   // never replacing anything that appeared there meanwhile (3204; the file then
   // keeps its temporary name). 3420 when the database is open or was never made.
@@ -377,14 +376,12 @@ class CDaoDatabase {
   void Execute(std::u16string_view sql, int options = dbFailOnError);
   // A relation over one field pair: table / field the primary (referenced)
   // side, foreignTable / foreignField the referencing side.
-  void CreateRelation(std::u16string_view name, std::u16string_view table,
-                      std::u16string_view foreignTable, long attributes,
-                      std::u16string_view field, std::u16string_view foreignField);
+  void CreateRelation(std::u16string_view name, std::u16string_view table, std::u16string_view foreignTable,
+                      long attributes, std::u16string_view field, std::u16string_view foreignField);
   // A relation over field pairs: fields[k] of table with foreignFields[k] of
   // foreignTable.
-  void CreateRelation(std::u16string_view name, std::u16string_view table,
-                      std::u16string_view foreignTable, long attributes,
-                      const std::vector<std::u16string>& fields,
+  void CreateRelation(std::u16string_view name, std::u16string_view table, std::u16string_view foreignTable,
+                      long attributes, const std::vector<std::u16string>& fields,
                       const std::vector<std::u16string>& foreignFields);
   // Commits, closes the recordsets made on it and the file. No effect when not
   // open. Throws when the last commit fails; the database is closed even then.

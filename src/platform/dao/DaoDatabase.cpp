@@ -111,30 +111,20 @@ long ErrorNumber(int rc) {
   switch (rc & 0xFF) {
     case SQLITE_CONSTRAINT:
       return (rc == SQLITE_CONSTRAINT_NOTNULL) ? DaoErrorNullInPrimaryKey : DaoErrorDuplicateValues;
-    case SQLITE_FULL:
-      return DaoErrorDiskFull;
-    case SQLITE_IOERR:
-      return DaoErrorDiskIo;
-    case SQLITE_NOMEM:
-      return DaoErrorSystemResources;
-    case SQLITE_TOOBIG:
-      return DaoErrorRecordTooLarge;
+    case SQLITE_FULL: return DaoErrorDiskFull;
+    case SQLITE_IOERR: return DaoErrorDiskIo;
+    case SQLITE_NOMEM: return DaoErrorSystemResources;
+    case SQLITE_TOOBIG: return DaoErrorRecordTooLarge;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-      return DaoErrorCannotOpenDatabase;
+    case SQLITE_NOTADB: return DaoErrorCannotOpenDatabase;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return DaoErrorLocked;
+    case SQLITE_LOCKED: return DaoErrorLocked;
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return DaoErrorNoPermission;
-    case SQLITE_CANTOPEN:
-      return DaoErrorInvalidPath;
-    case SQLITE_INTERRUPT:
-      return DaoErrorCanceled;
-    default:
-      return DaoErrorReserved;
+    case SQLITE_AUTH: return DaoErrorNoPermission;
+    case SQLITE_CANTOPEN: return DaoErrorInvalidPath;
+    case SQLITE_INTERRUPT: return DaoErrorCanceled;
+    default: return DaoErrorReserved;
   }
 }
 
@@ -245,19 +235,15 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
   }
   if (!created.IsOpen()) {
     switch (created.Error()) {
-      case EEXIST:
-        throw CDaoException(DaoErrorDatabaseExists, u"Database " + Quoted(path) + u" already exists.");
+      case EEXIST: throw CDaoException(DaoErrorDatabaseExists, u"Database " + Quoted(path) + u" already exists.");
       case EACCES:
       case EPERM:
-      case EROFS:
-        throw CDaoException(DaoErrorNoPermission, u"No permission to create " + Quoted(path) + u".");
+      case EROFS: throw CDaoException(DaoErrorNoPermission, u"No permission to create " + Quoted(path) + u".");
       case ENOSPC:
-      case EDQUOT:
-        throw CDaoException(DaoErrorDiskFull, u"Not enough space on disk.");
+      case EDQUOT: throw CDaoException(DaoErrorDiskFull, u"Not enough space on disk.");
       case ENAMETOOLONG:
         throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" is too long a name for the file system.");
-      default:
-        throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" isn't a valid path.");
+      default: throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" isn't a valid path.");
     }
   }
   struct stat made {};
@@ -338,15 +324,16 @@ void Database::Publish() {
   if (fd < 0 || ::fsync(fd) != 0) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
-    throw CDaoException(error == ENOSPC || error == EDQUOT ? DaoErrorDiskFull : DaoErrorDiskIo,
-                        u"The database file could not be written to the disk: " + base::Utf8ToUtf16(std::strerror(error)) + u".");
+    throw CDaoException(
+        error == ENOSPC || error == EDQUOT ? DaoErrorDiskFull : DaoErrorDiskIo,
+        u"The database file could not be written to the disk: " + base::Utf8ToUtf16(std::strerror(error)) + u".");
   }
   ::close(fd);
   // The final name is given without replacing a file that appeared there:
   // renameat2 with RENAME_NOREPLACE where the file system has it, else a hard
   // link (which fails on an existing name) and the removal of the old name.
-  int rc = static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, m_filePath.c_str(), AT_FDCWD, m_finalPath.c_str(),
-                                      kRenameNoReplace));
+  int rc = static_cast<int>(
+      ::syscall(SYS_renameat2, AT_FDCWD, m_filePath.c_str(), AT_FDCWD, m_finalPath.c_str(), kRenameNoReplace));
   if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
     rc = ::link(m_filePath.c_str(), m_finalPath.c_str());
     if (rc == 0) ::unlink(m_filePath.c_str());
@@ -358,8 +345,9 @@ void Database::Publish() {
                                                       u" already exists; the new one is kept as " +
                                                       Quoted(base::Utf8ToUtf16(m_filePath)) + u".");
     }
-    throw CDaoException(DaoErrorInvalidPath, u"The database could not be named " + Quoted(base::Utf8ToUtf16(m_finalPath)) +
-                                                 u": " + base::Utf8ToUtf16(std::strerror(error)) + u".");
+    throw CDaoException(DaoErrorInvalidPath, u"The database could not be named " +
+                                                 Quoted(base::Utf8ToUtf16(m_finalPath)) + u": " +
+                                                 base::Utf8ToUtf16(std::strerror(error)) + u".");
   }
   m_filePath = m_finalPath;
   // The new name itself reaches the disk with its folder.
@@ -514,12 +502,9 @@ void Database::Execute(std::u16string_view sql) {
   RequireOpen();
   const Statement st = ParseStatement(sql);
   switch (st.kind) {
-    case StatementKind::CreateTable:
-      return CreateTable(st);
-    case StatementKind::CreateIndex:
-      return CreateIndex(st);
-    case StatementKind::AddPrimaryKey:
-      return AddPrimaryKey(st);
+    case StatementKind::CreateTable: return CreateTable(st);
+    case StatementKind::CreateIndex: return CreateIndex(st);
+    case StatementKind::AddPrimaryKey: return AddPrimaryKey(st);
   }
 }
 

@@ -150,12 +150,12 @@ class Database {
   std::u16string RowsLostNote();
 
   sqlite3* m_db = nullptr;
-  std::string m_finalPath;  // the name Create was given
-  std::string m_filePath;   // the file's name now
+  std::string m_finalPath;                                    // the name Create was given
+  std::string m_filePath;                                     // the file's name now
   std::map<std::u16string, std::unique_ptr<Table>> m_tables;  // by folded name
-  NameSet m_queries;      // folded names
-  NameSet m_relations;    // folded names
-  NameSet m_schemaNames;  // SQLite table and index names, A..Z lowered
+  NameSet m_queries;                                          // folded names
+  NameSet m_relations;                                        // folded names
+  NameSet m_schemaNames;                                      // SQLite table and index names, A..Z lowered
   bool m_inTransaction = false;
   std::int64_t m_rowsSinceCommit = 0;
   std::int64_t m_changesSinceCommit = 0;
@@ -193,8 +193,8 @@ class Recordset {
   Prepared m_insert;
   std::vector<FieldValue> m_pending;
   bool m_editing = false;
-  bool m_deleted = false;  // the pending record is a row marked deleted
-  std::size_t m_hint = 0;  // the field after the one set last
+  bool m_deleted = false;                 // the pending record is a row marked deleted
+  std::size_t m_hint = 0;                 // the field after the one set last
   std::vector<std::int64_t> m_exactText;  // per column
 };
 

@@ -13,7 +13,8 @@ CDaoException::CDaoException() : m_what("database engine error without error inf
 
 CDaoException::CDaoException(long code, std::u16string description)
     : m_pErrorInfo(std::make_shared<CDaoErrorInfo>(CDaoErrorInfo{code, std::move(description)})),
-      m_what("database engine error " + std::to_string(code) + ": " + base::Utf16ToUtf8(m_pErrorInfo->m_strDescription)) {}
+      m_what("database engine error " + std::to_string(code) + ": " +
+             base::Utf16ToUtf8(m_pErrorInfo->m_strDescription)) {}
 
 long DaoErrorCode(const std::exception& e) {
   const auto* dao = dynamic_cast<const CDaoException*>(&e);
@@ -23,8 +24,8 @@ long DaoErrorCode(const std::exception& e) {
 void AfxDaoInit() {
   const int rc = sqlite3_initialize();
   if (rc != SQLITE_OK) {
-    throw CDaoException(DaoErrorReserved, u"The database engine could not be started: " +
-                                              base::Utf8ToUtf16(sqlite3_errstr(rc)) + u".");
+    throw CDaoException(DaoErrorReserved,
+                        u"The database engine could not be started: " + base::Utf8ToUtf16(sqlite3_errstr(rc)) + u".");
   }
   ++g_engineUsers;
 }

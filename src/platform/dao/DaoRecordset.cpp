@@ -78,14 +78,10 @@ void Recordset::Bind() {
     switch (value.kind) {
       case FieldValue::Kind::Unset:
         rc = m_table->columns[i].type == FieldType::YesNo ? sqlite3_bind_int(stmt, slot, 0)
-                                                           : sqlite3_bind_null(stmt, slot);
+                                                          : sqlite3_bind_null(stmt, slot);
         break;
-      case FieldValue::Kind::Integer:
-        rc = sqlite3_bind_int64(stmt, slot, value.integer);
-        break;
-      case FieldValue::Kind::Real:
-        rc = sqlite3_bind_double(stmt, slot, value.real);
-        break;
+      case FieldValue::Kind::Integer: rc = sqlite3_bind_int64(stmt, slot, value.integer); break;
+      case FieldValue::Kind::Real: rc = sqlite3_bind_double(stmt, slot, value.real); break;
       case FieldValue::Kind::Text:
         // The text stays in m_pending until the row is stepped.
         rc = sqlite3_bind_text64(stmt, slot, reinterpret_cast<const char*>(value.text.data()),

@@ -12,11 +12,16 @@ namespace {
 bool IsNameChar(char16_t c) {
   if (IsBlank(c)) return false;
   switch (c) {
-    case u'(': case u')': case u'[': case u']': case u',': case u';':
-    case u'\'': case u'"': case u'`':
-      return false;
-    default:
-      return true;
+    case u'(':
+    case u')':
+    case u'[':
+    case u']':
+    case u',':
+    case u';':
+    case u'\'':
+    case u'"':
+    case u'`': return false;
+    default: return true;
   }
 }
 
@@ -32,9 +37,7 @@ class Cursor {
     m_what = what;
   }
 
-  [[noreturn]] void Fail() const {
-    throw CDaoException(m_error, u"Syntax error in " + std::u16string(m_what) + u".");
-  }
+  [[noreturn]] void Fail() const { throw CDaoException(m_error, u"Syntax error in " + std::u16string(m_what) + u"."); }
 
   void SkipBlanks() {
     while (m_pos < m_text.size() && IsBlank(m_text[m_pos])) ++m_pos;

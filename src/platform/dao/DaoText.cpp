@@ -25,8 +25,8 @@ constexpr FoldRun kFoldRuns[] = {
 char32_t FoldCodePoint(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
   const auto* end = std::end(kFoldRuns);
-  const auto* it = std::upper_bound(std::begin(kFoldRuns), end, c,
-                                    [](char32_t v, const FoldRun& r) { return v < r.first; });
+  const auto* it =
+      std::upper_bound(std::begin(kFoldRuns), end, c, [](char32_t v, const FoldRun& r) { return v < r.first; });
   if (it == std::begin(kFoldRuns)) return c;
   --it;
   if (c > it->last || (c - it->first) % it->stride != 0) return c;

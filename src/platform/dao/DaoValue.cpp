@@ -18,10 +18,10 @@ struct TypeWord {
 };
 
 constexpr TypeWord kTypeWords[] = {
-    {"YesNO", FieldType::YesNo},   {"Byte", FieldType::Byte},         {"Integer", FieldType::Integer},
-    {"Long", FieldType::Long},     {"Currency", FieldType::Currency}, {"float", FieldType::Single},
-    {"double", FieldType::Double}, {"date", FieldType::Date},         {"binary", FieldType::Binary},
-    {"text", FieldType::Text},     {"OleObject", FieldType::OleObject}, {"Memo", FieldType::Memo},
+    {"YesNO", FieldType::YesNo},     {"Byte", FieldType::Byte},           {"Integer", FieldType::Integer},
+    {"Long", FieldType::Long},       {"Currency", FieldType::Currency},   {"float", FieldType::Single},
+    {"double", FieldType::Double},   {"date", FieldType::Date},           {"binary", FieldType::Binary},
+    {"text", FieldType::Text},       {"OleObject", FieldType::OleObject}, {"Memo", FieldType::Memo},
     {"Decimal", FieldType::Decimal},
 };
 
@@ -361,8 +361,7 @@ void ScaledDecimal(bool negative, Magnitude magnitude, std::int32_t scale, Field
     return;
   }
   char buffer[128];
-  StoreExactNumber(ScaledText(negative, magnitude, scale, buffer, sizeof buffer), static_cast<std::size_t>(scale),
-                   out);
+  StoreExactNumber(ScaledText(negative, magnitude, scale, buffer, sizeof buffer), static_cast<std::size_t>(scale), out);
 }
 
 void TypedDate(const DaoTypedValue& v, FieldValue& out) {
@@ -378,8 +377,7 @@ void TypedDate(const DaoTypedValue& v, FieldValue& out) {
 
 void TypedInteger(FieldType type, std::int64_t v, FieldValue& out) {
   switch (type) {
-    case FieldType::YesNo:
-      return SetInteger(out, v != 0 ? -1 : 0);
+    case FieldType::YesNo: return SetInteger(out, v != 0 ? -1 : 0);
     case FieldType::Byte:
       if (v < 0 || v > 255) Overflow();
       return SetInteger(out, v);
@@ -404,8 +402,7 @@ void TypedInteger(FieldType type, std::int64_t v, FieldValue& out) {
       return type == FieldType::Currency ? ScaledCurrency(v < 0, magnitude, 0, out)
                                          : ScaledDecimal(v < 0, magnitude, 0, out);
     }
-    default:
-      ConversionError();
+    default: ConversionError();
   }
 }
 
@@ -427,10 +424,8 @@ void TypedReal(FieldType type, double v, FieldValue& out) {
 
 void ConvertTyped(FieldType type, const DaoTypedValue& value, FieldValue& out) {
   switch (value.kind) {
-    case DaoTypedValue::Kind::Integer:
-      return TypedInteger(type, value.integer, out);
-    case DaoTypedValue::Kind::Real:
-      return TypedReal(type, value.real, out);
+    case DaoTypedValue::Kind::Integer: return TypedInteger(type, value.integer, out);
+    case DaoTypedValue::Kind::Real: return TypedReal(type, value.real, out);
     case DaoTypedValue::Kind::Scaled:
       // A scale the text form cannot have (more decimals than the widest
       // magnitude has digits) is refused like a text of another form.
@@ -461,54 +456,40 @@ const char* AffinityName(FieldType type) {
     case FieldType::YesNo:
     case FieldType::Byte:
     case FieldType::Integer:
-    case FieldType::Long:
-      return "INTEGER";
+    case FieldType::Long: return "INTEGER";
     case FieldType::Single:
-    case FieldType::Double:
-      return "REAL";
+    case FieldType::Double: return "REAL";
     case FieldType::Binary:
     case FieldType::OleObject:
     // No conversion: a number stays the REAL or INTEGER it is bound as, and the
     // exact text of one a double cannot hold stays text (REAL or NUMERIC
     // affinity would round that text to 15 digits).
     case FieldType::Currency:
-    case FieldType::Decimal:
-      return "BLOB";
+    case FieldType::Decimal: return "BLOB";
     case FieldType::Date:
     case FieldType::Text:
-    case FieldType::Memo:
-      break;
+    case FieldType::Memo: break;
   }
   return "TEXT";
 }
 
 void ConvertText(FieldType type, std::u16string_view text, FieldValue& out) {
   switch (type) {
-    case FieldType::YesNo:
-      return ConvertYesNo(text, out);
-    case FieldType::Byte:
-      return ConvertRanged(text, 0, 255, out);
-    case FieldType::Integer:
-      return ConvertRanged(text, -32768, 32767, out);
+    case FieldType::YesNo: return ConvertYesNo(text, out);
+    case FieldType::Byte: return ConvertRanged(text, 0, 255, out);
+    case FieldType::Integer: return ConvertRanged(text, -32768, 32767, out);
     case FieldType::Long:
       return ConvertRanged(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
                            out);
-    case FieldType::Currency:
-      return ConvertCurrency(text, out);
-    case FieldType::Decimal:
-      return ConvertDecimal(text, out);
-    case FieldType::Single:
-      return ConvertReal<float>(text, out);
-    case FieldType::Double:
-      return ConvertReal<double>(text, out);
-    case FieldType::Date:
-      return ConvertDate(text, out);
+    case FieldType::Currency: return ConvertCurrency(text, out);
+    case FieldType::Decimal: return ConvertDecimal(text, out);
+    case FieldType::Single: return ConvertReal<float>(text, out);
+    case FieldType::Double: return ConvertReal<double>(text, out);
+    case FieldType::Date: return ConvertDate(text, out);
     case FieldType::Binary:
-    case FieldType::OleObject:
-      return ConvertHex(text, out);
+    case FieldType::OleObject: return ConvertHex(text, out);
     case FieldType::Text:
-    case FieldType::Memo:
-      break;
+    case FieldType::Memo: break;
   }
   out.kind = FieldValue::Kind::Text;
   out.text.clear();

@@ -14,7 +14,19 @@ struct DaoTypedValue;
 namespace daoimpl {
 
 enum class FieldType : std::uint8_t {
-  YesNo, Byte, Integer, Long, Currency, Single, Double, Date, Binary, Text, OleObject, Memo, Decimal,
+  YesNo,
+  Byte,
+  Integer,
+  Long,
+  Currency,
+  Single,
+  Double,
+  Date,
+  Binary,
+  Text,
+  OleObject,
+  Memo,
+  Decimal,
 };
 
 // The type of a CREATE TABLE type word (ASCII case ignored), none for a word

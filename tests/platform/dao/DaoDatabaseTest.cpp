@@ -50,14 +50,13 @@ TEST(DaoCreate, RecordsTheLocaleAndVersionOptionAndMakesAPlainSqliteFile) {
     SqliteFile file(path);
     EXPECT_EQ(file.Value("SELECT Value FROM MSysDatabase WHERE Name = 'Locale'").text, dbLangGeneral);
     EXPECT_EQ(file.Value("SELECT Value FROM MSysDatabase WHERE Name = 'Version'").text, U16(c.version));
-    EXPECT_EQ(file.Value("SELECT Value FROM MSysDatabase WHERE Name = 'Options'").text,
-              U16(std::to_string(c.option)));
+    EXPECT_EQ(file.Value("SELECT Value FROM MSysDatabase WHERE Name = 'Options'").text, U16(std::to_string(c.option)));
     EXPECT_EQ(file.Value("PRAGMA encoding").text, u"UTF-16le");
     EXPECT_EQ(file.Value("PRAGMA application_id").integer, kDaoApplicationId);
     EXPECT_EQ(file.Value("PRAGMA integrity_check").text, u"ok");
     // The catalog tables exist and are empty; no table of the user's yet.
-    for (const char* catalog : {"MSysStoredNames", "MSysQueries", "MSysRelationships", "MSysIndexes",
-                                "MSysDeletedRows"}) {
+    for (const char* catalog :
+         {"MSysStoredNames", "MSysQueries", "MSysRelationships", "MSysIndexes", "MSysDeletedRows"}) {
       EXPECT_EQ(file.Count(std::string("SELECT count(*) FROM ") + catalog), 0) << catalog;
     }
   }
@@ -173,13 +172,19 @@ TEST(DaoCreate, EveryOperationOnAClosedDatabaseFailsWith3420) {
   };
   for (const auto& operation : operations) EXPECT_EQ(ErrorOf(operation), DaoErrorObjectClosed);
   // Closing what is not open has no effect.
-  EXPECT_EQ(ErrorOf([&] { rs.Close(); db.Close(); qd.Close(); }), 0);
+  EXPECT_EQ(ErrorOf([&] {
+              rs.Close();
+              db.Close();
+              qd.Close();
+            }),
+            0);
 }
 
 // The names in a folder, sorted.
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -197,7 +202,7 @@ TEST(DaoCreate, TheFileIsWrittenUnderATemporaryNameAndNamedOnlyByPublish) {
   rs.SetFieldValue(u"a", u"kept");
   rs.Update();
   EXPECT_EQ(ErrorOf([&] { db.Publish(); }), DaoErrorObjectClosed);  // not while it is open
-  db.Close();  // closes the recordset too
+  db.Close();                                                       // closes the recordset too
   EXPECT_FALSE(rs.IsOpen());
   EXPECT_EQ(ErrorOf([&] { rs.AddNew(); }), DaoErrorObjectClosed);
   // Closed, but not yet named: a run that ends here (failed, killed) leaves no

@@ -144,10 +144,9 @@ TEST_F(DaoRelations, RelationsAreRecordedLikeTheEnginesRelationshipsTable) {
       {u"Missing key", u"Orders", u"Order Details", 0, u"ID", u"OrderID", DaoErrorItemNotFound},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorOf([&] {
-                m_db.CreateRelation(c.name, c.table, c.foreignTable, c.attributes, c.field, c.foreignField);
-              }),
-              c.error);
+    EXPECT_EQ(
+        ErrorOf([&] { m_db.CreateRelation(c.name, c.table, c.foreignTable, c.attributes, c.field, c.foreignField); }),
+        c.error);
   }
   const auto rows = File().Rows(
       "SELECT szRelationship, szObject, szColumn, szReferencedObject, szReferencedColumn, grbit, ccolumn, icolumn"
@@ -173,7 +172,8 @@ TEST_F(DaoRelations, ARelationOverFieldPairsIsRecordedPairByPair) {
   m_db.Execute(u"Create TABLE  [Lines]([Order] Long,[Line] Integer,[Text] Memo)");
   m_db.Execute(u"Create TABLE  [Notes]([OrderRef] Long,[LineRef] Integer)");
   EXPECT_EQ(ErrorOf([&] {
-              m_db.CreateRelation(u"LinesNotes", u"lines", u"Notes", 4096, std::vector<std::u16string>{u"Line", u"Order"},
+              m_db.CreateRelation(u"LinesNotes", u"lines", u"Notes", 4096,
+                                  std::vector<std::u16string>{u"Line", u"Order"},
                                   std::vector<std::u16string>{u"LineRef", u"OrderRef"});
             }),
             0);

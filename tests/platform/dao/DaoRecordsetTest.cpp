@@ -120,8 +120,7 @@ TEST_F(DaoRows, TextIsConvertedToEachTypeWithinItsLimits) {
       // hold it, a REAL where the double prints back as the same decimals, else
       // the exact text.
       {u"f_Decimal", u"12345678901234567890123456789.123456789", 0, Text(u"12345678901234567890123456789.123456789")},
-      {u"f_Decimal", u"-170141183460469231731687303715884105727", 0,
-       Text(u"-170141183460469231731687303715884105727")},
+      {u"f_Decimal", u"-170141183460469231731687303715884105727", 0, Text(u"-170141183460469231731687303715884105727")},
       {u"f_Decimal", u"-999999999999999999", 0, Int(-999999999999999999LL)},
       {u"f_Decimal", u"1.50", 0, Real(1.5)},
       {u"f_Decimal", u" +007.0 ", 0, Real(7.0)},
@@ -416,8 +415,7 @@ TEST_F(DaoRows, BytesAreStoredExactlyInBinaryAndOleFieldsOnly) {
     m_rs.SetFieldValue(u"f_OleObject", std::span<const std::uint8_t>(*bytes));
     m_rs.SetFieldValue(u"f_binary", std::span<const std::uint8_t>(*bytes));
     for (const char16_t* other : {u"f_text", u"f_Memo", u"f_Long", u"f_YesNO", u"f_date", u"f_Currency"}) {
-      EXPECT_EQ(ErrorOf([&] { m_rs.SetFieldValue(other, std::span<const std::uint8_t>(*bytes)); }),
-                DaoErrorConversion);
+      EXPECT_EQ(ErrorOf([&] { m_rs.SetFieldValue(other, std::span<const std::uint8_t>(*bytes)); }), DaoErrorConversion);
     }
     m_rs.Update();
   }
@@ -506,8 +504,8 @@ TEST_F(DaoRows, RowsMarkedDeletedAreListedAndNumbersKeptAsTextAreCounted) {
   m_rs.Close();
 
   auto& file = File();
-  const auto deleted = file.Rows(
-      "SELECT n FROM V WHERE rowid IN (SELECT RowId FROM MSysDeletedRows WHERE TableName = 'V') ORDER BY n");
+  const auto deleted =
+      file.Rows("SELECT n FROM V WHERE rowid IN (SELECT RowId FROM MSysDeletedRows WHERE TableName = 'V') ORDER BY n");
   ASSERT_EQ(deleted.size(), 2u);
   EXPECT_EQ(deleted[0][0].integer, 2);
   EXPECT_EQ(deleted[1][0].integer, 4);

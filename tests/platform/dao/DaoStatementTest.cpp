@@ -112,9 +112,9 @@ TEST_F(DaoFixture, EachTypeWordIsKeptWithTheAffinityThatHoldsItsValues) {
   m_db.Execute(kAllTypes, dbFailOnError);
   const auto rows = File().Rows("SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('All Types')");
   const char* expected[][2] = {
-      {"f1", "YesNO INTEGER"},   {"f2", "Byte INTEGER"},    {"f3", "Integer INTEGER"}, {"f4", "Long INTEGER"},
-      {"f5", "Currency BLOB"},   {"f6", "float REAL"},      {"f7", "double REAL"},     {"f8", "date TEXT"},
-      {"f9", "binary BLOB"},     {"f10", "text TEXT"},      {"f11", "OleObject BLOB"}, {"f12", "Memo TEXT"},
+      {"f1", "YesNO INTEGER"}, {"f2", "Byte INTEGER"}, {"f3", "Integer INTEGER"}, {"f4", "Long INTEGER"},
+      {"f5", "Currency BLOB"}, {"f6", "float REAL"},   {"f7", "double REAL"},     {"f8", "date TEXT"},
+      {"f9", "binary BLOB"},   {"f10", "text TEXT"},   {"f11", "OleObject BLOB"}, {"f12", "Memo TEXT"},
       {"f13", "Decimal BLOB"},
   };
   ASSERT_EQ(rows.size(), std::size(expected));
@@ -149,14 +149,15 @@ TEST(DaoExecute, TableNamesAreComparedIgnoringCaseForAllLetters) {
   };
   const Case cases[] = {
       {u"orders", u"ORDERS", true},
-      {u"\u00C4rger", u"\u00E4RGER", true},                    // Ärger, äRGER
-      {u"\u03A3\u0399\u03A3\u03A5\u03A6\u039F\u03A3", u"\u03C3\u03B9\u03C3\u03C5\u03C6\u03BF\u03C2", true},  // final sigma
+      {u"\u00C4rger", u"\u00E4RGER", true},  // Ärger, äRGER
+      {u"\u03A3\u0399\u03A3\u03A5\u03A6\u039F\u03A3", u"\u03C3\u03B9\u03C3\u03C5\u03C6\u03BF\u03C2",
+       true},                                                                                    // final sigma
       {u"\u041C\u043E\u0441\u043A\u0432\u0430", u"\u041C\u041E\u0421\u041A\u0412\u0410", true},  // Cyrillic
-      {u"\U00010400", u"\U00010428", true},                    // Deseret, outside the BMP
-      {u"\u212A", u"k", true},                                 // Kelvin sign
-      {u"Stra\u00DFe", u"STRASSE", false},                     // ß has no one-letter capital
-      {u"I", u"\u0131", false},                                // dotless i
-      {u"a\xD800", u"A\xD800", true},                          // an unpaired surrogate stays
+      {u"\U00010400", u"\U00010428", true},  // Deseret, outside the BMP
+      {u"\u212A", u"k", true},               // Kelvin sign
+      {u"Stra\u00DFe", u"STRASSE", false},   // ß has no one-letter capital
+      {u"I", u"\u0131", false},              // dotless i
+      {u"a\xD800", u"A\xD800", true},        // an unpaired surrogate stays
       {u"a\xD800", u"a\xDC00", false},
   };
   for (const Case& c : cases) {
@@ -264,8 +265,7 @@ TEST_F(DaoKeys, OnePrimaryKeyPerTableNamedPrimaryKeyUnlessThatNameIsTaken) {
   rs.Close();
 
   auto& file = File();
-  const auto rows =
-      file.Rows("SELECT szIndex, szStoredIndex, fUnique, fPrimary FROM MSysIndexes ORDER BY rowid");
+  const auto rows = file.Rows("SELECT szIndex, szStoredIndex, fUnique, fPrimary FROM MSysIndexes ORDER BY rowid");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0].text, u"PrimaryKey");
   EXPECT_EQ(rows[0][3].integer, 0);
@@ -286,8 +286,9 @@ TEST_F(DaoKeys, WithPrimaryMakesTheNamedIndexThePrimaryKey) {
   EXPECT_EQ(Execute(u"CREATE UNIQUE INDEX [Other] ON [K] ([id], [code]) WITH PRIMARY"), DaoErrorPrimaryKeyExists);
   EXPECT_EQ(Execute(u"ALTER TABLE [K] ADD PRIMARY KEY ([id])"), DaoErrorPrimaryKeyExists);
   auto& file = File();
-  const auto rows = file.Rows("SELECT szIndex, szStoredIndex, szColumn, icolumn, fUnique, fPrimary FROM MSysIndexes"
-                              " ORDER BY rowid");
+  const auto rows = file.Rows(
+      "SELECT szIndex, szStoredIndex, szColumn, icolumn, fUnique, fPrimary FROM MSysIndexes"
+      " ORDER BY rowid");
   ASSERT_EQ(rows.size(), 2u);
   for (std::size_t k = 0; k < rows.size(); ++k) {
     EXPECT_EQ(rows[k][0].text, u"Key");
@@ -331,8 +332,8 @@ TEST_F(DaoFixture, NamesSqliteCannotHoldAreStoredUnderListedNames) {
   };
   m_db.Execute(u"Create TABLE  [Orders]([id] Long)");
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorOf([&] { m_db.Execute(u"Create TABLE  [" + c.table + u"]([a" + nul + u"b] text,[a\uFFFDb] text)"); }),
-              0);
+    EXPECT_EQ(
+        ErrorOf([&] { m_db.Execute(u"Create TABLE  [" + c.table + u"]([a" + nul + u"b] text,[a\uFFFDb] text)"); }), 0);
     CDaoRecordset rs(&m_db);
     rs.Open(AFX_DAO_USE_DEFAULT_TYPE, u"SELECT * FROM [" + c.table + u"]");
     rs.AddNew();
@@ -346,8 +347,7 @@ TEST_F(DaoFixture, NamesSqliteCannotHoldAreStoredUnderListedNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored.size());
     const std::u16string stored =
-        file.Value("SELECT szStoredName FROM MSysStoredNames WHERE szObject = ?1 AND szColumn IS NULL", {c.table})
-            .text;
+        file.Value("SELECT szStoredName FROM MSysStoredNames WHERE szObject = ?1 AND szColumn IS NULL", {c.table}).text;
     EXPECT_EQ(stored.empty() ? c.table : stored, c.stored);
     // The two fields: one renamed, listed under the table's own name.
     EXPECT_EQ(file.Value("SELECT szStoredName FROM MSysStoredNames WHERE szObject = ?1 AND szColumn = ?2",

@@ -9,12 +9,12 @@
 TEST(FakePrompts, AnswersFromTheScriptThenByDefault) {
   FakePrompts prompts;
   prompts.QueueAnswer(ui::MessageAnswer::Yes);
-  ui::MessageRequest question{u"Sure?", u"Kestrune v20.0", ui::MessageButtons::YesNo,
-                              ui::MessageIcon::Question, ui::MessageOwner::Frame};
+  ui::MessageRequest question{u"Sure?", u"Kestrune v20.0", ui::MessageButtons::YesNo, ui::MessageIcon::Question,
+                              ui::MessageOwner::Frame};
   EXPECT_EQ(prompts.ShowMessage(question), ui::MessageAnswer::Yes);
   EXPECT_EQ(prompts.ShowMessage(question), ui::MessageAnswer::No);
-  ui::MessageRequest notice{u"Done.", u"Kestrune v20.0", ui::MessageButtons::Ok,
-                            ui::MessageIcon::Information, ui::MessageOwner::None};
+  ui::MessageRequest notice{u"Done.", u"Kestrune v20.0", ui::MessageButtons::Ok, ui::MessageIcon::Information,
+                            ui::MessageOwner::None};
   EXPECT_EQ(prompts.ShowMessage(notice), ui::MessageAnswer::Ok);
   ASSERT_EQ(prompts.Messages().size(), 3u);
   EXPECT_EQ(prompts.Messages()[2].owner, ui::MessageOwner::None);

@@ -125,7 +125,8 @@ Bytes DefinitionBuilder::Compose(DefinitionSections* sections) const {
   body[older ? 12 : 32] = 0x4E;
   Put16(body, older ? 13 : 33, std::max<std::uint16_t>(columnCount, static_cast<std::uint16_t>(m_columns.size())));
   Put16(body, ColumnCountAt(), columnCount);
-  Put32(body, IndexCountAt(), static_cast<std::uint32_t>(m_indexCount.value_or(static_cast<std::int32_t>(m_logical.size()))));
+  Put32(body, IndexCountAt(),
+        static_cast<std::uint32_t>(m_indexCount.value_or(static_cast<std::int32_t>(m_logical.size()))));
   Put32(body, RealIndexCountAt(),
         static_cast<std::uint32_t>(m_realIndexCount.value_or(static_cast<std::int32_t>(m_physical.size()))));
 

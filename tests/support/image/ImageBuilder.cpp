@@ -4,9 +4,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "reader/FileFormat.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
-#include "reader/FileFormat.h"
 #include "reader/Rc4.h"
 
 void Put16(Bytes& b, std::size_t off, std::uint16_t v) {
@@ -20,8 +20,7 @@ void Put32(Bytes& b, std::size_t off, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[off + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-ImageBuilder::ImageBuilder(int generation)
-    : m_generation(generation), m_pageSize(generation == 3 ? 2048 : 4096) {
+ImageBuilder::ImageBuilder(int generation) : m_generation(generation), m_pageSize(generation == 3 ? 2048 : 4096) {
   Bytes header(static_cast<std::size_t>(m_pageSize), 0);
   header[kPageMarkerAt] = kPageMarker;
   const std::string signature = "Standard Jet DB";

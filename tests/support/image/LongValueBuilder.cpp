@@ -52,7 +52,8 @@ RecordPlace LongValuePages::AddChain(const Bytes& value, const std::vector<std::
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const std::size_t n = pieces[i].second;
     if (from + n > value.size()) throw std::length_error("pieces longer than the value");
-    const Bytes data(value.begin() + static_cast<std::ptrdiff_t>(from), value.begin() + static_cast<std::ptrdiff_t>(from + n));
+    const Bytes data(value.begin() + static_cast<std::ptrdiff_t>(from),
+                     value.begin() + static_cast<std::ptrdiff_t>(from + n));
     from += n;
     const RecordPlace next = i + 1 < pieces.size() ? places[i + 1] : RecordPlace{};
     AddRecord(pieces[i].first, ChainRecord(next, data));

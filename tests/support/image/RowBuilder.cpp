@@ -106,7 +106,8 @@ Bytes SyntheticTable::Row(const std::vector<CellValue>& values, std::optional<in
   for (std::size_t i = 0; i < m_columns.size(); ++i) {
     const RowColumn& c = m_columns[i];
     const bool present = values[i].has_value();
-    if (present && m_numbers[i] / 8 < maskLen) mask[m_numbers[i] / 8] |= static_cast<std::uint8_t>(1 << (m_numbers[i] % 8));
+    if (present && m_numbers[i] / 8 < maskLen)
+      mask[m_numbers[i] / 8] |= static_cast<std::uint8_t>(1 << (m_numbers[i] % 8));
     if (c.fixed) {
       if (present && c.type != 1) {
         const Bytes& v = *values[i];

@@ -25,8 +25,7 @@ class FakeDispatcher : public ui::Dispatcher {
   // User-interface thread: runs queued calls as they come until done() holds after a call, or
   // until the limit has passed (false). done() is tested after each batch of calls, so it must
   // become true through a posted or sent call (a worker's end is one).
-  bool PumpUntil(const std::function<bool()>& done,
-                 std::chrono::seconds limit = std::chrono::seconds(120));
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(120));
 
  private:
   std::thread::id m_uiThread;

@@ -59,8 +59,7 @@ class UiConformance : public ::testing::TestWithParam<UiHarnessFactory> {
 
   std::vector<std::u16string> Children(ui::ItemHandle parent) {
     std::vector<std::u16string> texts;
-    for (ui::ItemHandle item = Tree().FirstChild(parent); item != ui::kNoItem;
-         item = Tree().NextSibling(item)) {
+    for (ui::ItemHandle item = Tree().FirstChild(parent); item != ui::kNoItem; item = Tree().NextSibling(item)) {
       texts.push_back(Tree().ItemText(item));
     }
     return texts;
@@ -74,9 +73,7 @@ namespace conformance {
 // Records the label clicks the tree reports.
 class ClickRecorder : public ui::TreeClickSink {
  public:
-  void OnTreeLabelClicked(std::uint32_t hitFlags, ui::ItemHandle item) override {
-    clicks.emplace_back(hitFlags, item);
-  }
+  void OnTreeLabelClicked(std::uint32_t hitFlags, ui::ItemHandle item) override { clicks.emplace_back(hitFlags, item); }
   std::vector<std::pair<std::uint32_t, ui::ItemHandle>> clicks;
 };
 
@@ -112,18 +109,18 @@ inline const std::vector<CheckCase>& CheckCases() {
   static const std::vector<CheckCase> cases = {
       {"checking a parent checks its descendants", {{Act::Check, 'R'}}, "11111"},
       {"unchecking a parent unchecks its descendants", {{Act::Check, 'R'}, {Act::Uncheck, 'R'}}, "00000"},
-      {"one unchecked grandchild unchecks the reads above it",
-       {{Act::Check, 'R'}, {Act::Uncheck, '1'}}, "00011"},
-      {"all children checked make the parent read checked",
-       {{Act::Check, '1'}, {Act::Check, '2'}}, "01110"},
+      {"one unchecked grandchild unchecks the reads above it", {{Act::Check, 'R'}, {Act::Uncheck, '1'}}, "00011"},
+      {"all children checked make the parent read checked", {{Act::Check, '1'}, {Act::Check, '2'}}, "01110"},
       {"all descendants checked make the root read checked",
-       {{Act::Check, '1'}, {Act::Check, '2'}, {Act::Check, 'B'}}, "11111"},
+       {{Act::Check, '1'}, {Act::Check, '2'}, {Act::Check, 'B'}},
+       "11111"},
       {"a leaf reads its own box", {{Act::Check, 'B'}}, "00001"},
       {"a click on a check box checks the subtree", {{Act::ClickBox, 'A'}}, "01110"},
       {"a click on a partly checked box checks it", {{Act::Check, '1'}, {Act::ClickBox, 'A'}}, "01110"},
       {"a click on a checked box unchecks the subtree", {{Act::Check, 'R'}, {Act::ClickBox, 'A'}}, "00001"},
       {"a click unchecking one grandchild unchecks the reads above it",
-       {{Act::Check, 'R'}, {Act::ClickBox, '1'}}, "00011"},
+       {{Act::Check, 'R'}, {Act::ClickBox, '1'}},
+       "00011"},
   };
   return cases;
 }
@@ -249,8 +246,10 @@ TEST_P(UiConformance, ASubtreeGoesInWithItsOwnBoxesInOneCall) {
   ui::ItemHandle root = Tree().InsertFirst(ui::kNoItem, u"Tables");
   ui::TreeNode table{u"Orders", true, &record, {}};
   ui::TreeNode indexes{u"INDEXES", true, nullptr, {}};
-  ui::TreeNode primary{u"PrimaryKey", true, nullptr, {{u"Column Names : ID ", true, nullptr, {}},
-                                                       {u"IsUnique : TRUE", true, nullptr, {}}}};
+  ui::TreeNode primary{u"PrimaryKey",
+                       true,
+                       nullptr,
+                       {{u"Column Names : ID ", true, nullptr, {}}, {u"IsUnique : TRUE", true, nullptr, {}}}};
   indexes.children = {primary, {u"ByName", false, nullptr, {}}};
   table.children = {indexes};
 
@@ -282,7 +281,8 @@ TEST_P(UiConformance, ASubtreeGoesInWithItsOwnBoxesInOneCall) {
     EXPECT_EQ(state.parent, Tree().Parent(state.item)) << state.item;
     shown.push_back(state.item);
   }
-  EXPECT_EQ(shown, (std::vector<ui::ItemHandle>{root, orders, indexesItem, byName, primaryItem, orders + 4, orders + 3}));
+  EXPECT_EQ(shown,
+            (std::vector<ui::ItemHandle>{root, orders, indexesItem, byName, primaryItem, orders + 4, orders + 3}));
 
   Tree().SetChecked(orders, true);
   EXPECT_TRUE(Tree().IsChecked(root));
@@ -303,7 +303,8 @@ TEST_P(UiConformance, ASubtreeGoesInWithItsOwnBoxesInOneCall) {
   const ui::ItemHandle top = Tree().InsertFirst(ui::kNoItem, u"Tables");
   EXPECT_EQ(Tree().InsertSubtrees(top, {}), ui::kNoItem);
   const ui::ItemHandle a = Tree().InsertSubtrees(
-      top, {{u"A", true, nullptr, {{u"A1", true, nullptr, {}}}}, {u"B", false, nullptr, {}}, {u"C", true, nullptr, {}}});
+      top,
+      {{u"A", true, nullptr, {{u"A1", true, nullptr, {}}}}, {u"B", false, nullptr, {}}, {u"C", true, nullptr, {}}});
   EXPECT_EQ(Children(top), (std::vector<std::u16string>{u"C", u"B", u"A"}));
   EXPECT_EQ(Tree().ItemText(a + 1), u"A1");
   EXPECT_EQ(Tree().ItemText(a + 2), u"B");
@@ -390,7 +391,7 @@ TEST_P(UiConformance, GridColumnsMoveRightOfNewOnesAndCellsFollowThem) {
   EXPECT_EQ(Grid().InsertRow(0, u"a"), 0);
   Grid().SetCell(0, 1, u"b");
   Grid().SetCell(0, 3, u"Deleted Record");
-  Grid().SetCell(0, 4, u"beyond");  // no such column
+  Grid().SetCell(0, 4, u"beyond");   // no such column
   Grid().SetCell(5, 0, u"nowhere");  // no such row
   EXPECT_EQ(Grid().CellText(0, 0), u"a");
   EXPECT_EQ(Grid().CellText(0, 1), u"b");
@@ -541,18 +542,30 @@ struct ProgressCase {
 inline const std::vector<ProgressCase>& ProgressCases() {
   static const std::vector<ProgressCase> cases = {
       {"range then full position fills the bar",
-       {{WM_SET_PROGRESS_RANGE, {0, 100}}, {WM_SET_PROGRESS_POS, {100, 0}}}, 100, 0, 100},
+       {{WM_SET_PROGRESS_RANGE, {0, 100}}, {WM_SET_PROGRESS_POS, {100, 0}}},
+       100,
+       0,
+       100},
       {"position 0 changes nothing",
        {{WM_SET_PROGRESS_RANGE, {0, 100}}, {WM_SET_PROGRESS_POS, {100, 0}}, {WM_SET_PROGRESS_POS, {0, 0}}},
-       100, 0, 100},
+       100,
+       0,
+       100},
       {"a negative position changes nothing",
        {{WM_SET_PROGRESS_RANGE, {0, 100}}, {WM_SET_PROGRESS_POS, {30, 0}}, {WM_SET_PROGRESS_POS, {0xFFFFFFFFu, 0}}},
-       30, 0, 100},
+       30,
+       0,
+       100},
       {"a range resets the position",
        {{WM_SET_PROGRESS_RANGE, {0, 100}}, {WM_SET_PROGRESS_POS, {60, 0}}, {WM_SET_PROGRESS_RANGE, {0, 200}}},
-       0, 0, 200},
+       0,
+       0,
+       200},
       {"the position reads as 32 bits",
-       {{WM_SET_PROGRESS_RANGE, {0, 100}}, {WM_SET_PROGRESS_POS, {0x100000005ull, 0}}}, 5, 0, 100},
+       {{WM_SET_PROGRESS_RANGE, {0, 100}}, {WM_SET_PROGRESS_POS, {0x100000005ull, 0}}},
+       5,
+       0,
+       100},
   };
   return cases;
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "reader/MdbParent.h"
 #include "catalog/TableEntry.h"
+#include "reader/MdbParent.h"
 #include "support/image/DefinitionBuilder.h"
 #include "support/image/ImageBuilder.h"
 #include "support/image/RowBuilder.h"
