@@ -47,10 +47,10 @@ int main(int argc, char** argv) {
   std::vector<std::size_t> dataPages;
   for (std::size_t p = 1; p < pages; ++p) {
     const ByteView page = pageAt(p);
-    if (page[kPageTypeAt] != DataPage) continue;
+    if (page[kPageTypeAt] != PageTypeByte(PageType::Data)) continue;
     const std::uint32_t owner = u32le(page, kPageOwnerAt);
     if (owner == 0 || owner >= pages) continue;
-    if (pageAt(owner)[kPageTypeAt] == TableDefinitionPage) dataPages.push_back(p);
+    if (pageAt(owner)[kPageTypeAt] == PageTypeByte(PageType::TableDefinition)) dataPages.push_back(p);
   }
   if (dataPages.empty()) {
     std::fprintf(stderr, "%s holds no data pages of a table\n", argv[1]);

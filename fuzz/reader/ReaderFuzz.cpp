@@ -127,7 +127,7 @@ void ExerciseDamagedTypes(MdbParent& reader, ByteView input) {
   const auto pageSize = static_cast<std::size_t>(reader.PageSize());
   std::size_t damaged = 0;
   for (std::size_t at = pageSize; at < copy.size(); at += pageSize) {
-    if (copy[at] != DataPage) continue;
+    if (copy[at] != PageTypeByte(PageType::Data)) continue;
     copy[at] = static_cast<std::uint8_t>(0xE0 | (damaged++ & 0x0F));
   }
   if (damaged == 0) return;

@@ -39,7 +39,7 @@ std::unordered_set<std::int32_t> ContinuationPages(MdbParent& reader,
   for (const std::int32_t page : definitionPages) {
     if (!reader.ReadPage(page)) continue;
     if (!ReadsAsDefinitionStart(reader.Page(), reader.Generation())) continuations.insert(page);
-    if (reader.Page()[kPageTypeAt] != TableDefinitionPage) continue;
+    if (reader.Page()[kPageTypeAt] != PageTypeByte(PageType::TableDefinition)) continue;
     const std::uint32_t next = u32le(reader.Page(), kNextDefinitionPageAt);
     if (next == 0 || next > 0x7FFFFFFFu || static_cast<std::int32_t>(next) == page) continue;
     if (std::binary_search(sorted.begin(), sorted.end(), static_cast<std::int32_t>(next))) {

@@ -69,19 +69,21 @@ inline constexpr std::uint8_t kOlderDefinitionTag[2] = {'V', 'C'};
 inline constexpr std::int64_t kDefinitionBodyAt = 8;
 
 // The first byte of a page.
-enum PageType : std::uint8_t {
-  DataPage = 1,
-  TableDefinitionPage = 2,
-  IndexNodePage = 3,
-  IndexLeafPage = 4,
-  UsageMapPage = 5,
+enum class PageType : std::uint8_t {
+  Data = 1,
+  TableDefinition = 2,
+  IndexNode = 3,
+  IndexLeaf = 4,
+  UsageMap = 5,
 };
+// The byte a page of that type holds at kPageTypeAt.
+constexpr std::uint8_t PageTypeByte(PageType type) { return static_cast<std::uint8_t>(type); }
 
 // Page types the format uses: the five above, and 8 and 9, kinds the reader does
 // not look into (9 holds pages a table has given back, in newer files). Byte 0 of
 // a page never written is 0, like all of its bytes.
 inline bool IsKnownPageType(std::uint8_t type) {
-  return (type >= DataPage && type <= UsageMapPage) || type == 8 || type == 9;
+  return (type >= PageTypeByte(PageType::Data) && type <= PageTypeByte(PageType::UsageMap)) || type == 8 || type == 9;
 }
 
 // ---------------------------------------------------------------------------

@@ -117,21 +117,21 @@ int MdbParent::PagePlausibility(ByteView page) const {
   const auto size = static_cast<std::int64_t>(page.size());
   const std::uint16_t freeSpace = u16le(page, kFreeSpaceAt);
   switch (type) {
-    case DataPage: {
+    case PageTypeByte(PageType::Data): {
       const std::int64_t rows = u16le(page, RowCountOffset());
       const std::int64_t tableEnd = RowCountOffset() + 2 + 2 * rows;
       return (freeSpace <= size && tableEnd <= size) ? 3 : 0;
     }
-    case TableDefinitionPage: {
+    case PageTypeByte(PageType::TableDefinition): {
       const std::uint32_t next = u32le(page, kNextDefinitionPageAt);
       const bool headerOk = m_generation == 3 ? (page[kFreeSpaceAt] == kOlderDefinitionTag[0] &&
                                                  page[kFreeSpaceAt + 1] == kOlderDefinitionTag[1])
                                               : freeSpace <= size;
       return (headerOk && next < m_pageCount) ? 3 : 0;
     }
-    case IndexNodePage:
-    case IndexLeafPage: return freeSpace <= size ? 2 : 0;
-    case UsageMapPage:  // and other pages the reader does not look into
+    case PageTypeByte(PageType::IndexNode):
+    case PageTypeByte(PageType::IndexLeaf): return freeSpace <= size ? 2 : 0;
+    case PageTypeByte(PageType::UsageMap):  // and other pages the reader does not look into
     case 8:
     case 9: return 2;
     default: return 0;
@@ -193,11 +193,14 @@ bool MdbParent::ReadAndDecipherPage(std::int32_t page) {
   }
 
   // Neither reads as a page: the type byte decides, then a second key.
-  if (stored[kPageTypeAt] == DataPage || stored[kPageTypeAt] == TableDefinitionPage) {
+  if (stored[kPageTypeAt] == PageTypeByte(PageType::Data) ||
+      stored[kPageTypeAt] == PageTypeByte(PageType::TableDefinition)) {
     m_pageBuffer.Restore();
     return true;
   }
-  if (m_pageBuffer[kPageTypeAt] == DataPage || m_pageBuffer[kPageTypeAt] == TableDefinitionPage) return true;
+  if (m_pageBuffer[kPageTypeAt] == PageTypeByte(PageType::Data) ||
+      m_pageBuffer[kPageTypeAt] == PageTypeByte(PageType::TableDefinition))
+    return true;
   if (!ReadStoredPage(page)) return false;
   DecipherPage(key ^ kFirstPageKeyMask ^ kSecondPageKeyMask ^ pageNumber);
   return true;
@@ -213,7 +216,7 @@ std::uint64_t MdbParent::AddressablePages(std::uint64_t length) const {
 
 bool MdbParent::IsTableDefinitionPage(std::int32_t page) {
   if (std::binary_search(m_damagedTypeDefinitions.begin(), m_damagedTypeDefinitions.end(), page)) return true;
-  return ReadPage(page) && Page()[kPageTypeAt] == TableDefinitionPage;
+  return ReadPage(page) && Page()[kPageTypeAt] == PageTypeByte(PageType::TableDefinition);
 }
 
 TableDefPageList MdbParent::ScanPages() {
@@ -267,10 +270,10 @@ TableDefPageList MdbParent::ScanPages() {
     std::int64_t liveRows = 0;
     if (k != 0 && pageRead) {
       const std::uint8_t type = m_pageBuffer[kPageTypeAt];
-      if (type == DataPage) {
+      if (type == PageTypeByte(PageType::Data)) {
         owner = i32le(Page(), kPageOwnerAt);
         liveRows = LiveRowsOnPage(Page(), RowCountOffset(), m_generation == 3);
-      } else if (type == TableDefinitionPage) {
+      } else if (type == PageTypeByte(PageType::TableDefinition)) {
         list->push_back(static_cast<std::int32_t>(k));
         ++m_tableDefPageCount;
       } else if (!IsKnownPageType(type)) {

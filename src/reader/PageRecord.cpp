@@ -3,7 +3,7 @@
 #include "reader/FileFormat.h"
 
 std::optional<PageRecordSpan> FindPageRecord(ByteView page, std::int64_t rowCountOffset, std::int32_t row) {
-  if (page.empty() || page[kPageTypeAt] != DataPage) return std::nullopt;
+  if (page.empty() || page[kPageTypeAt] != PageTypeByte(PageType::Data)) return std::nullopt;
   const std::int64_t rowCount = u16le(page, rowCountOffset);
   if (row < 0 || row >= rowCount) return std::nullopt;
   const std::int64_t tableEnd = rowCountOffset + 2 + 2 * rowCount;

@@ -30,7 +30,7 @@
 std::optional<TableHeaderFacts> ReadTableHeaderFacts(MdbParent& reader, std::int32_t tableDefPage) {
   if (!reader.ReadPage(tableDefPage)) return std::nullopt;
   const ByteView page = reader.Page();
-  if (page[kPageTypeAt] != TableDefinitionPage) return std::nullopt;
+  if (page[kPageTypeAt] != PageTypeByte(PageType::TableDefinition)) return std::nullopt;
   TableHeaderFacts facts;
   if (reader.Generation() == 3) {
     facts.usageMap = u32le(page, DefinitionOffset(OlderLayout::kHeaderUsageMapAt));
@@ -95,7 +95,8 @@ std::optional<std::vector<std::int32_t>> ReadUsageMap(MdbParent& reader, std::ui
         if (bitmapPage == 0) continue;
         if (bitmapPage >= pageCount || !reader.ReadPage(static_cast<std::int32_t>(bitmapPage))) return std::nullopt;
         const ByteView bytes = reader.Page();
-        if (bytes[kPageTypeAt] != UsageMapPage || bytes[kPageMarkerAt] != kPageMarker) return std::nullopt;
+        if (bytes[kPageTypeAt] != PageTypeByte(PageType::UsageMap) || bytes[kPageMarkerAt] != kPageMarker)
+          return std::nullopt;
         const std::uint64_t first = static_cast<std::uint64_t>(k) * bitsPerPage;
         if (!AddBitmapPages(bytes.subspan(static_cast<std::size_t>(kUsageMapPageBitmapAt)), first, pageCount, pages)) {
           return std::nullopt;

@@ -102,7 +102,7 @@ TEST_F(DamagedTypeBytes, EveryDataPageWithADamagedTypeByteGivesItsRows) {
   for (const FixtureFile& file : AllFixtureFiles()) {
     SCOPED_TRACE(file.relative);
     Pair p = Open(file, [](std::size_t, const PageFacts& f) {
-      return f.type == DataPage && f.owner != 0 && f.owner != kLongValuePageOwner;
+      return f.type == PageTypeByte(PageType::Data) && f.owner != 0 && f.owner != kLongValuePageOwner;
     });
     ASSERT_TRUE(p.original && p.copy && p.originalTables && p.copyTables);
     EXPECT_GT(p.damaged, 0u);
@@ -123,10 +123,10 @@ TEST_F(DamagedTypeBytes, PagesOfOtherKindsWithADamagedTypeByteGiveNoRows) {
     SCOPED_TRACE(file.relative);
     std::size_t kinds = 0;
     Pair p = Open(file, [&](std::size_t, const PageFacts& f) {
-      if (f.blank || f.type == TableDefinitionPage) return false;
+      if (f.blank || f.type == PageTypeByte(PageType::TableDefinition)) return false;
       // Index and usage-map pages, pages given back (9), and data pages that hold
       // no table's rows: long values and usage-map records.
-      const bool other = f.type != DataPage || f.owner == 0 || f.owner == kLongValuePageOwner;
+      const bool other = f.type != PageTypeByte(PageType::Data) || f.owner == 0 || f.owner == kLongValuePageOwner;
       if (other) ++kinds;
       return other;
     });

@@ -147,7 +147,7 @@ TEST_P(Census, ADataPageWithADamagedTypeByteIsFoundByItsOtherFields) {
   const int a = image.AddDataPage(table, {{RowOfColumns(g, 3)}, {RowOfColumns(g, 3)}});  // 2
   const int b = image.AddDataPage(table, {{RowOfColumns(g, 3)}});                        // 3
   const int stray = image.AddDataPage(77, {{RowOfColumns(g, 3)}});                       // 4: owner is no table
-  const int index = image.AddOtherPage(IndexLeafPage);                                   // 5
+  const int index = image.AddOtherPage(PageTypeByte(PageType::IndexLeaf));               // 5
   Put32(image.PageBytes(index), kPageOwnerAt, static_cast<std::uint32_t>(table));
   const int later = image.AddTableDefPage();                       // 6
   const int c = image.AddDataPage(later, {{RowOfColumns(g, 2)}});  // 7

@@ -133,7 +133,7 @@ TEST_P(UsageMaps, AMapOfUsageMapPagesNamesThePagesOfItsBitmaps) {
   Put32(list, static_cast<std::size_t>(kUsageMapPageListAt), 6);
   MappedTable t(g, list);
   t.SetReference(Reference(MappedTable::kMapPage, 1));
-  const int bitmapPage = t.image.AddOtherPage(UsageMapPage);
+  const int bitmapPage = t.image.AddOtherPage(PageTypeByte(PageType::UsageMap));
   ASSERT_EQ(bitmapPage, 6);
   t.image.PageBytes(bitmapPage)[kUsageMapPageBitmapAt] = 0x30;  // bits 4 and 5
   Put16(t.image.PageBytes(bitmapPage), kFreeSpaceAt, 0);
@@ -194,7 +194,7 @@ TEST_P(UsageMaps, AMapThatCannotBeTrustedGivesWayToTheOwnerField) {
       {"a map that names an index page",
        [&](MappedTable& t) {
          spare(t, InlineMap(0, {3, 5, 6}));
-         const int index = t.image.AddOtherPage(IndexLeafPage);
+         const int index = t.image.AddOtherPage(PageTypeByte(PageType::IndexLeaf));
          Put32(t.image.PageBytes(index), kPageOwnerAt, MappedTable::kTable);
        }},
       {"a map that lost a page of the table (fewer live rows than the definition counts)",
