@@ -71,7 +71,7 @@ class ObjectTree {
     return InsertSubtrees(parent, one);
   }
 
-  // Item data, as in the framework's tree control: a pointer the tree keeps but never owns.
+  // Item data: a pointer the tree keeps for each item but never owns.
   virtual void SetItemData(ItemHandle item, void* data) = 0;
   virtual void* ItemData(ItemHandle item) const = 0;
 
