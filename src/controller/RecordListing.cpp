@@ -30,8 +30,6 @@ void RecordListing::BoundCellText(std::u16string& text) {
   text.shrink_to_fit();
 }
 
-bool RecordListing::LooksEmpty(const std::u16string& text) { return ::LooksEmpty(text); }
-
 void RecordListing::ResetRecordGrid() {
   ui::RecordGrid& grid = m_frame.Grid();
   grid.DeleteAllRows();

@@ -35,9 +35,6 @@ class RecordListing {
   static constexpr char16_t kCutMark[] = u" \u2026";
   static void BoundCellText(std::u16string& text);
 
-  // Whether a cell text counts as empty: empty, a single blank or "False".
-  static bool LooksEmpty(const std::u16string& text);
-
  private:
   // The position of the "Deleted Record" mark, or -1 when deleted rows are not listed.
   int m_markColumn = -1;
