@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
   std::uint64_t rows = 0;
   std::uint64_t textUnits = 0;  // keeps the formatting from being optimised away
   std::vector<std::string> lines;
+  std::u16string text;  // each cell's text, written into the same string
   for (const std::int32_t table : *tables) {
     std::uint64_t live = 0;
     std::uint64_t deleted = 0;
@@ -129,7 +130,8 @@ int main(int argc, char** argv) {
           ++live;
         }
         for (std::int32_t i = 0; i < static_cast<std::int32_t>(row.size()); ++i) {
-          textUnits += reader->CellText(i, &row, cursor.Page(), CellTextMode::Display).size();
+          reader->CellText(i, &row, cursor.Page(), CellTextMode::Display, text);
+          textUnits += text.size();
         }
       }
     }

@@ -15,36 +15,50 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-std::u16string Widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+// ASCII characters as the text in out.
+void AssignAscii(const char* first, const char* last, std::u16string& out) {
+  out.resize(static_cast<std::size_t>(last - first));
+  char16_t* chars = out.data();
+  for (const char* c = first; c != last; ++c) *chars++ = static_cast<char16_t>(*c);
+}
 
 template <class T>
-std::u16string IntegerText(T v) {
+void IntegerText(T v, std::u16string& out) {
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return Widen(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+  AssignAscii(buf, r.ptr, out);
 }
 
 // Six decimals, as "%f" gives them; " " for a value that is not a number.
-std::u16string SixDecimalsText(double v) {
-  if (!std::isfinite(v)) return u" ";
+void SixDecimalsText(double v, std::u16string& out) {
+  if (!std::isfinite(v)) {
+    out.assign(1, u' ');
+    return;
+  }
   char buf[400];  // the largest double has 309 digits before the point
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-  if (r.ec != std::errc()) return u" ";
-  return Widen(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+  if (r.ec != std::errc()) {
+    out.assign(1, u' ');
+    return;
+  }
+  AssignAscii(buf, r.ptr, out);
 }
 
 // The shortest text that reads back as the same value of the same type.
 template <class T>
-std::u16string ShortestText(T v) {
-  if (!std::isfinite(v)) return u" ";
+void ShortestText(T v, std::u16string& out) {
   char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  if (r.ec != std::errc()) return u" ";
-  return Widen(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+  const auto r = std::isfinite(v) ? std::to_chars(buf, buf + sizeof buf, v)
+                                  : std::to_chars_result{buf, std::errc::invalid_argument};
+  if (r.ec != std::errc()) {
+    out.assign(1, u' ');
+    return;
+  }
+  AssignAscii(buf, r.ptr, out);
 }
 
 // Characters written one after the other into a buffer of a known largest size,
-// which becomes a string (allocated once) at the end.
+// which becomes the text at the end.
 template <std::size_t N>
 class TextBuffer {
  public:
@@ -62,7 +76,7 @@ class TextBuffer {
     Put(static_cast<char16_t>(kHexDigits[b & 0x0F]));
   }
   bool Empty() const { return m_size == 0; }
-  std::u16string Text() const { return std::u16string(m_chars, m_size); }
+  void AssignTo(std::u16string& out) const { out.assign(m_chars, m_size); }
 
  private:
   char16_t m_chars[N];
@@ -101,17 +115,33 @@ bool UnknownTypeText(RowCell& cell, bool writer, std::u16string& text) {
 }
 
 std::u16string BinaryText(ByteView bytes) {
-  std::u16string text(2 + 2 * bytes.size(), u'0');
+  std::u16string text;
+  BinaryText(bytes, text);
+  return text;
+}
+
+void BinaryText(ByteView bytes, std::u16string& out) {
+  out.resize(2 + 2 * bytes.size());
+  char16_t* text = out.data();
+  text[0] = u'0';
   text[1] = u'x';
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     text[2 + 2 * i] = static_cast<char16_t>(kHexDigits[bytes[i] >> 4]);
     text[3 + 2 * i] = static_cast<char16_t>(kHexDigits[bytes[i] & 0x0F]);
   }
-  return text;
 }
 
 std::u16string GuidText(ByteView bytes) {
-  if (static_cast<std::int64_t>(bytes.size()) < kGuidSize) return u" ";
+  std::u16string text;
+  GuidText(bytes, text);
+  return text;
+}
+
+void GuidText(ByteView bytes, std::u16string& out) {
+  if (static_cast<std::int64_t>(bytes.size()) < kGuidSize) {
+    out.assign(1, u' ');
+    return;
+  }
   static constexpr int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
   TextBuffer<38> text;
   text.Put(u'{');
@@ -120,7 +150,7 @@ std::u16string GuidText(ByteView bytes) {
     text.PutHexByte(bytes[static_cast<std::size_t>(kOrder[i])]);
   }
   text.Put(u'}');
-  return text.Text();
+  text.AssignTo(out);
 }
 
 bool DateValueParts(double x, DateParts& parts) {
@@ -168,8 +198,17 @@ bool DateValueParts(double x, DateParts& parts) {
 }
 
 std::u16string DateValueText(double x) {
+  std::u16string text;
+  DateValueText(x, text);
+  return text;
+}
+
+void DateValueText(double x, std::u16string& out) {
   DateParts d;
-  if (!DateValueParts(x, d)) return u" ";
+  if (!DateValueParts(x, d)) {
+    out.assign(1, u' ');
+    return;
+  }
   TextBuffer<19> text;  // MM/DD/YYYY HH:MM:SS
   const bool midnight = d.hour == 0 && d.minute == 0 && d.second == 0;
   const bool epochDay = d.year == 1899 && d.month == 12 && d.day == 30;  // day zero: the time alone
@@ -188,27 +227,45 @@ std::u16string DateValueText(double x) {
     text.Put(u':');
     text.PutTwoDigits(d.second);
   }
-  return text.Text();
+  text.AssignTo(out);
 }
 
 std::u16string CurrencyValueText(ByteView bytes) {
-  if (bytes.size() < 8) return u" ";
+  std::u16string text;
+  CurrencyValueText(bytes, text);
+  return text;
+}
+
+void CurrencyValueText(ByteView bytes, std::u16string& out) {
+  if (bytes.size() < 8) {
+    out.assign(1, u' ');
+    return;
+  }
   const std::uint64_t stored = u64le(bytes, 0);
   const bool negative = (stored >> 63) != 0;
   // The two's complement negated in unsigned arithmetic, which also holds the
   // magnitude of the most negative value.
   const std::uint64_t magnitude = negative ? ~stored + 1 : stored;
-  return ScaledMagnitudeText(magnitude, negative, 4);
+  ScaledMagnitudeText(magnitude, negative, 4, out);
 }
 
 std::u16string NumericText(ByteView value, std::int32_t scale) {
-  if (static_cast<std::int64_t>(value.size()) < kNumericSize) return u" ";
+  std::u16string text;
+  NumericText(value, scale, text);
+  return text;
+}
+
+void NumericText(ByteView value, std::int32_t scale, std::u16string& out) {
+  if (static_cast<std::int64_t>(value.size()) < kNumericSize) {
+    out.assign(1, u' ');
+    return;
+  }
   // Byte 0: the sign; then four 32-bit little-endian words, the most significant
   // first.
   Magnitude magnitude = 0;
   for (int word = 0; word < 4; ++word) magnitude = (magnitude << 32) | u32le(value, 1 + 4 * word);
-  const std::u16string text = ScaledMagnitudeText(magnitude, (value[0] & 0x80) != 0, scale);
-  return text.empty() ? u" " : text;
+  ScaledMagnitudeText(magnitude, (value[0] & 0x80) != 0, scale, out);
+  if (out.empty()) out.assign(1, u' ');
 }
 
 // ---------------------------------------------------------------------------
@@ -227,91 +284,115 @@ std::u16string MdbParent::CurrencyText(const Row& row, std::int32_t column) {
 }
 
 std::u16string MdbParent::CellText(std::int32_t column, Row* row, std::int32_t page, CellTextMode mode) {
+  std::u16string text;
+  CellText(column, row, page, mode, text);
+  return text;
+}
+
+void MdbParent::CellText(std::int32_t column, Row* row, std::int32_t page, CellTextMode mode, std::u16string& out) {
+  out.clear();
   const bool older = Generation() == 3;
-  if (column < 0 || column >= ColumnCount()) return {};
-  if (row == nullptr || static_cast<std::size_t>(column) >= row->size()) return {};
+  if (column < 0 || column >= ColumnCount()) return;
+  if (row == nullptr || static_cast<std::size_t>(column) >= row->size()) return;
   RowCell& cell = (*row)[static_cast<std::size_t>(column)];
-  const ColumnFields fields = ColumnAt(column);
-  const ColumnTypeInfo& type = TypeInfo(fields.type);
-  if (older && !cell.HasData() && type.form != CellForm::YesNo) return {};
+  // The column's type and scale, read from its descriptor alone.
+  const auto i = static_cast<std::size_t>(column);
+  const std::uint8_t typeCode = older ? m_columns3[i].descriptor.type() : m_columns[i].descriptor.type();
+  const ColumnTypeInfo& type = TypeInfo(typeCode);
+  if (older && !cell.HasData() && type.form != CellForm::YesNo) return;
 
   const bool writer = mode == CellTextMode::Writer;
   const bool value = cell.HasData() && cell.isNull == 0;
   bool keepBytes = false;
   const std::int32_t textLimit = older ? OlderLayout::kMaxInlineValueLength : NewerLayout::kMaxInlineValueLength;
-  std::u16string text = u" ";
+  // " " unless the value has a text.
+  out.assign(1, u' ');
   switch (type.form) {
     case CellForm::YesNo:
       if (cell.isNull == 0) {
-        text = writer ? u"-1" : u"True";
+        out.assign(writer ? u"-1" : u"True");
       } else {
-        text = writer ? u"0" : u"False";
+        out.assign(writer ? u"0" : u"False");
       }
       break;
     case CellForm::Byte:
-      if (value) text = IntegerText(static_cast<int>(cell.data[0]));
+      if (value) IntegerText(static_cast<int>(cell.data[0]), out);
       break;
     case CellForm::Integer:
-      if (value && cell.length == 2) text = IntegerText(i16le(cell.Bytes(2), 0));
+      if (value && cell.length == 2) IntegerText(i16le(cell.Bytes(2), 0), out);
       break;
     case CellForm::LongInteger:
-      if (value && cell.length == 4) text = IntegerText(i32le(cell.Bytes(4), 0));
+      if (value && cell.length == 4) IntegerText(i32le(cell.Bytes(4), 0), out);
       break;
     case CellForm::Currency:
-      if (value && cell.length == 8) text = CurrencyText(*row, column);
+      if (value && cell.length == 8) CurrencyValueText(cell.Bytes(8), out);
       break;
     case CellForm::Single:
       if (value && cell.length == 4 && cell.data.size() >= 4) {
         const float v = FloatAt(cell.Bytes(4));
-        text = writer ? ShortestText(v) : SixDecimalsText(static_cast<double>(v));
+        if (writer) {
+          ShortestText(v, out);
+        } else {
+          SixDecimalsText(static_cast<double>(v), out);
+        }
       }
       break;
     case CellForm::Double:
       if (value && cell.length == 8 && cell.data.size() >= 8) {
         const double v = DoubleAt(cell.Bytes(8));
-        text = writer ? ShortestText(v) : SixDecimalsText(v);
+        if (writer) {
+          ShortestText(v, out);
+        } else {
+          SixDecimalsText(v, out);
+        }
       }
       break;
     case CellForm::DateTime:
-      if (value && cell.length == 8) text = DateText(*row, column);
+      if (value && cell.length == 8 && cell.data.size() >= 8) DateValueText(DoubleAt(cell.Bytes(8)), out);
       break;
     case CellForm::Binary:
-      if (value && cell.length <= textLimit) text = BinaryText(cell.Bytes(cell.length));
+      if (value && cell.length <= textLimit) BinaryText(cell.Bytes(cell.length), out);
       break;
     case CellForm::Text:
-      if (value && cell.length <= textLimit) text = DecodeText(row, column, page);
+      if (value && cell.length <= textLimit) TextOfCell(row, column, out);
       break;
     case CellForm::OleObject:
       if (value || !older) {
         // Read in every mode, so that a value cut by damage is reported wherever
-        // it is shown; outside Writer mode its bytes are released below.
-        if (value) LoadLongValue(column, row, page);
-        text = u"OLE";
+        // it is shown; outside Writer mode its bytes are not kept.
+        if (value && writer) {
+          LoadLongValue(column, row, page);
+        } else if (value) {
+          ReadLongValue(column, row, m_longValueBytes);
+        }
+        out.assign(u"OLE");
       }
       keepBytes = writer;
       break;
     case CellForm::Memo:
-      if (value && cell.length >= 0) text = MemoText(column, row, page);
+      if (value && cell.length >= 0) MemoTextInto(column, row, page, out);
       break;
     case CellForm::Guid:
       // Replication IDs, stored alike by both generations.
-      if (value && cell.length == kGuidSize) text = GuidText(cell.Bytes(kGuidSize));
+      if (value && cell.length == kGuidSize) GuidText(cell.Bytes(kGuidSize), out);
       break;
     case CellForm::Numeric:
       // A value shorter than the stored size of a numeric value cannot be read.
-      if (value && cell.length >= kNumericSize) text = NumericText(cell.Bytes(kNumericSize), fields.scale);
+      if (value && cell.length >= kNumericSize) {
+        const std::uint8_t scale = older ? m_columns3[i].descriptor.scale() : m_columns[i].descriptor.scale();
+        NumericText(cell.Bytes(kNumericSize), scale, out);
+      }
       break;
     case CellForm::Attachment:
-      if (value) text = u"Attachement";
+      if (value) out.assign(u"Attachement");
       break;
-    case CellForm::StoredBytes: keepBytes = UnknownTypeText(cell, writer, text); break;
+    case CellForm::StoredBytes: keepBytes = UnknownTypeText(cell, writer, out); break;
   }
 
   // The cell's bytes are released once formatted; an OLE value loaded for the
   // writer, and the bytes of a type without a text of its own, stay in the cell
   // for it.
   if (!keepBytes) FreeBuffer(cell);
-  return text;
 }
 
 TypedValue MdbParent::CellValue(std::int32_t column, const Row* row) {

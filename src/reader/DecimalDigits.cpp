@@ -55,7 +55,16 @@ std::string DigitsToText(std::span<const std::uint8_t> digits, std::int32_t scal
 }
 
 std::u16string ScaledMagnitudeText(Magnitude magnitude, bool negative, std::int32_t scale) {
-  if (scale < 0 || static_cast<std::size_t>(scale) >= kDigitWidth) return {};
+  std::u16string text;
+  ScaledMagnitudeText(magnitude, negative, scale, text);
+  return text;
+}
+
+void ScaledMagnitudeText(Magnitude magnitude, bool negative, std::int32_t scale, std::u16string& out) {
+  if (scale < 0 || static_cast<std::size_t>(scale) >= kDigitWidth) {
+    out.clear();
+    return;
+  }
   // The digits, least significant first, taken 19 at a time as 64-bit
   // remainders (a 128-bit magnitude has at most 39).
   constexpr std::uint64_t kNineteenDigits = 10000000000000000000ull;
@@ -79,14 +88,13 @@ std::u16string ScaledMagnitudeText(Magnitude magnitude, bool negative, std::int3
   while (n <= units) digits[n++] = '0';
 
   // The sign, the digits and the point, most significant first.
-  char16_t chars[kDigitWidth + 2];
-  std::size_t length = 0;
-  if (negative) chars[length++] = u'-';
+  out.resize((negative ? 1 : 0) + n + (units > 0 ? 1 : 0));
+  char16_t* chars = out.data();
+  if (negative) *chars++ = u'-';
   for (std::size_t i = n; i-- > 0;) {
-    if (i + 1 == units) chars[length++] = u'.';
-    chars[length++] = static_cast<char16_t>(digits[i]);
+    if (i + 1 == units) *chars++ = u'.';
+    *chars++ = static_cast<char16_t>(digits[i]);
   }
-  return std::u16string(chars, length);
 }
 
 std::u16string MoneyText(std::span<const std::uint8_t> digits, std::int32_t scale) {

@@ -38,6 +38,8 @@ std::string DigitsToText(std::span<const std::uint8_t> digits, std::int32_t scal
 // `scale` of them (none for scale 0). Empty when scale is below 0 or not below
 // kDigitWidth.
 std::u16string ScaledMagnitudeText(Magnitude magnitude, bool negative, std::int32_t scale);
+// The same text in out (what it held replaced).
+void ScaledMagnitudeText(Magnitude magnitude, bool negative, std::int32_t scale, std::u16string& out);
 
 // The text of an amount of money: "$" and the digits with `scale` decimals.
 std::u16string MoneyText(std::span<const std::uint8_t> digits, std::int32_t scale);

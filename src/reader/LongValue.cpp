@@ -66,6 +66,13 @@ void SetValue(RowCell& cell, std::vector<std::uint8_t> value) {
   cell.pageOffset = 0;
 }
 
+// The link a record's first four bytes hold; none for a record shorter than a link.
+LongValueLink LinkOf(ByteView record) {
+  if (static_cast<std::int64_t>(record.size()) < kLongValueLinkSize) return {};
+  const std::uint32_t link = u32le(record, 0);
+  return {static_cast<std::uint32_t>(ReferencePage(link)), static_cast<std::uint8_t>(ReferenceRow(link))};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -80,30 +87,112 @@ std::int32_t MdbParent::NextLongValuePage(std::int32_t page) {
   return static_cast<std::int32_t>(RecordLink(Page(), *record).page);
 }
 
+std::optional<ByteView> MdbParent::LongValueRecordBytes(std::int32_t page, std::int32_t row) {
+  if (page <= 0 || static_cast<std::uint64_t>(page) >= m_pageCount || row < 0) return std::nullopt;
+  const std::int64_t rowCountAt = RowCountOffset();
+  // The page's head up to the record's row-offset entry; where it would run past
+  // the page, the page has no such row.
+  const std::int64_t headSize = rowCountAt + 2 + 2 * (static_cast<std::int64_t>(row) + 1);
+  const bool inBuffer = m_pageBuffer.HeldPage() == page;
+  if (PageKey() == 0 && !inBuffer && headSize <= m_pageSize) {
+    // Pages are read as stored: the head, then the record alone, each read whole
+    // or else taken from the page as ReadPage reads it (a short read is counted
+    // and reads as zeros there).
+    const std::uint64_t pageAt = static_cast<std::uint64_t>(m_baseOffset) +
+                                 static_cast<std::uint64_t>(page) * static_cast<std::uint64_t>(m_pageSize);
+    std::uint8_t headBytes[NewerLayout::kRowCountAt + 2 + 2 * 256];
+    const MutableByteView head(headBytes, static_cast<std::size_t>(std::min<std::int64_t>(headSize, sizeof headBytes)));
+    if (static_cast<std::int64_t>(head.size()) == headSize && ReadSource(pageAt, head) == headSize) {
+      const ByteView h = head;
+      if (u32le(h, kPageOwnerAt) != kLongValuePageOwner || h[kPageTypeAt] != PageTypeByte(PageType::Data)) {
+        return std::nullopt;
+      }
+      // As FindPageRecord finds a record: between the row-offset table and the page end.
+      const std::int64_t rowCount = u16le(h, rowCountAt);
+      if (row >= rowCount) return std::nullopt;
+      const std::int64_t tableEnd = rowCountAt + 2 + 2 * rowCount;
+      if (tableEnd > m_pageSize) return std::nullopt;
+      const std::int64_t entryAt = headSize - 2;
+      const std::int64_t start = u16le(h, entryAt) & kRecordOffsetBits;
+      const std::int64_t end = row == 0 ? m_pageSize : u16le(h, entryAt - 2) & kRecordOffsetBits;
+      if (start < tableEnd || start >= end || end > m_pageSize) return std::nullopt;
+      m_recordBytes.resize(static_cast<std::size_t>(end - start));
+      if (ReadSource(pageAt + static_cast<std::uint64_t>(start), m_recordBytes) == end - start) {
+        return ByteView(m_recordBytes.data(), m_recordBytes.size());
+      }
+    }
+  }
+  if (!LoadPage(page)) return std::nullopt;
+  const auto record = FindLongValueRecord(Page(), rowCountAt, row);
+  if (!record) return std::nullopt;
+  return Page().subspan(static_cast<std::size_t>(record->start), static_cast<std::size_t>(record->end - record->start));
+}
+
+bool MdbParent::AppendLongValueRecordInto(std::vector<std::uint8_t>& value, std::uint16_t flags, std::int32_t page,
+                                          std::int32_t recordRow, LongValueLink& link) {
+  link = {};
+  const auto record = LongValueRecordBytes(page, recordRow);
+  if (!record) return false;
+  // A chain record's share of the value follows its link.
+  const std::int64_t from = flags == kSingleRecordFlags ? 0 : kLongValueLinkSize;
+  const auto size = static_cast<std::int64_t>(record->size());
+  if (from > size) return false;
+
+  // Append at the cursor no more than the value has room for.
+  if (m_longValueCursor < 0 || m_longValueCursor > static_cast<std::int64_t>(value.size())) return false;
+  const std::int64_t room = std::max<std::int64_t>(0, static_cast<std::int64_t>(m_longValueSize) - m_longValueCursor);
+  const std::int64_t n = std::min(size - from, room);
+  if (n > 0) {
+    value.resize(static_cast<std::size_t>(m_longValueCursor));
+    value.insert(value.end(), record->begin() + from, record->begin() + from + n);
+    m_longValueCursor += n;
+  }
+  link = LinkOf(*record);
+  return true;
+}
+
 // Appends a record's share of the value (a single record whole, a chain record
 // after its link) at m_longValueCursor, no more than the value has room for.
 // False when the record is not there.
 bool MdbParent::AppendLongValueRecord(Row* row, std::int32_t column, std::uint16_t flags, std::int32_t page,
                                       std::int32_t recordRow) {
   RowCell* cell = CellOf(row, column);
-  if (cell == nullptr || !LoadPage(page)) return false;
-  const ByteView bytes = Page();
-  const auto record = FindLongValueRecord(bytes, RowCountOffset(), recordRow);
-  if (!record) return false;
-  // A chain record's share of the value follows its link.
-  const std::int64_t from = record->start + (flags == kSingleRecordFlags ? 0 : kLongValueLinkSize);
-  if (from > record->end) return false;
+  if (cell == nullptr) return false;
+  std::vector<std::uint8_t> value = cell->data.Release();
+  LongValueLink link;
+  const bool appended = AppendLongValueRecordInto(value, flags, page, recordRow, link);
+  cell->data = std::move(value);
+  return appended;
+}
 
-  // Append at the cursor no more than the value has room for.
-  if (m_longValueCursor < 0 || m_longValueCursor > static_cast<std::int64_t>(cell->data.size())) return false;
-  const std::int64_t room = std::max<std::int64_t>(0, static_cast<std::int64_t>(m_longValueSize) - m_longValueCursor);
-  const std::int64_t n = std::min(record->end - from, room);
-  if (n > 0 && InRange(bytes, from, n)) {
-    cell->data.resize(static_cast<std::size_t>(m_longValueCursor));
-    cell->data.append(bytes.data() + from, static_cast<std::size_t>(n));
-    m_longValueCursor += n;
+std::int32_t MdbParent::ReadLongValueChainInto(std::vector<std::uint8_t>& value, std::uint16_t flags,
+                                               std::int32_t firstPage, std::int32_t recordRow) {
+  value.clear();
+  m_longValueCursor = 0;
+  const std::int64_t size = m_longValueSize;
+  // Room for the whole value at once when it is not large; a larger length
+  // (which a damaged reference may claim) grows with what is actually read.
+  value.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, kLongValueRoomAtOnce)));
+  std::unordered_set<std::int32_t> visited;
+  std::int32_t page = firstPage;
+  std::int32_t r = recordRow;
+  for (std::int64_t steps = 0; page > 0 && steps < size; ++steps) {
+    // A loop: no page twice (a single record is one step).
+    if (flags != kSingleRecordFlags && !visited.insert(page).second) break;
+    LongValueLink next;
+    if (!AppendLongValueRecordInto(value, flags, page, r, next)) {
+      if (steps == 0) {
+        value.clear();
+        return -1;
+      }
+      break;
+    }
+    if (flags == kSingleRecordFlags || m_longValueCursor >= size) break;
+    // The record just read names the next one.
+    page = static_cast<std::int32_t>(next.page);  // 24 bits
+    r = next.row;
   }
-  return true;
+  return 0;
 }
 
 // Assembles a value in the cell's bytes, from record recordRow of firstPage on,
@@ -114,78 +203,65 @@ std::int32_t MdbParent::ReadLongValueChain(Row* row, std::int32_t column, std::u
                                            std::int32_t recordRow) {
   RowCell* cell = CellOf(row, column);
   if (cell == nullptr) return -1;
-  cell->data.clear();
-  m_longValueCursor = 0;
-  const std::int64_t size = m_longValueSize;
-  // Room for the whole value at once when it is not large; a larger length
-  // (which a damaged reference may claim) grows with what is actually read.
-  cell->data.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, kLongValueRoomAtOnce)));
-  std::unordered_set<std::int32_t> visited;
-  std::int32_t page = firstPage;
-  std::int32_t r = recordRow;
-  for (std::int64_t steps = 0; page > 0 && steps < size; ++steps) {
-    // A loop: no page twice (a single record is one step).
-    if (flags != kSingleRecordFlags && !visited.insert(page).second) break;
-    if (!AppendLongValueRecord(row, column, flags, page, r)) {
-      if (steps == 0) {
-        cell->data.clear();
-        return -1;
-      }
-      break;
-    }
-    if (flags == kSingleRecordFlags || m_longValueCursor >= size) break;
-    // The page just read is in the page buffer: its record names the next one.
-    const auto record = FindLongValueRecord(Page(), RowCountOffset(), r);
-    if (!record) break;
-    const LongValueLink next = RecordLink(Page(), *record);
-    page = static_cast<std::int32_t>(next.page);  // 24 bits
-    r = next.row;
-  }
-  return 0;
+  std::vector<std::uint8_t> value;
+  const std::int32_t result = ReadLongValueChainInto(value, flags, firstPage, recordRow);
+  cell->data = std::move(value);
+  return result;
 }
 
 // ---------------------------------------------------------------------------
 // Whole values.
 
-void MdbParent::LoadLongValue(std::int32_t column, Row* row, std::int32_t) {
+void MdbParent::ReadLongValue(std::int32_t column, Row* row, std::vector<std::uint8_t>& value) {
+  value.clear();
   RowCell* cell = CellOf(row, column);
   if (cell == nullptr) return;
   // The reference is the start of the cell's own copy of the row's bytes.
   const auto ref = ParseLongValueRef(CellBytes(*cell));
-  std::vector<std::uint8_t> value;
-  if (ref && ref->length > 0) {
-    m_longValueSize = static_cast<std::int32_t>(ref->length);
-    m_longValueCursor = 0;
-    if (ref->kind == LongValueRef::Kind::Inline) {
-      // The value lies in the cell after its reference; a length beyond the cell
-      // gives what the cell holds.
-      const ByteView held = CellBytes(*cell).subspan(static_cast<std::size_t>(kLongValueRefSize));
-      const auto n = std::min<std::size_t>(held.size(), ref->length);
-      value.assign(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(n));
-    } else if (ReadLongValueChain(row, column, ref->flags, static_cast<std::int32_t>(ref->page), ref->row) != -1) {
-      value = cell->data.Release();
-    }
-    // What could be read is the value; the rest is reported. A deleted row's long
-    // value is given back with it, so what is missing of it is no damage.
-    const bool deletedRow = !row->empty() && row->front().rowDeleted != 0;
-    if (value.size() < ref->length && !deletedRow) {
-      ReportRowDamage(value.empty() ? DamageKind::ValueLost : DamageKind::ValueCut, column,
-                      static_cast<std::int64_t>(value.size()), static_cast<std::int64_t>(ref->length));
-    }
+  if (!ref || ref->length == 0) return;
+  m_longValueSize = static_cast<std::int32_t>(ref->length);
+  m_longValueCursor = 0;
+  if (ref->kind == LongValueRef::Kind::Inline) {
+    // The value lies in the cell after its reference; a length beyond the cell
+    // gives what the cell holds.
+    const ByteView held = CellBytes(*cell).subspan(static_cast<std::size_t>(kLongValueRefSize));
+    const auto n = std::min<std::size_t>(held.size(), ref->length);
+    value.assign(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(n));
+  } else if (ReadLongValueChainInto(value, ref->flags, static_cast<std::int32_t>(ref->page), ref->row) == -1) {
+    value.clear();
   }
+  // What could be read is the value; the rest is reported. A deleted row's long
+  // value is given back with it, so what is missing of it is no damage.
+  const bool deletedRow = !row->empty() && row->front().rowDeleted != 0;
+  if (value.size() < ref->length && !deletedRow) {
+    ReportRowDamage(value.empty() ? DamageKind::ValueLost : DamageKind::ValueCut, column,
+                    static_cast<std::int64_t>(value.size()), static_cast<std::int64_t>(ref->length));
+  }
+}
+
+void MdbParent::LoadLongValue(std::int32_t column, Row* row, std::int32_t) {
+  RowCell* cell = CellOf(row, column);
+  if (cell == nullptr) return;
+  std::vector<std::uint8_t> value;
+  ReadLongValue(column, row, value);
   SetValue(*cell, std::move(value));
 }
 
 std::u16string MdbParent::MemoText(std::int32_t column, Row* row, std::int32_t page) {
-  RowCell* cell = CellOf(row, column);
-  if (cell == nullptr) return {};
-  LoadLongValue(column, row, page);
-  // The text readers take the value's bytes alone, so the cell needs no zero
-  // bytes after them.
   std::u16string text;
-  if (cell->HasData()) text = DecodeText(row, column, page);
-  FreeBuffer(*cell);
+  MemoTextInto(column, row, page, text);
   return text;
+}
+
+void MdbParent::MemoTextInto(std::int32_t column, Row* row, std::int32_t, std::u16string& out) {
+  out.clear();
+  RowCell* cell = CellOf(row, column);
+  if (cell == nullptr) return;
+  // The value is read into the reader's own buffer, which keeps its room from
+  // one memo to the next; the cell's bytes are released as a loaded value's are.
+  ReadLongValue(column, row, m_longValueBytes);
+  if (!m_longValueBytes.empty()) DecodeStoredText(m_longValueBytes, out);
+  FreeBuffer(*cell);
 }
 
 std::u16string MdbParent::LongValueRecordText(Row* row, std::int32_t column, std::uint16_t flags, std::int32_t page,

@@ -167,14 +167,17 @@ bool MdbParent::LoadPage(std::int32_t page) {
   return ReadPage(page);
 }
 
-bool MdbParent::ReadAndDecipherPage(std::int32_t page) {
-  std::uint32_t key = m_databaseKey;
+std::uint32_t MdbParent::PageKey() const {
   // A file whose pages do not start at 0 carries junk in front: its header, and so
   // its key, cannot be trusted, and no page is deciphered.
-  if (m_baseOffset != 0) key = 0;
+  if (m_baseOffset != 0) return 0;
   // A file that is not encoded stores exactly the first mask as its key.
-  if (key == kFirstPageKeyMask) key = 0;
+  if (m_databaseKey == kFirstPageKeyMask) return 0;
+  return m_databaseKey;
+}
 
+bool MdbParent::ReadAndDecipherPage(std::int32_t page) {
+  const std::uint32_t key = PageKey();
   if (!ReadStoredPage(page)) return false;
   if (key == 0) return true;
 

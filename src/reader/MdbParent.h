@@ -27,6 +27,7 @@
 #include "reader/ColumnTypes.h"
 #include "reader/DamageSink.h"
 #include "reader/FileFormat.h"
+#include "reader/LongValue.h"
 #include "reader/PageBuffer.h"
 #include "reader/ReaderLink.h"
 #include "reader/ReaderTypes.h"
@@ -71,6 +72,9 @@ class MdbParent {
   virtual std::u16string CleanObjectName(const std::u16string& name);
   virtual bool OpenSourceFile(const std::u16string& path);
   virtual std::u16string CellText(std::int32_t column, Row* row, std::int32_t page, CellTextMode mode);
+  // The same text written into out, whose room is reused (what it held is
+  // replaced): for callers that format cell after cell.
+  void CellText(std::int32_t column, Row* row, std::int32_t page, CellTextMode mode, std::u16string& out);
   // The value of a cell of a type stored typed (ColumnStorage::Value): the
   // value CellText writes in Writer mode, as a number or a date; Kind::None
   // where that text is blank. The cell's bytes stay in the cell.
@@ -318,6 +322,8 @@ class MdbParent {
   bool ReadStoredPage(std::int32_t page);
   // ReadPage once the page number is known to be in range.
   bool ReadAndDecipherPage(std::int32_t page);
+  // The key pages are deciphered with; 0 when they are read as stored.
+  std::uint32_t PageKey() const;
   // Reads from the source; -1 when there is none or the read failed.
   std::int64_t ReadSource(std::uint64_t offset, MutableByteView buffer) const;
   // Deciphers the page buffer in place under the given per-page key.
@@ -325,6 +331,31 @@ class MdbParent {
   // The whole pages of a file of the given length, up to the largest file the
   // format can address.
   std::uint64_t AddressablePages(std::uint64_t length) const;
+  // The text of a text cell's value, as this generation stores text; " " for a
+  // cell without a value.
+  void TextOfCell(const Row* row, std::int32_t column, std::u16string& out) const;
+  // Text bytes as this generation stores them, decoded.
+  void DecodeStoredText(ByteView value, std::u16string& out) const;
+  // MemoText into out.
+  void MemoTextInto(std::int32_t column, Row* row, std::int32_t page, std::u16string& out);
+  // The long value a memo or OLE cell refers to, into value (what it held is
+  // replaced, its room reused); what cannot be read of it is reported. The cell
+  // is left as it was.
+  void ReadLongValue(std::int32_t column, Row* row, std::vector<std::uint8_t>& value);
+  // Assembles a chain or single record's value into value, as ReadLongValueChain
+  // does in a cell.
+  std::int32_t ReadLongValueChainInto(std::vector<std::uint8_t>& value, std::uint16_t flags, std::int32_t firstPage,
+                                      std::int32_t recordRow);
+  // Appends a record's share of the value at m_longValueCursor, as
+  // AppendLongValueRecord does in a cell; link gets the record's link to the
+  // next one.
+  bool AppendLongValueRecordInto(std::vector<std::uint8_t>& value, std::uint16_t flags, std::int32_t page,
+                                 std::int32_t recordRow, LongValueLink& link);
+  // The bytes of record `row` of a long-value page: a view of the page buffer,
+  // or, where pages are read as stored, of m_recordBytes, read from the file
+  // without the rest of the page. Valid until the next page or record read.
+  std::optional<ByteView> LongValueRecordBytes(std::int32_t page, std::int32_t row);
+
   // The pages of the table's usage map when the map can be trusted.
   std::optional<std::vector<std::int32_t>> TrustedUsageMap(std::int32_t tableDefPage);
 
@@ -346,6 +377,10 @@ class MdbParent {
   std::int32_t m_damageRowPage = 0;
   std::int32_t m_damageRowSlot = -1;
   std::vector<DamageEvent> m_rowLosses;
+  // A long-value record read alone, and the long value a memo's text is decoded
+  // from, kept for their room.
+  std::vector<std::uint8_t> m_recordBytes;
+  std::vector<std::uint8_t> m_longValueBytes;
   // The census's data pages by owner, ascending, made at the first walk after the census.
   std::optional<std::unordered_map<std::int32_t, std::vector<std::int32_t>>> m_pagesByOwner;
   const int m_generation;

@@ -13,15 +13,27 @@
 // character at a time onto a growing string.
 
 std::u16string DecodeSingleByteText(ByteView bytes) {
-  if (bytes.empty()) return {};
-  const auto* zero = static_cast<const std::uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
-  const std::size_t n = zero == nullptr ? bytes.size() : static_cast<std::size_t>(zero - bytes.data());
-  std::u16string text(n, u'\0');
-  for (std::size_t i = 0; i < n; ++i) text[i] = Windows1252Char(bytes[i]);
+  std::u16string text;
+  DecodeSingleByteText(bytes, text);
   return text;
 }
 
+void DecodeSingleByteText(ByteView bytes, std::u16string& out) {
+  const auto* zero =
+      bytes.empty() ? nullptr : static_cast<const std::uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
+  const std::size_t n = zero == nullptr ? bytes.size() : static_cast<std::size_t>(zero - bytes.data());
+  out.resize(n);
+  char16_t* chars = out.data();
+  for (std::size_t i = 0; i < n; ++i) chars[i] = Windows1252Char(bytes[i]);
+}
+
 std::u16string DecodeUtf16Text(ByteView bytes) {
+  std::u16string text;
+  DecodeUtf16Text(bytes, text);
+  return text;
+}
+
+void DecodeUtf16Text(ByteView bytes, std::u16string& out) {
   // Whole code units up to the first zero unit; an odd last byte pairs with a
   // zero byte.
   const std::size_t whole = bytes.size() / 2;
@@ -37,43 +49,48 @@ std::u16string DecodeUtf16Text(ByteView bytes) {
     n += 4;
   }
   while (n < whole && (bytes[2 * n] | bytes[2 * n + 1]) != 0) ++n;
-  std::u16string text;
-  const bool aligned = reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(char16_t) == 0;
-  if (std::endian::native == std::endian::little && aligned) {
+  const bool oddLast = n == whole && bytes.size() % 2 == 1 && bytes.back() != 0;
+  out.resize(n + (oddLast ? 1 : 0));
+  char16_t* chars = out.data();
+  if (std::endian::native == std::endian::little) {
     // The bytes are the units as this machine stores them: copied as they are.
-    text.assign(reinterpret_cast<const char16_t*>(bytes.data()), n);
+    if (n > 0) std::memcpy(chars, bytes.data(), 2 * n);
   } else {
-    text.resize(n);
-    for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    for (std::size_t i = 0; i < n; ++i) chars[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   }
-  if (n == whole && bytes.size() % 2 == 1 && bytes.back() != 0) text.push_back(static_cast<char16_t>(bytes.back()));
-  return text;
+  if (oddLast) chars[n] = static_cast<char16_t>(bytes.back());
 }
 
 std::u16string DecodeCompressedText(ByteView bytes) {
+  std::u16string text;
+  DecodeCompressedText(bytes, text);
+  return text;
+}
+
+void DecodeCompressedText(ByteView bytes, std::u16string& out) {
   // Every byte gives at most one character.
   const std::size_t len = bytes.size();
-  std::u16string text(len, u'\0');
-  char16_t* out = text.data();
+  out.resize(len);
+  char16_t* const first = out.data();
+  char16_t* chars = first;
   std::size_t pos = 0;
   while (pos < len) {
     // Single-byte characters up to the next zero byte.
-    while (pos < len && bytes[pos] != 0) *out++ = static_cast<char16_t>(bytes[pos++]);
+    while (pos < len && bytes[pos] != 0) *chars++ = static_cast<char16_t>(bytes[pos++]);
     if (pos >= len) break;
     // A run of 16-bit characters: the non-zero bytes after the zero, up to the
     // next zero byte or the end of the value (the zero that follows every value).
-    const std::size_t first = pos + 1;
+    const std::size_t runStart = pos + 1;
     std::size_t run = 0;
-    while (first + run < len && bytes[first + run] != 0) ++run;
+    while (runStart + run < len && bytes[runStart + run] != 0) ++run;
     for (std::size_t k = 0; k + 1 < run; k += 2) {
-      *out++ = static_cast<char16_t>(bytes[first + k] | (bytes[first + k + 1] << 8));
+      *chars++ = static_cast<char16_t>(bytes[runStart + k] | (bytes[runStart + k + 1] << 8));
     }
     // Past the run and the zero that ends it; an odd run's last byte is dropped
     // and its ending zero opens the next run.
     pos += 2 * (run / 2) + 2;
   }
-  text.resize(static_cast<std::size_t>(out - text.data()));
-  return text;
+  out.resize(static_cast<std::size_t>(chars - first));
 }
 
 namespace {
@@ -89,20 +106,35 @@ const RowCell* TextCell(const Row* row, std::int32_t column) {
 
 }  // namespace
 
-std::u16string Mdb_Info::DecodeText(const Row* row, std::int32_t column, std::int32_t) {
+void MdbParent::DecodeStoredText(ByteView value, std::u16string& out) const {
+  if (Generation() == 3) {
+    DecodeSingleByteText(HasCompressedTextMarker(value) ? value.subspan(2) : value, out);
+  } else if (HasCompressedTextMarker(value)) {
+    DecodeCompressedText(value.subspan(2), out);
+  } else {
+    DecodeUtf16Text(value, out);
+  }
+}
+
+void MdbParent::TextOfCell(const Row* row, std::int32_t column, std::u16string& out) const {
   const RowCell* cell = TextCell(row, column);
-  if (cell == nullptr) return u" ";
-  const ByteView value = cell->Bytes(cell->length);
-  if (HasCompressedTextMarker(value)) return DecodeCompressedText(value.subspan(2));
-  return DecodeUtf16Text(value);
+  if (cell == nullptr) {
+    out.assign(1, u' ');
+    return;
+  }
+  DecodeStoredText(cell->Bytes(cell->length), out);
+}
+
+std::u16string Mdb_Info::DecodeText(const Row* row, std::int32_t column, std::int32_t) {
+  std::u16string text;
+  TextOfCell(row, column, text);
+  return text;
 }
 
 std::u16string Mdb3_Info::DecodeText(const Row* row, std::int32_t column, std::int32_t) {
-  const RowCell* cell = TextCell(row, column);
-  if (cell == nullptr) return u" ";
-  const ByteView value = cell->Bytes(cell->length);
-  if (HasCompressedTextMarker(value)) return DecodeSingleByteText(value.subspan(2));
-  return DecodeSingleByteText(value);
+  std::u16string text;
+  TextOfCell(row, column, text);
+  return text;
 }
 
 bool Mdb_Info::IsWideTextCell(std::int32_t column, const Row* row) {

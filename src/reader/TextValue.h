@@ -18,12 +18,19 @@ inline bool HasCompressedTextMarker(ByteView value) {
 // Single-byte text up to the first zero, read as Windows-1252 like the names of
 // the same files (bytes 0xA0 to 0xFF are the characters of the same value).
 std::u16string DecodeSingleByteText(ByteView bytes);
+void DecodeSingleByteText(ByteView bytes, std::u16string& out);
 
 // UTF-16LE code units up to the first zero unit; an odd last byte pairs with a
 // zero byte.
 std::u16string DecodeUtf16Text(ByteView bytes);
+void DecodeUtf16Text(ByteView bytes, std::u16string& out);
 
 // Compressed text (the bytes after the marker): a non-zero byte is the character
 // of that value; a zero byte opens a run of 16-bit little-endian characters that
 // ends at the next zero byte or at the end of the value.
 std::u16string DecodeCompressedText(ByteView bytes);
+void DecodeCompressedText(ByteView bytes, std::u16string& out);
+
+// The forms that take `out` replace what it holds with the text, in the room it
+// already has (a caller decoding cell after cell into one string allocates only
+// when a text is longer than any before it).
