@@ -4,6 +4,7 @@
 
 #include "reader/CellText.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -29,6 +30,44 @@ void IntegerText(T v, std::u16string& out) {
   AssignAscii(buf, r.ptr, out);
 }
 
+// Six decimals of a value below 2^43 in magnitude (its millionths fit 63 bits),
+// as "%f" gives them: the exact binary value rounded to the nearest millionth,
+// a tie to the even one. The double is m x 2^e with an integer m below 2^53, so
+// its millionths are m x 10^6 / 2^-e, divided exactly in 128 bits. Returns the
+// end of the text, or null for a value out of that range.
+char* SmallSixDecimals(double v, char* buf) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased != 0) mantissa |= std::uint64_t{1} << 52;
+  // v = mantissa x 2^-shift (subnormals have the smallest exponent, without the hidden bit).
+  const int shift = 1075 - (biased != 0 ? biased : 1);
+  if (biased >= 1023 + 43 || shift < 0) return nullptr;
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * 1000000u;
+  std::uint64_t millionths = 0;
+  if (shift == 0) {
+    millionths = static_cast<std::uint64_t>(scaled);
+  } else if (shift < 100) {
+    // scaled < 2^73: a shift of 100 or more leaves less than half a millionth.
+    const unsigned __int128 one = 1;
+    auto whole = static_cast<std::uint64_t>(scaled >> shift);
+    const unsigned __int128 rest = scaled & ((one << shift) - 1);
+    const unsigned __int128 half = one << (shift - 1);
+    if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
+    millionths = whole;
+  }
+  char* p = buf;
+  if ((bits >> 63) != 0) *p++ = '-';
+  p = std::to_chars(p, buf + 32, millionths / 1000000).ptr;
+  *p++ = '.';
+  std::uint64_t fraction = millionths % 1000000;
+  for (int i = 6; i-- > 0;) {
+    p[i] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  return p + 6;
+}
+
 // Six decimals, as "%f" gives them; " " for a value that is not a number.
 void SixDecimalsText(double v, std::u16string& out) {
   if (!std::isfinite(v)) {
@@ -36,6 +75,10 @@ void SixDecimalsText(double v, std::u16string& out) {
     return;
   }
   char buf[400];  // the largest double has 309 digits before the point
+  if (const char* end = SmallSixDecimals(v, buf)) {
+    AssignAscii(buf, end, out);
+    return;
+  }
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
   if (r.ec != std::errc()) {
     out.assign(1, u' ');
@@ -158,7 +201,11 @@ bool DateValueParts(double x, DateParts& parts) {
   // the date's midnight also for negative values. Years 1 to 9999 only.
   if (!std::isfinite(x) || x <= -693594.0 || x >= 2958466.0) return false;
   std::int32_t days = static_cast<std::int32_t>(x);
-  std::int64_t secs = std::llround(std::fabs(x - days) * 86400.0);
+  // The seconds rounded half away from zero, as llround rounds them, without a
+  // library call: a double less its whole part is exact.
+  const double daySeconds = std::fabs(x - days) * 86400.0;
+  auto secs = static_cast<std::int64_t>(daySeconds);
+  if (daySeconds - static_cast<double>(secs) >= 0.5) ++secs;
   if (secs >= 86400) {  // within half a second of midnight: the next day begins
     days += 1;
     secs -= 86400;

@@ -1,5 +1,6 @@
 #include "reader/ColumnTypes.h"
 
+#include <array>
 #include <iterator>
 
 namespace {
@@ -34,11 +35,18 @@ constexpr ColumnTypeInfo kOlderText = {TypeCode(ColumnType::Text), "Text", false
 // A type the reader has no text for: its values are kept as their bytes.
 constexpr ColumnTypeInfo kUnknownType = {0, "Unknown", false, 0, StoredBytes, S::RawBytes, u"OleObject"};
 
+// Each type code's entry in kNewerTypes, -1 for a code it does not have: a
+// look-up of the code itself for CellText, which asks once per cell.
+constexpr std::array<std::int8_t, 256> kNewerIndex = [] {
+  std::array<std::int8_t, 256> index{};
+  index.fill(-1);
+  for (std::size_t i = 0; i < std::size(kNewerTypes); ++i) index[kNewerTypes[i].code] = static_cast<std::int8_t>(i);
+  return index;
+}();
+
 const ColumnTypeInfo* NewerEntry(std::uint8_t code) {
-  for (const ColumnTypeInfo& info : kNewerTypes) {
-    if (info.code == code) return &info;
-  }
-  return nullptr;
+  const std::int8_t i = kNewerIndex[code];
+  return i < 0 ? nullptr : &kNewerTypes[static_cast<std::size_t>(i)];
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "reader/LongValue.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "reader/MdbParent.h"
@@ -87,14 +88,14 @@ std::int32_t MdbParent::NextLongValuePage(std::int32_t page) {
   return static_cast<std::int32_t>(RecordLink(Page(), *record).page);
 }
 
-std::optional<ByteView> MdbParent::LongValueRecordBytes(std::int32_t page, std::int32_t row) {
-  if (page <= 0 || static_cast<std::uint64_t>(page) >= m_pageCount || row < 0) return std::nullopt;
+bool MdbParent::CopyLongValueRecord(std::int32_t page, std::int32_t row, std::vector<std::uint8_t>& into,
+                                    std::size_t at) {
+  if (page <= 0 || static_cast<std::uint64_t>(page) >= m_pageCount || row < 0 || at > into.size()) return false;
   const std::int64_t rowCountAt = RowCountOffset();
   // The page's head up to the record's row-offset entry; where it would run past
   // the page, the page has no such row.
   const std::int64_t headSize = rowCountAt + 2 + 2 * (static_cast<std::int64_t>(row) + 1);
-  const bool inBuffer = m_pageBuffer.HeldPage() == page;
-  if (PageKey() == 0 && !inBuffer && headSize <= m_pageSize) {
+  if (PageKey() == 0 && m_pageBuffer.HeldPage() != page && headSize <= m_pageSize) {
     // Pages are read as stored: the head, then the record alone, each read whole
     // or else taken from the page as ReadPage reads it (a short read is counted
     // and reads as zeros there).
@@ -105,49 +106,57 @@ std::optional<ByteView> MdbParent::LongValueRecordBytes(std::int32_t page, std::
     if (static_cast<std::int64_t>(head.size()) == headSize && ReadSource(pageAt, head) == headSize) {
       const ByteView h = head;
       if (u32le(h, kPageOwnerAt) != kLongValuePageOwner || h[kPageTypeAt] != PageTypeByte(PageType::Data)) {
-        return std::nullopt;
+        return false;
       }
       // As FindPageRecord finds a record: between the row-offset table and the page end.
       const std::int64_t rowCount = u16le(h, rowCountAt);
-      if (row >= rowCount) return std::nullopt;
+      if (row >= rowCount) return false;
       const std::int64_t tableEnd = rowCountAt + 2 + 2 * rowCount;
-      if (tableEnd > m_pageSize) return std::nullopt;
+      if (tableEnd > m_pageSize) return false;
       const std::int64_t entryAt = headSize - 2;
       const std::int64_t start = u16le(h, entryAt) & kRecordOffsetBits;
       const std::int64_t end = row == 0 ? m_pageSize : u16le(h, entryAt - 2) & kRecordOffsetBits;
-      if (start < tableEnd || start >= end || end > m_pageSize) return std::nullopt;
-      m_recordBytes.resize(static_cast<std::size_t>(end - start));
-      if (ReadSource(pageAt + static_cast<std::uint64_t>(start), m_recordBytes) == end - start) {
-        return ByteView(m_recordBytes.data(), m_recordBytes.size());
-      }
+      if (start < tableEnd || start >= end || end > m_pageSize) return false;
+      into.resize(at + static_cast<std::size_t>(end - start));
+      const MutableByteView record(into.data() + at, static_cast<std::size_t>(end - start));
+      if (ReadSource(pageAt + static_cast<std::uint64_t>(start), record) == end - start) return true;
+      into.resize(at);
     }
   }
-  if (!LoadPage(page)) return std::nullopt;
+  if (!LoadPage(page)) return false;
   const auto record = FindLongValueRecord(Page(), rowCountAt, row);
-  if (!record) return std::nullopt;
-  return Page().subspan(static_cast<std::size_t>(record->start), static_cast<std::size_t>(record->end - record->start));
+  if (!record) return false;
+  const ByteView bytes =
+      Page().subspan(static_cast<std::size_t>(record->start), static_cast<std::size_t>(record->end - record->start));
+  into.resize(at);
+  into.insert(into.end(), bytes.begin(), bytes.end());
+  return true;
 }
 
 bool MdbParent::AppendLongValueRecordInto(std::vector<std::uint8_t>& value, std::uint16_t flags, std::int32_t page,
                                           std::int32_t recordRow, LongValueLink& link) {
   link = {};
-  const auto record = LongValueRecordBytes(page, recordRow);
-  if (!record) return false;
+  if (m_longValueCursor < 0 || m_longValueCursor > static_cast<std::int64_t>(value.size())) return false;
+  // The record is copied whole after the bytes appended so far; then its link
+  // is taken off its front and what the value has no room for off its end.
+  const auto at = static_cast<std::size_t>(m_longValueCursor);
+  const std::size_t before = value.size();
+  if (!CopyLongValueRecord(page, recordRow, value, at)) return false;
+  const ByteView record(value.data() + at, value.size() - at);
   // A chain record's share of the value follows its link.
   const std::int64_t from = flags == kSingleRecordFlags ? 0 : kLongValueLinkSize;
-  const auto size = static_cast<std::int64_t>(record->size());
-  if (from > size) return false;
-
-  // Append at the cursor no more than the value has room for.
-  if (m_longValueCursor < 0 || m_longValueCursor > static_cast<std::int64_t>(value.size())) return false;
+  const auto size = static_cast<std::int64_t>(record.size());
+  if (from > size) {
+    value.resize(before);
+    return false;
+  }
+  link = LinkOf(record);
+  // No more than the value has room for.
   const std::int64_t room = std::max<std::int64_t>(0, static_cast<std::int64_t>(m_longValueSize) - m_longValueCursor);
   const std::int64_t n = std::min(size - from, room);
-  if (n > 0) {
-    value.resize(static_cast<std::size_t>(m_longValueCursor));
-    value.insert(value.end(), record->begin() + from, record->begin() + from + n);
-    m_longValueCursor += n;
-  }
-  link = LinkOf(*record);
+  if (from > 0 && n > 0) std::memmove(value.data() + at, value.data() + at + from, static_cast<std::size_t>(n));
+  value.resize(at + static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
+  m_longValueCursor += std::max<std::int64_t>(n, 0);
   return true;
 }
 

@@ -351,10 +351,11 @@ class MdbParent {
   // next one.
   bool AppendLongValueRecordInto(std::vector<std::uint8_t>& value, std::uint16_t flags, std::int32_t page,
                                  std::int32_t recordRow, LongValueLink& link);
-  // The bytes of record `row` of a long-value page: a view of the page buffer,
-  // or, where pages are read as stored, of m_recordBytes, read from the file
-  // without the rest of the page. Valid until the next page or record read.
-  std::optional<ByteView> LongValueRecordBytes(std::int32_t page, std::int32_t row);
+  // Copies the bytes of record `row` of a long-value page into `into` from
+  // offset `at` on (`into` then ends with them). Where pages are read as stored
+  // the record is read from the file alone, without the rest of its page. False
+  // when the page has no such record.
+  bool CopyLongValueRecord(std::int32_t page, std::int32_t row, std::vector<std::uint8_t>& into, std::size_t at);
 
   // The pages of the table's usage map when the map can be trusted.
   std::optional<std::vector<std::int32_t>> TrustedUsageMap(std::int32_t tableDefPage);
@@ -377,9 +378,7 @@ class MdbParent {
   std::int32_t m_damageRowPage = 0;
   std::int32_t m_damageRowSlot = -1;
   std::vector<DamageEvent> m_rowLosses;
-  // A long-value record read alone, and the long value a memo's text is decoded
-  // from, kept for their room.
-  std::vector<std::uint8_t> m_recordBytes;
+  // The long value a memo's text is decoded from, kept for its room.
   std::vector<std::uint8_t> m_longValueBytes;
   // The census's data pages by owner, ascending, made at the first walk after the census.
   std::optional<std::unordered_map<std::int32_t, std::vector<std::int32_t>>> m_pagesByOwner;
