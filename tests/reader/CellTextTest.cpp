@@ -156,11 +156,69 @@ TEST(CellText, EveryTypeInEveryMode) {
       {"numeric, which the older generation does not have", 3, 16, Hex({1, 2}), 0, "0x0102", "0x0102"},
       {"a type without a text of its own, null", 4, 13, Hex({0x41}), 1, " ", " "},
   };
+  // The texts written one after another into one string, as a walk over a table
+  // formats its cells: each replaces whatever the one before left, longer or
+  // shorter.
+  std::u16string reused = u"what the string held before the first cell";
   for (const TypeCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(OneCell(c.generation, c.type, c.bytes, c.isNull).Text(CellTextMode::Display), c.display);
     EXPECT_EQ(OneCell(c.generation, c.type, c.bytes, c.isNull).Text(CellTextMode::Export), c.display);
     EXPECT_EQ(OneCell(c.generation, c.type, c.bytes, c.isNull).Text(CellTextMode::Writer), c.writer);
+    for (const CellTextMode mode : {CellTextMode::Display, CellTextMode::Writer}) {
+      OneCell cell(c.generation, c.type, c.bytes, c.isNull);
+      cell.reader->CellText(0, &cell.row, 2, mode, reused);
+      EXPECT_EQ(Narrow(reused), mode == CellTextMode::Writer ? c.writer : c.display);
+    }
+  }
+  // A cell the reader cannot find leaves the string empty, as the returned text is.
+  OneCell cell(4, 4, I32Bytes(1));
+  cell.reader->CellText(1, &cell.row, 2, CellTextMode::Display, reused);
+  EXPECT_EQ(reused, u"");
+}
+
+// Six decimals of a double are those "%f" gives: the exact binary value rounded
+// to the nearest millionth, a tie to the even digit, the sign of a negative value
+// kept when it rounds to zero; the same below and above 2^43, where the reader
+// takes two different roads to them.
+TEST(CellText, DoublesShowSixDecimalsAsPrintfGivesThem) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1.0 / 128,  // 0.0078125: a tie, to the even 0.007812
+                                3.0 / 128,  // 0.0234375: a tie, to the even 0.023438
+                                -5.0 / 128,
+                                0.0000005,
+                                0.00000049999999999999997,
+                                -0.0000004,
+                                1e-300,
+                                -5e-324,
+                                0.1,
+                                2.5,
+                                123456.7890125,
+                                8796093022207.9999,  // just below 2^43
+                                8796093022208.0,     // 2^43
+                                -8796093022208.5,
+                                9007199254740993.0,
+                                1e300,
+                                -std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::denorm_min()};
+  // And values of every size and sign drawn from a fixed sequence of bit patterns.
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const int exponent = static_cast<int>(state >> 58) - 20;  // 2^-20 .. 2^43 of a random mantissa
+    const double v = std::ldexp(static_cast<double>(state >> 11) / 9007199254740992.0, exponent);
+    values.push_back((state & 1) != 0 ? -v : v);
+  }
+  OneCell cell(4, TypeCode(ColumnType::Double), F64Bytes(0));
+  std::u16string text;
+  for (const double v : values) {
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%f", v);
+    cell.row[0].data = F64Bytes(v);
+    cell.row[0].length = 8;
+    cell.reader->CellText(0, &cell.row, 2, CellTextMode::Display, text);
+    ASSERT_EQ(Narrow(text), expected) << std::hexfloat << v;
   }
 }
 

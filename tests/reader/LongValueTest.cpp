@@ -354,6 +354,8 @@ TEST_P(LongValues, MemoText) {
        },
        ""},
   };
+  // Also written into one string, reused from memo to memo.
+  std::u16string reused = u"what the string held before";
   for (const MemoCase& c : cases) {
     SCOPED_TRACE(c.what);
     LongValueImage im(Generation());
@@ -363,6 +365,58 @@ TEST_P(LongValues, MemoText) {
     EXPECT_EQ(MemoTextOf(*f, 0), c.text);
     // A null memo: the older generation gives a cell without bytes the empty text.
     EXPECT_EQ(MemoTextOf(*f, 1), Generation() == 3 ? "" : " ");
+    for (const std::int32_t row : {0, 1}) {
+      RowPtr cells = f->reader->ReadRow(row);
+      ASSERT_NE(cells, nullptr);
+      f->reader->CellText(0, cells.get(), f->reader->CurrentPage(), CellTextMode::Display, reused);
+      EXPECT_EQ(Narrow(reused), row == 0 ? c.text : (Generation() == 3 ? "" : " "));
+      EXPECT_FALSE(cells->front().HasData());
+    }
+  }
+}
+
+// A memo whose chain holds less than its reference promises (its last page
+// reused by another value, here a link to a page beyond the file) gives the text
+// of what could be read, with or without a string of the caller's, and is
+// reported as cut short each time; the same memo on a file whose pages are
+// enciphered, read through the page buffer rather than record by record, gives
+// the same.
+TEST_P(LongValues, MemoCutShortGivesWhatWasReadAndIsReported) {
+  for (const bool encoded : {false, true}) {
+    SCOPED_TRACE(encoded ? "enciphered pages" : "pages as stored");
+    LongValueImage im(Generation());
+    const std::string whole = LongText(2 * im.RecordRoom());
+    const Bytes stored = StoredText(Generation(), whole);
+    const std::size_t piece = im.RecordRoom() & ~std::size_t{1};
+    im.pages.AddRecord(3, ChainRecord({4, 0}, Piece(stored, 0, piece)));
+    im.pages.AddRecord(4, ChainRecord({999, 0}, Piece(stored, piece, piece)));
+    im.pages.Write();
+    const SyntheticTable table = OneColumn(Generation(), TypeCode(ColumnType::Memo));
+    const auto promised = static_cast<std::uint32_t>(stored.size() + 600);
+    im.image.PutDataPage(kDataPage, kTablePage, {{table.Row({ChainRef(promised, {3, 0})})}});
+    if (encoded) im.image.EncodePages(0x2468ACE1);
+    OpenedImage f(im.image);
+    ASSERT_NE(f.reader->ScanPages(), nullptr);
+    table.Install(*f.reader);
+    ASSERT_TRUE(f.reader->SelectDataPage(kTablePage, 1));
+    DamageTally damage;
+    f.reader->SetDamageSink(&damage);
+
+    const std::size_t perCharacter = Generation() == 3 ? 1 : 2;
+    const std::string expected = whole.substr(0, 2 * piece / perCharacter);
+    EXPECT_EQ(MemoTextOf(f, 0), expected);
+    std::u16string reused = u"what the string held before";
+    RowPtr cells = f.reader->ReadRow(0);
+    ASSERT_NE(cells, nullptr);
+    f.reader->CellText(0, cells.get(), f.reader->CurrentPage(), CellTextMode::Display, reused);
+    EXPECT_EQ(Narrow(reused), expected);
+
+    f.reader->SetDamageSink(nullptr);
+    const auto cut = damage.Totals().find({DamageKind::ValueCut, 0});
+    ASSERT_NE(cut, damage.Totals().end());
+    EXPECT_EQ(cut->second.events, 2);
+    EXPECT_EQ(cut->second.bytesRead, 2 * static_cast<std::int64_t>(2 * piece));
+    EXPECT_EQ(cut->second.bytesPromised, 2 * static_cast<std::int64_t>(promised));
   }
 }
 
