@@ -35,8 +35,17 @@ std::u16string_view TrimWide(std::u16string_view text) {
 bool LooksEmpty(std::u16string_view text) { return text.empty() || text == u" " || text == u"False"; }
 
 std::u16string CellDisplayText(MdbParent& reader, std::int32_t column, Row* cells, std::int32_t page) {
-  if (column < 0 || cells == nullptr) return {};
-  return reader.CellText(column, cells, page, CellTextMode::Display);
+  std::u16string text;
+  CellDisplayText(reader, column, cells, page, text);
+  return text;
+}
+
+void CellDisplayText(MdbParent& reader, std::int32_t column, Row* cells, std::int32_t page, std::u16string& out) {
+  if (column < 0 || cells == nullptr) {
+    out.clear();
+    return;
+  }
+  reader.CellText(column, cells, page, CellTextMode::Display, out);
 }
 
 std::int32_t ReadCellNumber(std::u16string_view text) {

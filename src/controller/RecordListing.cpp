@@ -84,7 +84,7 @@ void RecordListing::ListTableRows(std::int32_t table) {
       int empties = 0;
       for (int c = 0; c < n; ++c) {
         std::u16string& text = texts[static_cast<std::size_t>(c)];
-        text = m_frame.GetCellText(c, &row, cursor.Page());
+        m_frame.GetCellText(c, &row, cursor.Page(), text);
         if (LooksEmpty(text)) ++empties;
         BoundCellText(text);
       }

@@ -238,8 +238,18 @@ void RecoveryFrame::OnOpenFile() {
 }
 
 std::u16string RecoveryFrame::GetCellText(int column, Row* cells, int page) {
+  std::u16string text;
+  GetCellText(column, cells, page, text);
+  return text;
+}
+
+void RecoveryFrame::GetCellText(int column, Row* cells, int page, std::u16string& out) {
   MdbParent* reader = Reader();
-  return reader == nullptr ? std::u16string() : CellDisplayText(*reader, column, cells, page);
+  if (reader == nullptr) {
+    out.clear();
+    return;
+  }
+  CellDisplayText(*reader, column, cells, page, out);
 }
 
 bool RecoveryFrame::LoadTableDefinition(int page) { return Reader() != nullptr && Reader()->LoadTableDef(page); }

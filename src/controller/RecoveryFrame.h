@@ -138,6 +138,8 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
   // The reader's display text of a cell (empty for a column below 0 or without a reader); like
   // the reader's CellText it releases the cell's bytes.
   std::u16string GetCellText(int column, Row* cells, int page);
+  // The same text written into out, whose room is reused.
+  void GetCellText(int column, Row* cells, int page, std::u16string& out);
   // Loads a table's definition into the reader; false without a reader.
   bool LoadTableDefinition(int page);
 

@@ -59,7 +59,7 @@ class CellData {
   // Holds nothing, and gives its heap storage back.
   void clear() {
     m_size = 0;
-    std::vector<std::uint8_t>().swap(m_heap);
+    if (m_heap.capacity() != 0) std::vector<std::uint8_t>().swap(m_heap);
   }
   // Holds nothing, and keeps its heap storage for the bytes it is given next (a
   // cell of a row buffer that is filled again).
@@ -81,6 +81,21 @@ class CellData {
       m_heap.resize(n, value);
     }
     m_size = n;
+  }
+  // The n bytes followed by `zeros` zero bytes, in place of what it held (its
+  // heap storage kept for them when they do not fit inside).
+  void AssignPadded(const std::uint8_t* bytes, std::size_t n, std::size_t zeros) {
+    const std::size_t total = n + zeros;
+    if (total <= kInlineSize) {
+      if (OnHeap()) m_heap.clear();
+      std::memcpy(m_inline, bytes, n);
+      std::memset(m_inline + n, 0, zeros);
+    } else {
+      m_heap.resize(total);
+      std::memcpy(m_heap.data(), bytes, n);
+      std::memset(m_heap.data() + n, 0, zeros);
+    }
+    m_size = total;
   }
   void assign(std::size_t n, std::uint8_t value) {
     clear();

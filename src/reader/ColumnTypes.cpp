@@ -35,30 +35,40 @@ constexpr ColumnTypeInfo kOlderText = {TypeCode(ColumnType::Text), "Text", false
 // A type the reader has no text for: its values are kept as their bytes.
 constexpr ColumnTypeInfo kUnknownType = {0, "Unknown", false, 0, StoredBytes, S::RawBytes, u"OleObject"};
 
-// Each type code's entry in kNewerTypes, -1 for a code it does not have: a
-// look-up of the code itself for CellText, which asks once per cell.
-constexpr std::array<std::int8_t, 256> kNewerIndex = [] {
-  std::array<std::int8_t, 256> index{};
-  index.fill(-1);
-  for (std::size_t i = 0; i < std::size(kNewerTypes); ++i) index[kNewerTypes[i].code] = static_cast<std::int8_t>(i);
-  return index;
-}();
-
-const ColumnTypeInfo* NewerEntry(std::uint8_t code) {
-  const std::int8_t i = kNewerIndex[code];
-  return i < 0 ? nullptr : &kNewerTypes[static_cast<std::size_t>(i)];
+constexpr const ColumnTypeInfo* NewerEntry(std::uint8_t code) {
+  for (const ColumnTypeInfo& info : kNewerTypes) {
+    if (info.code == code) return &info;
+  }
+  return nullptr;
 }
+
+// The entry of every code in a generation, made once.
+constexpr const ColumnTypeInfo* EntryOf(std::uint8_t code, int generation) {
+  const ColumnTypeInfo* info = NewerEntry(code);
+  if (info == nullptr) return &kUnknownType;
+  if (generation == kOlderGeneration) {
+    if (code == TypeCode(ColumnType::Numeric)) return &kUnknownType;
+    if (code == TypeCode(ColumnType::Text)) return &kOlderText;
+  }
+  return info;
+}
+
+constexpr ColumnTypeTable TableOf(int generation) {
+  ColumnTypeTable table{};
+  for (std::size_t code = 0; code < table.size(); ++code)
+    table[code] = EntryOf(static_cast<std::uint8_t>(code), generation);
+  return table;
+}
+
+constexpr ColumnTypeTable kOlderTable = TableOf(kOlderGeneration);
+constexpr ColumnTypeTable kNewerTable = TableOf(kNewerGeneration);
 
 }  // namespace
 
-const ColumnTypeInfo& ColumnTypeOf(std::uint8_t code, int generation) {
-  const ColumnTypeInfo* info = NewerEntry(code);
-  if (info == nullptr) return kUnknownType;
-  if (generation == kOlderGeneration) {
-    if (code == TypeCode(ColumnType::Numeric)) return kUnknownType;
-    if (code == TypeCode(ColumnType::Text)) return kOlderText;
-  }
-  return *info;
+const ColumnTypeTable& ColumnTypesOf(int generation) {
+  return generation == kOlderGeneration ? kOlderTable : kNewerTable;
 }
+
+const ColumnTypeInfo& ColumnTypeOf(std::uint8_t code, int generation) { return *ColumnTypesOf(generation)[code]; }
 
 std::span<const ColumnTypeInfo> KnownColumnTypes() { return {std::begin(kNewerTypes), std::end(kNewerTypes)}; }

@@ -10,6 +10,7 @@
 // A new column type is one entry of the table in ColumnTypes.cpp (and a case of
 // CellForm where its text is made in a way of its own).
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -66,6 +67,10 @@ struct ColumnTypeInfo {
 // generation does not know gets the entry of a type without a text of its own,
 // whose values are kept as their bytes.
 const ColumnTypeInfo& ColumnTypeOf(std::uint8_t code, int generation);
+// The entries of all 256 codes in a generation, by code (for a reader that asks
+// for every cell it formats).
+using ColumnTypeTable = std::array<const ColumnTypeInfo*, 256>;
+const ColumnTypeTable& ColumnTypesOf(int generation);
 
 // Every type code the format knows, in code order (some of them only in the
 // newer generation: ColumnTypeOf tells).

@@ -13,7 +13,10 @@
 #include "reader/UsageMap.h"
 
 MdbParent::MdbParent(int generation, std::int32_t pageSize)
-    : m_pageBuffer(static_cast<std::size_t>(pageSize)), m_generation(generation), m_pageSize(pageSize) {}
+    : m_pageBuffer(static_cast<std::size_t>(pageSize)),
+      m_generation(generation),
+      m_pageSize(pageSize),
+      m_columnTypes(ColumnTypesOf(generation)) {}
 
 MdbParent::~MdbParent() = default;
 

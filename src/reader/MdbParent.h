@@ -126,7 +126,7 @@ class MdbParent {
   ColumnFields ColumnAt(std::int32_t i) const;
   // What this generation makes of a column type code: its text, its storage in
   // the repaired database, its type word (ColumnTypes.h).
-  const ColumnTypeInfo& TypeInfo(std::uint8_t code) const { return ColumnTypeOf(code, m_generation); }
+  const ColumnTypeInfo& TypeInfo(std::uint8_t code) const { return *m_columnTypes[code]; }
   // The row count the current definition stores.
   std::uint32_t DefinitionRowCount() const;
   // The indexes of the table defined at tableDefPage, read from its definition,
@@ -384,4 +384,6 @@ class MdbParent {
   std::optional<std::unordered_map<std::int32_t, std::vector<std::int32_t>>> m_pagesByOwner;
   const int m_generation;
   const std::int32_t m_pageSize;
+  // What this generation makes of each column type code.
+  const ColumnTypeTable& m_columnTypes;
 };

@@ -66,9 +66,7 @@ bool CopyValue(RowCell& cell, ByteView page, std::int64_t offset, std::int64_t l
   if (len <= 0 || offset < low || offset > high || len > high - offset || !InRange(page, offset, len)) return false;
   // One allocation at most (none where the cell's storage has room): the value
   // and its zero bytes.
-  cell.data.Reuse();
-  cell.data.resize(static_cast<std::size_t>(len) + padding, 0);
-  std::copy_n(page.begin() + offset, len, cell.data.begin());
+  cell.data.AssignPadded(page.data() + offset, static_cast<std::size_t>(len), padding);
   return true;
 }
 

@@ -108,9 +108,11 @@ struct StoredValue {
 };
 
 // Hands the value of the field's cell to the pending record in the way its
-// column type is stored; the cell's bytes are released afterwards.
+// column type is stored; the cell's bytes are released afterwards. A value
+// stored as text is formatted into `text`, whose room serves field after field
+// (the engine keeps a copy of what it is given).
 StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const WriterField& field, Row& row,
-                       std::int32_t page) {
+                       std::int32_t page, std::u16string& text) {
   StoredValue stored;
   const auto position = static_cast<std::size_t>(field.position);
   if (position >= row.size()) {
@@ -134,7 +136,7 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
       if (bytes.size() < 16) {
         stored.skipped = true;
       } else {
-        const std::u16string text = GuidText(ByteView(bytes.data(), 16));
+        GuidText(ByteView(bytes.data(), 16), text);
         stored.error = Attempt([&] { recordset.SetFieldValue(field.name, text); });
       }
       break;
@@ -142,7 +144,7 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
     case FieldStorage::OleBytes: {
       // CellText loads the whole value into the cell; "OLE" with no bytes
       // is an empty or unreadable value, left out.
-      const std::u16string text = reader.CellText(field.position, &row, page, CellTextMode::Writer);
+      reader.CellText(field.position, &row, page, CellTextMode::Writer, text);
       if (Blank(text)) {
         stored.skipped = true;
       } else if (const auto bytes = ValueBytes(cell, cell.pageOffset); !bytes.empty()) {
@@ -164,7 +166,7 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
       break;
     }
     case FieldStorage::Text: {
-      const std::u16string text = reader.CellText(field.position, &row, page, CellTextMode::Writer);
+      reader.CellText(field.position, &row, page, CellTextMode::Writer, text);
       if (field.type == TypeCode(ColumnType::Boolean) ? text == u"0" : Blank(text)) {
         stored.skipped = true;
       } else {
@@ -195,6 +197,7 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   const bool deletedWanted = m_reader.DeletedRowsWanted();
   m_reader.SetDeletedRowsWanted(keepDeleted);
   RowCursor cursor(m_reader, table.page);
+  std::u16string text;  // a text value, formatted field after field into the same string
   while (!stopped && cursor.NextPage()) {
     m_frame.SendProgressPos(Low32(rowsRead + 1));
     while (cursor.NextRow()) {
@@ -215,7 +218,7 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
           stopped = rowCut = true;
           break;
         }
-        const StoredValue value = StoreValue(*m_recordset, m_reader, field, row, cursor.Page());
+        const StoredValue value = StoreValue(*m_recordset, m_reader, field, row, cursor.Page(), text);
         if (value.skipped) ++skipped;
         if (value.error) refusals.Value(rowsRead, field.name, value.error->description);
       }

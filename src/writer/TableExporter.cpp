@@ -159,11 +159,12 @@ bool TableExporter::ExportTable(std::int32_t tableDefPage, const std::u16string&
   }
   const std::int32_t columns = m_reader.RowColumnCount();
   std::uint32_t rowsRead = 0;
+  std::u16string text;  // each cell's text, formatted into the same string
   for (RowCursor rows(m_reader, tableDefPage); rows.Next() && !m_writeFailed;) {
     ++rowsRead;
     Row& row = rows.Cells();
     for (std::int32_t c = 0; c < columns; ++c) {
-      const std::u16string text = m_reader.CellText(c, &row, rows.Page(), CellTextMode::Export);
+      m_reader.CellText(c, &row, rows.Page(), CellTextMode::Export, text);
       if (tsv) {
         WriteTsvCell(text, 0);
       } else {
