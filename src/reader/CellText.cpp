@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -211,33 +212,15 @@ bool DateValueParts(double x, DateParts& parts) {
     secs -= 86400;
   }
 
-  std::int64_t n = static_cast<std::int64_t>(days) + 693593;  // days since 1 January of year 1
-  if (n < 0) return false;
-  std::int64_t q = n / 146097;
-  std::int64_t y = 400 * q - 1899;  // years since 1900
-  n %= 146097;
-  q = std::min<std::int64_t>(n / 36524, 3);
-  y += 100 * q;
-  n -= 36524 * q;
-  q = n / 1461;
-  y += 4 * q;
-  n %= 1461;
-  q = std::min<std::int64_t>(n / 365, 3);
-  y += q;
-  n -= 365 * q;
-
-  const std::int64_t year = y + 1900;
-  const bool leap = year % 4 == 0 && !(year % 100 == 0 && year % 400 != 0);
-  static constexpr int kStarts[2][13] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
-                                         {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366}};
-  const int* starts = kStarts[leap ? 1 : 0];
-  int month = 0;
-  while (month < 11 && n >= starts[month + 1]) ++month;
-  const std::int64_t day = n - starts[month] + 1;
-  if (y < -1900 || y > 8099 || n > 365 || day > 31) return false;
-  parts.year = static_cast<std::int32_t>(year);
-  parts.month = month + 1;
-  parts.day = static_cast<std::int32_t>(day);
+  // The day's date in the proleptic Gregorian calendar (day 0 lies 25,569 days
+  // before the system clock's).
+  constexpr std::int32_t kDaysBefore1970 = 25569;
+  const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{days - kDaysBefore1970}}};
+  const int year = static_cast<int>(date.year());
+  if (year < 1 || year > 9999) return false;
+  parts.year = year;
+  parts.month = static_cast<std::int32_t>(static_cast<unsigned>(date.month()));
+  parts.day = static_cast<std::int32_t>(static_cast<unsigned>(date.day()));
   parts.hour = static_cast<std::int32_t>(secs / 3600);
   parts.minute = static_cast<std::int32_t>(secs / 60 % 60);
   parts.second = static_cast<std::int32_t>(secs % 60);
@@ -439,7 +422,7 @@ void MdbParent::CellText(std::int32_t column, Row* row, std::int32_t page, CellT
   // The cell's bytes are released once formatted; an OLE value loaded for the
   // writer, and the bytes of a type without a text of its own, stay in the cell
   // for it.
-  if (!keepBytes) FreeBuffer(cell);
+  if (!keepBytes) cell.data.clear();
 }
 
 TypedValue MdbParent::CellValue(std::int32_t column, const Row* row) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <limits>
 #include <vector>
 
 #include "reader/MdbParent.h"
@@ -65,35 +67,44 @@ void ScaledMagnitudeText(Magnitude magnitude, bool negative, std::int32_t scale,
     out.clear();
     return;
   }
-  // The digits, least significant first, taken 19 at a time as 64-bit
-  // remainders (a 128-bit magnitude has at most 39).
-  constexpr std::uint64_t kNineteenDigits = 10000000000000000000ull;
+  const auto units = static_cast<std::size_t>(scale);
+  // The digits, most significant first: a magnitude that fits 64 bits (every
+  // currency value's) in one conversion, a larger one 19 digits at a time as
+  // 64-bit remainders (a 128-bit magnitude has at most 39).
   char digits[kDigitWidth];
   std::size_t n = 0;
-  while (magnitude >= kNineteenDigits) {
-    auto part = static_cast<std::uint64_t>(magnitude % kNineteenDigits);
-    magnitude /= kNineteenDigits;
-    for (int k = 0; k < 19; ++k) {
-      digits[n++] = static_cast<char>('0' + part % 10);
-      part /= 10;
+  if (magnitude <= std::numeric_limits<std::uint64_t>::max()) {
+    n = static_cast<std::size_t>(
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude)).ptr - digits);
+  } else {
+    constexpr std::uint64_t kNineteenDigits = 10000000000000000000ull;
+    char reversed[kDigitWidth];
+    while (magnitude >= kNineteenDigits) {
+      auto part = static_cast<std::uint64_t>(magnitude % kNineteenDigits);
+      magnitude /= kNineteenDigits;
+      for (int k = 0; k < 19; ++k) {
+        reversed[n++] = static_cast<char>('0' + part % 10);
+        part /= 10;
+      }
     }
+    auto part = static_cast<std::uint64_t>(magnitude);
+    do {
+      reversed[n++] = static_cast<char>('0' + part % 10);
+      part /= 10;
+    } while (part != 0);
+    std::reverse_copy(reversed, reversed + n, digits);
   }
-  auto part = static_cast<std::uint64_t>(magnitude);
-  do {
-    digits[n++] = static_cast<char>('0' + part % 10);
-    part /= 10;
-  } while (part != 0);
-  // Zeros up to the units digit, which stands `scale` places up.
-  const auto units = static_cast<std::size_t>(scale);
-  while (n <= units) digits[n++] = '0';
+  // Zeros in front up to the units digit, which stands `scale` places up.
+  const std::size_t total = std::max(n, units + 1);
+  const std::size_t zeros = total - n;
 
-  // The sign, the digits and the point, most significant first.
-  out.resize((negative ? 1 : 0) + n + (units > 0 ? 1 : 0));
+  // The sign, the digits and the point.
+  out.resize((negative ? 1 : 0) + total + (units > 0 ? 1 : 0));
   char16_t* chars = out.data();
   if (negative) *chars++ = u'-';
-  for (std::size_t i = n; i-- > 0;) {
-    if (i + 1 == units) *chars++ = u'.';
-    *chars++ = static_cast<char16_t>(digits[i]);
+  for (std::size_t i = 0; i < total; ++i) {
+    if (units > 0 && i == total - units) *chars++ = u'.';
+    *chars++ = static_cast<char16_t>(i < zeros ? '0' : digits[i - zeros]);
   }
 }
 

@@ -121,7 +121,9 @@ class MdbParent {
 
   // --- The loaded table, in the same terms for both generations.
   // The number of columns in the current column list.
-  std::int32_t ColumnCount() const;
+  std::int32_t ColumnCount() const {
+    return static_cast<std::int32_t>(Generation() == 3 ? m_columns3.size() : m_columns.size());
+  }
   // The stored fields of column i of the current list; all zero outside it.
   ColumnFields ColumnAt(std::int32_t i) const;
   // What this generation makes of a column type code: its text, its storage in

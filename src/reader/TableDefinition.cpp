@@ -438,10 +438,6 @@ std::int32_t MdbParent::UseBuiltInCatalogColumns() {
   return 1;
 }
 
-std::int32_t MdbParent::ColumnCount() const {
-  return static_cast<std::int32_t>(Generation() == 3 ? m_columns3.size() : m_columns.size());
-}
-
 ColumnFields MdbParent::ColumnAt(std::int32_t i) const {
   return Generation() == 3 ? FieldsAt(m_columns3, i) : FieldsAt(m_columns, i);
 }

@@ -535,6 +535,34 @@ TEST(Formatters, Dates) {
   for (const auto& [days, text] : cases) EXPECT_EQ(Narrow(DateValueText(days)), text) << days;
 }
 
+// Every day from 1 January of year 1 to 31 December 9999 is the day after the one
+// before it, by the calendar's own rules (months of their lengths, February of 29
+// days in years divisible by 4 but not by 100, unless by 400).
+TEST(Formatters, EveryDateFollowsTheDayBefore) {
+  int year = 1;
+  int month = 1;
+  int day = 1;
+  for (std::int32_t n = -693593; n <= 2958465; ++n) {
+    DateParts parts;
+    ASSERT_TRUE(DateValueParts(n, parts)) << n;
+    ASSERT_EQ(parts.year, year) << n;
+    ASSERT_EQ(parts.month, month) << n;
+    ASSERT_EQ(parts.day, day) << n;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    const int lengths[12] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (++day > lengths[month - 1]) {
+      day = 1;
+      if (++month > 12) {
+        month = 1;
+        ++year;
+      }
+    }
+  }
+  EXPECT_EQ(year, 10000);
+  DateParts parts;
+  EXPECT_FALSE(DateValueParts(2958466.0 - 1e-9, parts));  // midnight of the year 10000
+}
+
 TEST(Formatters, GuidByteOrderAndBinary) {
   EXPECT_EQ(Narrow(GuidText(Hex({0x05, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA0}))),
             "{00000005-0000-0000-0000-0000000000A0}");
