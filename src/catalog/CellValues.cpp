@@ -4,6 +4,8 @@
 
 #include "reader/MdbParent.h"
 
+namespace catalog {
+
 bool IsWideSpace(char16_t c) {
   switch (c) {
     case u' ':
@@ -34,18 +36,19 @@ std::u16string_view TrimWide(std::u16string_view text) {
 
 bool LooksEmpty(std::u16string_view text) { return text.empty() || text == u" " || text == u"False"; }
 
-std::u16string CellDisplayText(MdbParent& reader, std::int32_t column, Row* cells, std::int32_t page) {
+std::u16string CellDisplayText(reader::MdbParent& reader, std::int32_t column, reader::Row* cells, std::int32_t page) {
   std::u16string text;
   CellDisplayText(reader, column, cells, page, text);
   return text;
 }
 
-void CellDisplayText(MdbParent& reader, std::int32_t column, Row* cells, std::int32_t page, std::u16string& out) {
+void CellDisplayText(reader::MdbParent& reader, std::int32_t column, reader::Row* cells, std::int32_t page,
+                     std::u16string& out) {
   if (column < 0 || cells == nullptr) {
     out.clear();
     return;
   }
-  reader.CellText(column, cells, page, CellTextMode::Display, out);
+  reader.CellText(column, cells, page, reader::CellTextMode::Display, out);
 }
 
 std::int32_t ReadCellNumber(std::u16string_view text) {
@@ -66,3 +69,5 @@ std::int32_t ReadCellNumber(std::u16string_view text) {
   if (negative) return static_cast<std::int32_t>(-magnitude);  // -2^31 at the most
   return magnitude >= kLimit ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(magnitude);
 }
+
+}  // namespace catalog

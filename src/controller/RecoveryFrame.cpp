@@ -13,6 +13,8 @@
 #include "controller/VisibleText.h"
 #include "platform/ui/Product.h"
 
+namespace controller {
+
 namespace {
 
 constexpr char16_t kRefuseRunning[] = u"Please stop the running process to continue the next process.";
@@ -237,19 +239,19 @@ void RecoveryFrame::OnOpenFile() {
   StartWorker([this] { ScanWorker(*this).Run(); });
 }
 
-std::u16string RecoveryFrame::GetCellText(int column, Row* cells, int page) {
+std::u16string RecoveryFrame::GetCellText(int column, reader::Row* cells, int page) {
   std::u16string text;
   GetCellText(column, cells, page, text);
   return text;
 }
 
-void RecoveryFrame::GetCellText(int column, Row* cells, int page, std::u16string& out) {
-  MdbParent* reader = Reader();
+void RecoveryFrame::GetCellText(int column, reader::Row* cells, int page, std::u16string& out) {
+  reader::MdbParent* reader = Reader();
   if (reader == nullptr) {
     out.clear();
     return;
   }
-  CellDisplayText(*reader, column, cells, page, out);
+  catalog::CellDisplayText(*reader, column, cells, page, out);
 }
 
 bool RecoveryFrame::LoadTableDefinition(int page) { return Reader() != nullptr && Reader()->LoadTableDef(page); }
@@ -337,3 +339,5 @@ bool RecoveryFrame::StartWorker(std::function<void()> body) {
 }
 
 void RecoveryFrame::DeleteReader() { m_file.Close(); }
+
+}  // namespace controller

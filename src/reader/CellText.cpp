@@ -13,6 +13,8 @@
 #include "reader/DecimalDigits.h"
 #include "reader/MdbParent.h"
 
+namespace reader {
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -497,3 +499,5 @@ TypedValue MdbParent::CellValue(std::int32_t column, const Row* row) {
   }
   return typed;
 }
+
+}  // namespace reader

@@ -11,6 +11,8 @@
 #include "reader/RowCell.h"
 #include "reader/TypedValue.h"
 
+namespace reader {
+
 // "0x" followed by every byte as two uppercase hexadecimal digits.
 std::u16string BinaryText(ByteView bytes);
 void BinaryText(ByteView bytes, std::u16string& out);
@@ -45,3 +47,5 @@ void NumericText(ByteView value, std::int32_t scale, std::u16string& out);
 // its loaded value) and the result is true; otherwise false, and the caller
 // gives the bytes back.
 bool UnknownTypeText(RowCell& cell, bool writer, std::u16string& text);
+
+}  // namespace reader

@@ -3,6 +3,8 @@
 #include <array>
 #include <iterator>
 
+namespace reader {
+
 namespace {
 
 using enum CellForm;
@@ -72,3 +74,5 @@ const ColumnTypeTable& ColumnTypesOf(int generation) {
 const ColumnTypeInfo& ColumnTypeOf(std::uint8_t code, int generation) { return *ColumnTypesOf(generation)[code]; }
 
 std::span<const ColumnTypeInfo> KnownColumnTypes() { return {std::begin(kNewerTypes), std::end(kNewerTypes)}; }
+
+}  // namespace reader

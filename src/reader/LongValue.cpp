@@ -19,6 +19,8 @@
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
 
+namespace reader {
+
 std::optional<LongValueRef> ParseLongValueRef(ByteView cellBytes) {
   if (!InRange(cellBytes, 0, kLongValueRefSize)) return std::nullopt;
   LongValueRef ref;
@@ -340,3 +342,5 @@ LongValueBytes MdbParent::LongBinaryAt(std::int32_t tableDefPage, std::int64_t r
   FreeBuffer(row);
   return result;
 }
+
+}  // namespace reader

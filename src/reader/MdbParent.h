@@ -35,6 +35,8 @@
 #include "reader/TableDef.h"
 #include "reader/TypedValue.h"
 
+namespace reader {
+
 // Table-definition pages found by the page census, in ascending order. Owned by
 // the caller; it stays valid after the reader is gone.
 using TableDefPageList = std::unique_ptr<std::vector<std::int32_t>>;
@@ -389,3 +391,5 @@ class MdbParent {
   // What this generation makes of each column type code.
   const ColumnTypeTable& m_columnTypes;
 };
+
+}  // namespace reader

@@ -9,6 +9,8 @@
 #include "reader/Bytes.h"
 #include "reader/FileFormat.h"
 
+namespace reader {
+
 // The marker in front of a compressed text value (and of an older-generation text
 // value that was written by a newer engine).
 inline bool HasCompressedTextMarker(ByteView value) {
@@ -34,3 +36,5 @@ void DecodeCompressedText(ByteView bytes, std::u16string& out);
 // The forms that take `out` replace what it holds with the text, in the room it
 // already has (a caller decoding cell after cell into one string allocates only
 // when a text is longer than any before it).
+
+}  // namespace reader
