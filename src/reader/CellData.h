@@ -85,13 +85,21 @@ class CellData {
     m_size = n;
   }
   // The n bytes followed by `zeros` zero bytes, in place of what it held (its
-  // heap storage kept for them when they do not fit inside).
-  void AssignPadded(const std::uint8_t* bytes, std::size_t n, std::size_t zeros) {
+  // heap storage kept for them when they do not fit inside). `readable` is how
+  // many bytes may be read from `bytes` on (at least n): where a whole inside
+  // buffer's worth may be, short values are copied as one block of that size,
+  // and what lies past the value and its zeros is none of the held bytes.
+  void AssignPadded(const std::uint8_t* bytes, std::size_t n, std::size_t zeros, std::size_t readable) {
     const std::size_t total = n + zeros;
     if (total <= kInlineSize) {
       if (OnHeap()) m_heap.clear();
-      std::memcpy(m_inline, bytes, n);
-      std::memset(m_inline + n, 0, zeros);
+      if (readable >= kInlineSize) {
+        std::memcpy(m_inline, bytes, kInlineSize);
+        for (std::size_t i = n; i < total; ++i) m_inline[i] = 0;
+      } else {
+        std::memcpy(m_inline, bytes, n);
+        std::memset(m_inline + n, 0, zeros);
+      }
     } else {
       m_heap.resize(total);
       std::memcpy(m_heap.data(), bytes, n);

@@ -68,7 +68,8 @@ bool CopyValue(RowCell& cell, ByteView page, std::int64_t offset, std::int64_t l
   if (len <= 0 || offset < low || offset > high || len > high - offset || !InRange(page, offset, len)) return false;
   // One allocation at most (none where the cell's storage has room): the value
   // and its zero bytes.
-  cell.data.AssignPadded(page.data() + offset, static_cast<std::size_t>(len), padding);
+  cell.data.AssignPadded(page.data() + offset, static_cast<std::size_t>(len), padding,
+                         page.size() - static_cast<std::size_t>(offset));
   return true;
 }
 

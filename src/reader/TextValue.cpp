@@ -77,7 +77,19 @@ void DecodeCompressedText(ByteView bytes, std::u16string& out) {
   char16_t* chars = first;
   std::size_t pos = 0;
   while (pos < len) {
-    // Single-byte characters up to the next zero byte.
+    // Single-byte characters up to the next zero byte: eight at a time while none
+    // of the eight is zero (a byte lane of w is zero exactly when (w - 1) borrows
+    // into its top bit where w's top bit is clear), then one by one.
+    constexpr std::uint64_t kByteOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kByteTops = 0x8080808080808080ull;
+    while (pos + 8 <= len) {
+      std::uint64_t w;
+      std::memcpy(&w, bytes.data() + pos, sizeof w);
+      if (((w - kByteOnes) & ~w & kByteTops) != 0) break;
+      for (std::size_t k = 0; k < 8; ++k) chars[k] = static_cast<char16_t>(bytes[pos + k]);
+      chars += 8;
+      pos += 8;
+    }
     while (pos < len && bytes[pos] != 0) *chars++ = static_cast<char16_t>(bytes[pos++]);
     if (pos >= len) break;
     // A run of 16-bit characters: the non-zero bytes after the zero, up to the

@@ -87,6 +87,27 @@ TEST(TextValues, CompressedTextAtTheValuesEnd) {
   EXPECT_EQ(DecodeCompressedText(all), expected);
 }
 
+// Stretches of single-byte characters of every length from 0 to 20 (read several
+// bytes at a time where they are long enough), each followed by a run of one
+// 16-bit character, decode as the characters one by one give them.
+TEST(TextValues, CompressedTextOfEveryStretchLength) {
+  Bytes stored;
+  std::u16string expected;
+  for (int n = 0; n <= 20; ++n) {
+    for (int i = 0; i < n; ++i) {
+      const auto c = static_cast<std::uint8_t>(0x61 + (n + i) % 26);
+      stored.push_back(c);
+      expected.push_back(static_cast<char16_t>(c));
+    }
+    stored.insert(stored.end(), {0x00, 0x3A, 0x04, 0x00});  // U+043A, then back to single bytes
+    expected.push_back(u'\u043A');
+  }
+  EXPECT_EQ(DecodeCompressedText(stored), expected);
+  std::u16string reused = u"what the string held before, longer than nothing";
+  DecodeCompressedText(stored, reused);
+  EXPECT_EQ(reused, expected);
+}
+
 // UTF-16 text reads the same from bytes at an even or an odd address.
 TEST(TextValues, Utf16TextAtAnyAddress) {
   const Bytes units = {0x41, 0x00, 0x3A, 0x04, 0x42, 0x00, 0x43, 0x00, 0x44, 0x00, 0x00, 0x00, 0x45, 0x00};
