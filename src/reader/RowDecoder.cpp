@@ -63,8 +63,8 @@ RowExtent NewerExtent(std::int32_t index, std::uint16_t entry, std::uint16_t pre
 
 // A copy of len bytes of the page from offset, followed by `padding` zero bytes,
 // when they lie inside [low, high); otherwise nothing is copied.
-bool CopyValue(RowCell& cell, ByteView page, std::int64_t offset, std::int64_t len, std::int64_t low, std::int64_t high,
-               std::size_t padding) {
+[[gnu::always_inline]] inline bool CopyValue(RowCell& cell, ByteView page, std::int64_t offset, std::int64_t len,
+                                             std::int64_t low, std::int64_t high, std::size_t padding) {
   if (len <= 0 || offset < low || offset > high || len > high - offset || !InRange(page, offset, len)) return false;
   // One allocation at most (none where the cell's storage has room): the value
   // and its zero bytes.
@@ -83,20 +83,27 @@ bool MaskBitSet(ByteView page, std::int64_t maskStart, std::int64_t maskLen, std
 
 // A row of n cells with their column index and fixed-length flag and nothing
 // else, in the storage of `spare` when there is one (a row given back to be
-// filled again).
-template <class ColumnList>
-RowPtr NewCells(const ColumnList& columns, std::int32_t n, RowPtr spare) {
+// filled again); `then` is given each cell with its column's descriptor as soon
+// as the cell is made (a decoder's first look at the row, in the same pass).
+struct NothingMore {
+  template <class Descriptor>
+  void operator()(RowCell&, const Descriptor&) const {}
+};
+template <class ColumnList, class Then = NothingMore>
+RowPtr NewCells(const ColumnList& columns, std::int32_t n, RowPtr spare, Then then = {}) {
   RowPtr row = spare ? std::move(spare) : std::make_unique<Row>();
   row->resize(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
     RowCell& cell = (*row)[static_cast<std::size_t>(i)];
+    const auto& descriptor = columns[static_cast<std::size_t>(i)].descriptor;
     cell.data.Reuse();
     cell.length = 0;
     cell.isNull = 0;
-    cell.isFixed = columns[static_cast<std::size_t>(i)].descriptor.isFixed() ? 1 : 0;
+    cell.isFixed = descriptor.isFixed() ? 1 : 0;
     cell.pageOffset = 0;
     cell.columnIndex = static_cast<std::int16_t>(i);
     cell.rowDeleted = 0;
+    then(cell, descriptor);
   }
   return row;
 }
@@ -199,23 +206,21 @@ RowPtr Mdb_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   const ByteView page = Page();
   const std::int64_t rowHigh = rowEnd + 1;  // one past the row's last byte
 
-  RowPtr row = NewCells(m_columns, n, std::move(m_spareRow));
   const std::int64_t c = u16le(page, rowStart);
   const std::int64_t maskLen = c == 0 ? 1 : (c - 1) / 8 + 1;
   const std::int64_t maskStart = rowEnd - maskLen + 1;
   const bool maskInRow = maskStart >= rowStart + kFixedAreaAt;
 
+  // Each cell's null-mask bit and a fixed column's length, as the cells are made.
   std::int32_t varCount = 0;
-  for (std::int32_t i = 0; i < n; ++i) {
-    RowCell& cell = (*row)[static_cast<std::size_t>(i)];
-    const ColumnDescriptor& col = m_columns[static_cast<std::size_t>(i)].descriptor;
+  RowPtr row = NewCells(m_columns, n, std::move(m_spareRow), [&](RowCell& cell, const ColumnDescriptor& col) {
     cell.isNull = maskInRow && MaskBitSet(page, maskStart, maskLen, col.columnNumber()) ? 0 : 1;
     if (cell.isFixed) {
       cell.length = col.length();
     } else {
       ++varCount;
     }
-  }
+  });
 
   // The variable count (its low byte) just below the mask, and the variable-offset
   // table below it, ending with the end-of-data field; all inside the row.
