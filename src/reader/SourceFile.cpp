@@ -97,6 +97,7 @@ SourceFile::~SourceFile() { Close(); }
 
 SourceFile::SourceFile(SourceFile&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)),
+      m_holdsLock(other.m_holdsLock),
       m_map(std::exchange(other.m_map, nullptr)),
       m_mappedLength(std::exchange(other.m_mappedLength, 0)),
       m_trustedLength(other.m_trustedLength.exchange(0)) {}
@@ -105,6 +106,7 @@ SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
   if (this != &other) {
     Close();
     m_fd = std::exchange(other.m_fd, -1);
+    m_holdsLock = other.m_holdsLock;
     m_map = std::exchange(other.m_map, nullptr);
     m_mappedLength = std::exchange(other.m_mappedLength, 0);
     m_trustedLength.store(other.m_trustedLength.exchange(0));
@@ -188,10 +190,23 @@ void SourceFile::Unmap() {
 void SourceFile::Close() {
   Unmap();
   if (m_fd >= 0) {
-    ::flock(m_fd, LOCK_UN);
+    // A lock taken on one descriptor belongs to every copy of it: only the one that took it
+    // lets it go.
+    if (m_holdsLock) ::flock(m_fd, LOCK_UN);
     ::close(m_fd);
     m_fd = -1;
   }
+  m_holdsLock = true;
+}
+
+std::unique_ptr<ByteSource> SourceFile::OpenAgain() const {
+  if (m_fd < 0) return nullptr;
+  const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  auto again = std::make_unique<SourceFile>();
+  again->m_fd = fd;
+  again->m_holdsLock = false;
+  return again;
 }
 
 std::optional<SourceStamp> SourceFile::Stamp() const {

@@ -54,12 +54,21 @@ class SourceFile final : public ByteSource {
   // file, or -1 on a read error.
   std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const override;
 
+  // The same open file through a descriptor of its own (the file is not opened by
+  // its path again, which the lock would refuse and which may name another file
+  // by now). The second one shares the lock but never lets it go: the lock lasts
+  // until this one is closed. It reads with positioned reads, unmapped. Null when
+  // this one is not open or no descriptor is left.
+  std::unique_ptr<ByteSource> OpenAgain() const override;
+
   // Whether reads are served from a mapping of the file (false where the file
   // could not be mapped, e.g. when it was empty; reads then go to the file).
   bool Mapped() const { return m_map != nullptr; }
 
  private:
   int m_fd = -1;
+  // Whether closing lets go of the lock (false for a second descriptor).
+  bool m_holdsLock = true;
   const std::uint8_t* m_map = nullptr;
   std::uint64_t m_mappedLength = 0;
   // The bytes of the mapping known to have the file behind them: the mapped
