@@ -231,6 +231,12 @@ std::int64_t SourceFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bu
   if (m_map != nullptr && offset < trusted) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), trusted - offset));
     if (GuardedCopy(buffer.data(), m_map + offset, n)) {
+      if (m_readSinceRelease.fetch_add(n, std::memory_order_relaxed) + n >= kReleaseEvery) {
+        // The pages are never written, so letting go of them loses nothing: a later copy
+        // takes them from the file again.
+        m_readSinceRelease.store(0, std::memory_order_relaxed);
+        ::madvise(const_cast<std::uint8_t*>(m_map), static_cast<std::size_t>(m_mappedLength), MADV_DONTNEED);
+      }
       // A file cut to a length inside a memory page reads as zeros from there to
       // the page's end, without a signal: a copy that ends in zeros is checked
       // against the file's length now. (A cut within the copy's last few bytes

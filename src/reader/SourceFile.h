@@ -14,6 +14,10 @@
 // reads as zeros instead: a copy that ends in zero bytes has the file's length
 // looked at. Reads beyond the mapped length (a file that grew) go
 // to the file.
+//
+// The mapping's pages are let go of every kReleaseEvery bytes read from it (they
+// stay in the system's file cache and come back on the next touch), so that a
+// walk over a large file does not keep the whole file in the process's memory.
 
 #include <atomic>
 #include <cstdint>
@@ -74,6 +78,9 @@ class SourceFile final : public ByteSource {
   // The bytes of the mapping known to have the file behind them: the mapped
   // length until a copy from the mapping fails, the file's length after that.
   mutable std::atomic<std::uint64_t> m_trustedLength{0};
+  // Bytes copied from the mapping since its pages were last let go.
+  static constexpr std::uint64_t kReleaseEvery = std::uint64_t{4} << 20;
+  mutable std::atomic<std::uint64_t> m_readSinceRelease{0};
 
   std::int64_t ReadFromFile(std::uint64_t offset, std::span<std::uint8_t> buffer) const;
   // The file's length now (0 when it cannot be read), and the mapping trusted no
