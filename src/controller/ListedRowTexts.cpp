@@ -8,18 +8,14 @@
 #include "reader/GenerationProbe.h"
 #include "reader/MdbParent.h"
 
-namespace {
+namespace controller {
 
-constexpr char16_t kDeletedMark[] = u"Deleted Record";
-
-}  // namespace
-
-std::shared_ptr<ListedRowTexts> ListedRowTexts::Open(const MdbParent& reader, std::int32_t table,
+std::shared_ptr<ListedRowTexts> ListedRowTexts::Open(const reader::MdbParent& reader, std::int32_t table,
                                                      const Layout& layout) {
   if (reader.Source() == nullptr) return nullptr;
-  std::unique_ptr<ByteSource> again = reader.Source()->OpenAgain();
+  std::unique_ptr<reader::ByteSource> again = reader.Source()->OpenAgain();
   if (!again) return nullptr;
-  std::unique_ptr<MdbParent> second = NewReader(reader.Generation());
+  std::unique_ptr<reader::MdbParent> second = reader::NewReader(reader.Generation());
   if (!second || second->Generation() != reader.Generation() || !second->OpenSource(std::move(again))) return nullptr;
   second->CopyCensusOf(reader);
   if (!second->LoadTableDef(table)) return nullptr;
@@ -34,22 +30,22 @@ std::shared_ptr<ListedRowTexts> ListedRowTexts::Open(const MdbParent& reader, st
   return std::shared_ptr<ListedRowTexts>(new ListedRowTexts(std::move(second), table, layout));
 }
 
-ListedRowTexts::ListedRowTexts(std::unique_ptr<MdbParent> reader, std::int32_t table, const Layout& layout)
+ListedRowTexts::ListedRowTexts(std::unique_ptr<reader::MdbParent> reader, std::int32_t table, const Layout& layout)
     : m_reader(std::move(reader)), m_table(table), m_layout(layout) {}
 
 ListedRowTexts::~ListedRowTexts() = default;
 
 std::vector<std::u16string> ListedRowTexts::RowCells(const ui::RowPlace& place) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  MdbParent& reader = *m_reader;
+  reader::MdbParent& reader = *m_reader;
   // The row is read where the listing's walk read it: its page made current, its slot decoded.
   reader.PresetWalk(m_table, place.page);
-  RowPtr row = reader.ReadRow(place.slot);
+  reader::RowPtr row = reader.ReadRow(place.slot);
   const int n = row && !row->empty() ? reader.RowColumnCount() : 0;
   m_texts.assign(static_cast<std::size_t>(std::max(n, 0)), std::u16string());
   for (int c = 0; c < n; ++c) {
     std::u16string& text = m_texts[static_cast<std::size_t>(c)];
-    text = CellDisplayText(reader, c, row.get(), place.page);
+    text = catalog::CellDisplayText(reader, c, row.get(), place.page);
     RecordListing::BoundCellText(text);
   }
   if (row) reader.RecycleRow(std::move(row));
@@ -74,3 +70,5 @@ void ListedRowTexts::LayOut(std::vector<std::u16string>& texts, const Layout& la
     cells[static_cast<std::size_t>(layout.markColumn)] = kDeletedMark;
   }
 }
+
+}  // namespace controller

@@ -8,7 +8,11 @@
 
 #include "platform/ui/RowTextSource.h"
 
+namespace reader {
 class MdbParent;
+}  // namespace reader
+
+namespace controller {
 
 // The grid's texts of a listed table's rows, made again from the rows' places in the file when
 // the grid shows them: the grid then keeps a few bytes a row rather than the row's texts.
@@ -31,11 +35,15 @@ class ListedRowTexts final : public ui::RowTextSource {
   // The texts of the table defined at page table of reader's file, laid out so. Null when no
   // second reader can be had: the file cannot be opened again, or the definition reads
   // otherwise than it does for reader (whose definition of table must be the loaded one).
-  static std::shared_ptr<ListedRowTexts> Open(const MdbParent& reader, std::int32_t table, const Layout& layout);
+  static std::shared_ptr<ListedRowTexts> Open(const reader::MdbParent& reader, std::int32_t table,
+                                              const Layout& layout);
 
   ~ListedRowTexts() override;
 
   std::vector<std::u16string> RowCells(const ui::RowPlace& place) override;
+
+  // The text a deleted row shows after the table's columns.
+  static constexpr char16_t kDeletedMark[] = u"Deleted Record";
 
   // A listed row's texts (bounded, as the grid holds them) laid out as its cells: the
   // table's columns, empty cells past them, the mark on a deleted row. Takes the texts.
@@ -43,11 +51,13 @@ class ListedRowTexts final : public ui::RowTextSource {
                      std::vector<std::u16string>& cells);
 
  private:
-  ListedRowTexts(std::unique_ptr<MdbParent> reader, std::int32_t table, const Layout& layout);
+  ListedRowTexts(std::unique_ptr<reader::MdbParent> reader, std::int32_t table, const Layout& layout);
 
   std::mutex m_mutex;
-  std::unique_ptr<MdbParent> m_reader;
+  std::unique_ptr<reader::MdbParent> m_reader;
   const std::int32_t m_table;
   const Layout m_layout;
   std::vector<std::u16string> m_texts;
 };
+
+}  // namespace controller

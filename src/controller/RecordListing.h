@@ -7,6 +7,8 @@
 
 #include "controller/ListedRowTexts.h"
 
+namespace controller {
+
 class RecoveryFrame;
 
 // The record grid's routines and the listing of one table's rows into it, which a click on a
@@ -50,3 +52,5 @@ class RecordListing {
   std::shared_ptr<ListedRowTexts> m_rowTexts;
   RecoveryFrame& m_frame;
 };
+
+}  // namespace controller

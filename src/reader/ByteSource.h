@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace reader {
+
 // What tells one state of a file from another: its identity, its length and
 // the time of its last change (seconds and nanoseconds).
 struct SourceStamp {
@@ -52,3 +54,5 @@ class MemorySource final : public ByteSource {
  private:
   std::vector<std::uint8_t> m_bytes;
 };
+
+}  // namespace reader

@@ -27,6 +27,8 @@
 
 #include "reader/ByteSource.h"
 
+namespace reader {
+
 class SourceFile final : public ByteSource {
  public:
   SourceFile() = default;
@@ -91,3 +93,5 @@ class SourceFile final : public ByteSource {
   void Unmap();
   OpenFailure m_failure = OpenFailure::None;
 };
+
+}  // namespace reader
