@@ -84,6 +84,14 @@ struct JobResult {
   std::string output;  // what the program wrote to standard error
 };
 
+inline bool SyncFile(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool synced = fsync(descriptor) == 0;
+  close(descriptor);
+  return synced;
+}
+
 // Everything under folder that looks like the repaired database: the largest regular file,
 // leaving out SQLite's side files.
 inline std::string FindDatabase(const std::string& folder) {
@@ -123,6 +131,9 @@ class JobRun {
     const std::string copy = work.Path("source/" + std::filesystem::path(source).filename().string());
     std::filesystem::copy_file(source, copy, error);
     if (error) return Failed(result, "cannot copy " + source + ": " + error.message());
+    // The copy reaches the disk before the program starts: its write-back would otherwise
+    // compete with the save's own writes and syncs, more so the larger the file.
+    if (!SyncFile(copy)) return Failed(result, "cannot sync the copy of " + source);
 
     const std::string script = work.Path("script.txt");
     {
