@@ -78,6 +78,7 @@ struct JobResult {
   double scan_s = 0;
   double save_s = 0;
   double peak_rss_mb = 0;
+  double cpu_s = 0;         // user and system time of the whole run, every thread
   double peak_anon_mb = 0;  // sampled: a peak shorter than the sampling interval can be missed
   std::string database;     // the repaired database found in the folder saved into
   double database_mb = 0;
@@ -181,6 +182,9 @@ class JobRun {
     if (ended <= 0) return Failed(result, "the program could not be waited for");
     result.wall_s = Seconds(started, finished);
     result.peak_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    for (const timeval& time : {usage.ru_utime, usage.ru_stime}) {
+      result.cpu_s += static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 
     if (m_scanStart && m_scanEnd) result.scan_s = Seconds(*m_scanStart, *m_scanEnd);

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   std::printf("exit_code: %d\n", result.exitCode);
   std::printf("scan_s: %.3f\n", result.scan_s);
   std::printf("wall_s: %.3f\n", result.wall_s);
+  std::printf("cpu_s: %.3f\n", result.cpu_s);
   std::printf("peak_rss_mb: %.1f\n", result.peak_rss_mb);
   std::printf("peak_anon_mb: %.1f\n", result.peak_anon_mb);
   std::printf("save_s: %.3f\n", result.save_s);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole job (open, scan, save everything, close) of two builds of the program on one file,
 # side by side: the runs alternate (old, new, old, new, ...), RUNS times each (default 3); each
-# run's times and peak memory (peak_rss_mb counts the pages of a mapped source file,
+# run's times (cpu_s: the whole run's user and system time, less sensitive to other programs
+# on a busy machine than the others) and peak memory (peak_rss_mb counts the pages of a mapped source file,
 # peak_anon_mb is the heap's, sampled), their medians, then the two repaired databases of the first runs
 # compared through sqlite3 .dump, and last `ratio: X` with X = new median save_s / old median.
 #   bench/app/compare-job.sh OLD_BUILD NEW_BUILD FILE [RUNS]
@@ -52,9 +53,10 @@ for ((run = 1; run <= runs; ++run)); do
       cat "$work/$side-$run.txt" >&2
       exit 1
     fi
-    printf '%s run %d: save_s %s scan_s %s wall_s %s peak_rss_mb %s peak_anon_mb %s\n' "$side" "$run" \
+    printf '%s run %d: save_s %s scan_s %s wall_s %s cpu_s %s peak_rss_mb %s peak_anon_mb %s\n' "$side" "$run" \
       "$(field save_s "$work/$side-$run.txt")" "$(field scan_s "$work/$side-$run.txt")" \
-      "$(field wall_s "$work/$side-$run.txt")" "$(field peak_rss_mb "$work/$side-$run.txt")" \
+      "$(field wall_s "$work/$side-$run.txt")" "$(field cpu_s "$work/$side-$run.txt")" \
+      "$(field peak_rss_mb "$work/$side-$run.txt")" \
       "$(field peak_anon_mb "$work/$side-$run.txt")"
   done
 done
@@ -72,7 +74,7 @@ else
 fi
 
 for side in old new; do
-  for name in save_s scan_s peak_rss_mb peak_anon_mb; do
+  for name in save_s scan_s wall_s cpu_s peak_rss_mb peak_anon_mb; do
     value=$(for ((run = 1; run <= runs; ++run)); do field "$name" "$work/$side-$run.txt"; done | median)
     printf -v "${side}_${name}" '%s' "$value"
     echo "${side}_median_$name: $value"
