@@ -73,11 +73,10 @@ else
   awk -f "$here/compare-dump.awk" "$work/old.dump" "$work/new.dump"
 fi
 
+medians() { for ((run = 1; run <= runs; ++run)); do field "$2" "$work/$1-$run.txt"; done | median; }
 for side in old new; do
   for name in save_s scan_s wall_s cpu_s peak_rss_mb peak_anon_mb; do
-    value=$(for ((run = 1; run <= runs; ++run)); do field "$name" "$work/$side-$run.txt"; done | median)
-    printf -v "${side}_${name}" '%s' "$value"
-    echo "${side}_median_$name: $value"
+    echo "${side}_median_$name: $(medians "$side" "$name")"
   done
 done
-awk -v o="$old_save_s" -v n="$new_save_s" 'BEGIN { printf "ratio: %.3f\n", (o > 0 ? n / o : 0) }'
+awk -v o="$(medians old save_s)" -v n="$(medians new save_s)" 'BEGIN { printf "ratio: %.3f\n", (o > 0 ? n / o : 0) }'
