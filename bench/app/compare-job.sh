@@ -5,6 +5,7 @@
 # on a busy machine than the others) and peak memory (peak_rss_mb counts the pages of a mapped source file,
 # peak_anon_mb is the heap's, sampled), their medians, then the two repaired databases of the first runs
 # compared through sqlite3 .dump, and last `ratio: X` with X = new median save_s / old median.
+# Ends with 1 when the dumps differ otherwise than the save's known changes.
 #   bench/app/compare-job.sh OLD_BUILD NEW_BUILD FILE [RUNS]
 # OLD_BUILD and NEW_BUILD are build folders holding src/app/kestrune; the runs are driven by
 # NEW_BUILD's bench_whole_job (an older build may have no benchmark of its own). The databases
@@ -67,10 +68,11 @@ for side in old new; do
   sqlite3 "$work/$side.sqlite" .dump > "$work/$side.dump"
 done
 echo "dump lines: old $(wc -l < "$work/old.dump"), new $(wc -l < "$work/new.dump")"
+differ=0
 if cmp -s "$work/old.dump" "$work/new.dump"; then
   echo "dumps: identical"
 else
-  awk -f "$here/compare-dump.awk" "$work/old.dump" "$work/new.dump"
+  awk -f "$here/compare-dump.awk" "$work/old.dump" "$work/new.dump" || differ=1
 fi
 
 medians() { for ((run = 1; run <= runs; ++run)); do field "$2" "$work/$1-$run.txt"; done | median; }
@@ -80,3 +82,4 @@ for side in old new; do
   done
 done
 awk -v o="$(medians old save_s)" -v n="$(medians new save_s)" 'BEGIN { printf "ratio: %.3f\n", (o > 0 ? n / o : 0) }'
+exit "$differ"
