@@ -31,6 +31,7 @@
 #include "reader/Bytes.h"
 #include "reader/FileFormat.h"
 #include "reader/UsageMap.h"
+#include "support/Layers.h"
 
 int main(int argc, char** argv) {
   const bool byCopies = argc == 6 && std::string(argv[4]) == "--copies";

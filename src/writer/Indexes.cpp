@@ -8,12 +8,15 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "base/NumberText.h"
 #include "platform/dao/Dao.h"
 #include "reader/MdbParent.h"
 #include "writer/EngineCall.h"
 #include "writer/FieldNames.h"
 #include "writer/RepairedDatabaseWriter.h"
 #include "writer/WriterText.h"
+
+namespace writer {
 
 namespace {
 
@@ -42,7 +45,7 @@ std::u16string KindName(IndexKind kind) {
   return u"Index ";
 }
 
-IndexKind KindOf(const IndexInfo& index) {
+IndexKind KindOf(const reader::IndexInfo& index) {
   // The referencing side of a relationship is kept as a plain index over its
   // columns, named after it, so that joins over the relationship keep their
   // index; the relationship itself is recorded by WriteRelationships.
@@ -56,7 +59,7 @@ constexpr char16_t kStoppedReason[] = u" is not saved: the save was stopped.";
 
 }  // namespace
 
-std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>& checked) {
+std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<catalog::TableEntry>& checked) {
   std::int32_t written = 0;
   // Index names are decided per table: cleaned, and unique under the engine's
   // comparison.
@@ -69,16 +72,16 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>&
   std::map<const WrittenTable*, std::vector<std::vector<std::int16_t>>> keys;
   // A table's own indexes first; then the referencing sides of relationships,
   // each only where no index of the table already begins with its columns.
-  std::vector<const IndexInfo*> ordered;
-  for (const IndexInfo& index : m_request->indexes) {
+  std::vector<const reader::IndexInfo*> ordered;
+  for (const reader::IndexInfo& index : m_request->indexes) {
     if (!index.isForeignKey) ordered.push_back(&index);
   }
-  for (const IndexInfo& index : m_request->indexes) {
+  for (const reader::IndexInfo& index : m_request->indexes) {
     if (index.isForeignKey) ordered.push_back(&index);
   }
 
-  for (const IndexInfo* entry : ordered) {
-    const IndexInfo& index = *entry;
+  for (const reader::IndexInfo* entry : ordered) {
+    const reader::IndexInfo& index = *entry;
     if (!seen.emplace(index.tableDefPage, index.name, index.columnNumbers, index.isPrimary, index.isUnique).second) {
       continue;
     }
@@ -87,11 +90,11 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>&
       // Indexes of tables that were not checked are not wanted; those of checked
       // tables that could not be saved are noted.
       const bool wasChecked = std::any_of(checked.begin(), checked.end(),
-                                          [&](const TableEntry& t) { return t.page == index.tableDefPage; });
+                                          [&](const catalog::TableEntry& t) { return t.page == index.tableDefPage; });
       if (wasChecked) {
         Note(u"Index " + Quoted(index.name) + u" of table " +
              Quoted(std::find_if(checked.begin(), checked.end(),
-                                 [&](const TableEntry& t) { return t.page == index.tableDefPage; })
+                                 [&](const catalog::TableEntry& t) { return t.page == index.tableDefPage; })
                         ->name) +
              u" is not saved: the table was not saved.");
       }
@@ -115,7 +118,7 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>&
       std::u16string base = CleanedName(index.name);
       std::u16string reason;
       if (base.empty()) {
-        base = u"Index_" + Number(ordinal);
+        base = u"Index_" + base::NumberText(ordinal);
         reason = u"it has no name";
       }
       std::u16string name = base;
@@ -123,7 +126,7 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>&
       if (names.count(DaoNameKey(name)) != 0) {
         reason += (reason.empty() ? u"" : u"; ") + std::u16string(u"another index of the table has that name");
       }
-      for (int n = 1; names.count(DaoNameKey(name)) != 0; ++n) name = base + u"_" + Number(n);
+      for (int n = 1; names.count(DaoNameKey(name)) != 0; ++n) name = base + u"_" + base::NumberText(n);
       names.insert(DaoNameKey(name));
       if (!reason.empty()) {
         Note(u"Index " + Quoted(index.name) + u" of table " + Quoted(table->sourceName) + u" is saved as " +
@@ -138,7 +141,8 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>&
   return written;
 }
 
-bool RepairedDatabaseWriter::WriteIndex(const IndexInfo& index, WrittenTable& table, const std::u16string& name) {
+bool RepairedDatabaseWriter::WriteIndex(const reader::IndexInfo& index, WrittenTable& table,
+                                        const std::u16string& name) {
   const std::u16string what = Quoted(name) + u" of table " + Quoted(table.sourceName);
   IndexKind kind = KindOf(index);
   if (index.columnNumbers.empty()) {
@@ -150,7 +154,7 @@ bool RepairedDatabaseWriter::WriteIndex(const IndexInfo& index, WrittenTable& ta
   for (const std::int16_t number : index.columnNumbers) {
     const WriterField* field = table.FieldByNumber(number);
     if (field == nullptr) {
-      Note(KindName(kind) + what + u" is not saved: column number " + Number(number) +
+      Note(KindName(kind) + what + u" is not saved: column number " + base::NumberText(number) +
            u" of its key is not among the table's saved fields.");
       return false;
     }
@@ -187,3 +191,5 @@ bool RepairedDatabaseWriter::WriteIndex(const IndexInfo& index, WrittenTable& ta
   if (kind == IndexKind::Primary) table.hasPrimaryKey = true;
   return true;
 }
+
+}  // namespace writer

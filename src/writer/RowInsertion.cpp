@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 
+#include "base/NumberText.h"
 #include "platform/dao/Dao.h"
 #include "reader/CellText.h"
 #include "reader/DamageSink.h"
@@ -16,6 +17,8 @@
 #include "writer/EngineCall.h"
 #include "writer/RepairedDatabaseWriter.h"
 #include "writer/WriterText.h"
+
+namespace writer {
 
 namespace {
 
@@ -31,9 +34,11 @@ class Refusals {
       : m_table(table), m_note(note) {}
   ~Refusals() {
     if (m_count > RepairedDatabaseWriter::kRefusalLinesPerTable) {
-      m_note(u"Table " + Quoted(m_table) + u": " + Number(m_count - RepairedDatabaseWriter::kRefusalLinesPerTable) +
+      m_note(u"Table " + Quoted(m_table) + u": " +
+             base::NumberText(m_count - RepairedDatabaseWriter::kRefusalLinesPerTable) +
              u" more values or rows were not saved (the first " +
-             Number(RepairedDatabaseWriter::kRefusalLinesPerTable) + u" are listed above with their reasons).");
+             base::NumberText(RepairedDatabaseWriter::kRefusalLinesPerTable) +
+             u" are listed above with their reasons).");
     }
   }
   Refusals(const Refusals&) = delete;
@@ -41,13 +46,13 @@ class Refusals {
 
   void Value(std::uint64_t row, const std::u16string& field, const std::u16string& reason) {
     if (++m_count <= RepairedDatabaseWriter::kRefusalLinesPerTable) {
-      m_note(u"Table " + Quoted(m_table) + u", row " + Number(row) + u": the value of field " + Quoted(field) +
-             u" is not saved: " + Because(reason));
+      m_note(u"Table " + Quoted(m_table) + u", row " + base::NumberText(row) + u": the value of field " +
+             Quoted(field) + u" is not saved: " + Because(reason));
     }
   }
   void Row(std::uint64_t row, const std::u16string& reason) {
     if (++m_count <= RepairedDatabaseWriter::kRefusalLinesPerTable) {
-      m_note(u"Table " + Quoted(m_table) + u", row " + Number(row) + u" is not saved: " + Because(reason));
+      m_note(u"Table " + Quoted(m_table) + u", row " + base::NumberText(row) + u" is not saved: " + Because(reason));
     }
   }
 
@@ -60,7 +65,7 @@ class Refusals {
 // The bytes of a cell's value; empty when it has none. A decoded cell holds the
 // value from its first byte; an OLE value CellText loaded holds it from
 // pageOffset (0) on.
-std::span<const std::uint8_t> ValueBytes(const RowCell& cell, std::int32_t start = 0) {
+std::span<const std::uint8_t> ValueBytes(const reader::RowCell& cell, std::int32_t start = 0) {
   if (!cell.HasData() || cell.isNull != 0 || cell.length <= 0 || start < 0 || start >= cell.length) return {};
   const auto end = std::min<std::size_t>(static_cast<std::size_t>(cell.length), cell.data.size());
   const auto from = static_cast<std::size_t>(start);
@@ -69,25 +74,25 @@ std::span<const std::uint8_t> ValueBytes(const RowCell& cell, std::int32_t start
 }
 
 // A typed cell value in the engine's form.
-DaoTypedValue EngineValue(const TypedValue& typed) {
+DaoTypedValue EngineValue(const reader::TypedValue& typed) {
   DaoTypedValue value;
   switch (typed.kind) {
-    case TypedValue::Kind::None:
-    case TypedValue::Kind::Integer:
+    case reader::TypedValue::Kind::None:
+    case reader::TypedValue::Kind::Integer:
       value.kind = DaoTypedValue::Kind::Integer;
       value.integer = typed.integer;
       break;
-    case TypedValue::Kind::Real:
+    case reader::TypedValue::Kind::Real:
       value.kind = DaoTypedValue::Kind::Real;
       value.real = typed.real;
       break;
-    case TypedValue::Kind::Scaled:
+    case reader::TypedValue::Kind::Scaled:
       value.kind = DaoTypedValue::Kind::Scaled;
       value.negative = typed.negative;
       value.magnitude = typed.magnitude;
       value.scale = typed.scale;
       break;
-    case TypedValue::Kind::Date:
+    case reader::TypedValue::Kind::Date:
       value.kind = DaoTypedValue::Kind::Date;
       value.year = typed.date.year;
       value.month = typed.date.month;
@@ -109,7 +114,7 @@ struct StoredValue {
 
 // Hands the value of the field's cell to the pending record in the way its
 // column type is stored; the cell's bytes are released afterwards.
-StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const WriterField& field, Row& row,
+StoredValue StoreValue(CDaoRecordset& recordset, reader::MdbParent& reader, const WriterField& field, reader::Row& row,
                        std::int32_t page) {
   StoredValue stored;
   const auto position = static_cast<std::size_t>(field.position);
@@ -117,7 +122,7 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
     stored.skipped = true;
     return stored;
   }
-  RowCell& cell = row[position];
+  reader::RowCell& cell = row[position];
   switch (field.storage) {
     case FieldStorage::None: stored.skipped = true; break;
     case FieldStorage::RawBytes: {
@@ -134,7 +139,7 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
       if (bytes.size() < 16) {
         stored.skipped = true;
       } else {
-        const std::u16string text = GuidText(ByteView(bytes.data(), 16));
+        const std::u16string text = reader::GuidText(reader::ByteView(bytes.data(), 16));
         stored.error = Attempt([&] { recordset.SetFieldValue(field.name, text); });
       }
       break;
@@ -142,7 +147,7 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
     case FieldStorage::OleBytes: {
       // CellText loads the whole value into the cell; "OLE" with no bytes
       // is an empty or unreadable value, left out.
-      const std::u16string text = reader.CellText(field.position, &row, page, CellTextMode::Writer);
+      const std::u16string text = reader.CellText(field.position, &row, page, reader::CellTextMode::Writer);
       if (Blank(text)) {
         stored.skipped = true;
       } else if (const auto bytes = ValueBytes(cell, cell.pageOffset); !bytes.empty()) {
@@ -152,9 +157,9 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
     }
     case FieldStorage::Value: {
       // Numbers and dates go to the engine as they are, not through their text.
-      const TypedValue typed = reader.CellValue(field.position, &row);
-      const bool noValue =
-          typed.kind == TypedValue::Kind::None || (field.type == TypeCode(ColumnType::Boolean) && typed.integer == 0);
+      const reader::TypedValue typed = reader.CellValue(field.position, &row);
+      const bool noValue = typed.kind == reader::TypedValue::Kind::None ||
+                           (field.type == TypeCode(reader::ColumnType::Boolean) && typed.integer == 0);
       if (noValue) {
         stored.skipped = true;
       } else {
@@ -164,8 +169,8 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
       break;
     }
     case FieldStorage::Text: {
-      const std::u16string text = reader.CellText(field.position, &row, page, CellTextMode::Writer);
-      if (field.type == TypeCode(ColumnType::Boolean) ? text == u"0" : Blank(text)) {
+      const std::u16string text = reader.CellText(field.position, &row, page, reader::CellTextMode::Writer);
+      if (field.type == TypeCode(reader::ColumnType::Boolean) ? text == u"0" : Blank(text)) {
         stored.skipped = true;
       } else {
         stored.error = Attempt([&] { recordset.SetFieldValue(field.name, text); });
@@ -190,11 +195,11 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   bool rowCut = false;
 
   // What the reader could not read of this table's rows, reported after them.
-  DamageTally damage;
+  reader::DamageTally damage;
   m_reader.SetDamageSink(&damage);
   const bool deletedWanted = m_reader.DeletedRowsWanted();
   m_reader.SetDeletedRowsWanted(keepDeleted);
-  RowCursor cursor(m_reader, table.page);
+  reader::RowCursor cursor(m_reader, table.page);
   while (!stopped && cursor.NextPage()) {
     m_frame.SendProgressPos(Low32(rowsRead + 1));
     while (cursor.NextRow()) {
@@ -204,7 +209,7 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
       }
       ++rowsRead;
       if (cursor.Deleted() && !keepDeleted) continue;
-      Row& row = cursor.Cells();
+      reader::Row& row = cursor.Cells();
       if (const auto error = Attempt([&] { m_recordset->AddNew(); })) {
         refusals.Row(rowsRead, error->description);
         continue;
@@ -244,10 +249,12 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   }
   if (stopped) {
     m_stopSeen = true;
-    Note(u"The save was stopped in table " + Quoted(table.sourceName) + u" after " + Number(rowsSaved) +
+    Note(u"The save was stopped in table " + Quoted(table.sourceName) + u" after " + base::NumberText(rowsSaved) +
          u" of its rows were saved" + (rowCut ? u"; the row being saved when it stopped is not saved." : u"."));
   }
   m_frame.SendProgressPos(Low32(rows + 1));
   result.rowsSaved += rowsSaved;
   result.deletedRowsSaved += deletedSaved;
 }
+
+}  // namespace writer

@@ -2,10 +2,13 @@
 // taken name is renamed and tried again, and a statement the engine refuses is
 // kept whole inside a placeholder query for the user to correct.
 
+#include "base/NumberText.h"
 #include "platform/dao/Dao.h"
 #include "writer/EngineCall.h"
 #include "writer/RepairedDatabaseWriter.h"
 #include "writer/WriterText.h"
+
+namespace writer {
 
 namespace {
 
@@ -36,7 +39,7 @@ std::u16string RepairedDatabaseWriter::PlaceholderQuerySql(const std::u16string&
 }
 
 std::int32_t RepairedDatabaseWriter::WriteSavedQueries() {
-  const std::vector<RebuiltQuery>& queries = m_request->queries;
+  const std::vector<catalog::RebuiltQuery>& queries = m_request->queries;
   std::int32_t written = 0;
   // Checked saved queries whose statement could not be rebuilt.
   for (const std::u16string& name : m_request->queriesWithoutRows) {
@@ -46,7 +49,8 @@ std::int32_t RepairedDatabaseWriter::WriteSavedQueries() {
   for (std::size_t k = 0; k < queries.size(); ++k) {
     if (m_frame.StopRequested()) {
       m_stopSeen = true;
-      Note(u"The save was stopped: " + Number(queries.size() - k) + u" of the checked saved queries were not saved.");
+      Note(u"The save was stopped: " + base::NumberText(queries.size() - k) +
+           u" of the checked saved queries were not saved.");
       break;
     }
     if (WriteSavedQuery(queries[k])) ++written;
@@ -54,7 +58,7 @@ std::int32_t RepairedDatabaseWriter::WriteSavedQueries() {
   return written;
 }
 
-bool RepairedDatabaseWriter::WriteSavedQuery(const RebuiltQuery& query) {
+bool RepairedDatabaseWriter::WriteSavedQuery(const catalog::RebuiltQuery& query) {
   std::u16string name = query.name;
   std::optional<EngineError> error = StoreQuery(m_database, name, query.sql);
   if (!error) return true;
@@ -63,7 +67,7 @@ bool RepairedDatabaseWriter::WriteSavedQuery(const RebuiltQuery& query) {
        tries < kMaxQueryRenames && error && (error->code == DaoErrorTableExists || error->code == DaoErrorInvalidName);
        ++tries) {
     ++m_renameCounter;
-    name = (query.name.empty() ? u"Query" : query.name) + Number(m_renameCounter) + u"_";
+    name = (query.name.empty() ? u"Query" : query.name) + base::NumberText(m_renameCounter) + u"_";
     error = StoreQuery(m_database, name, query.sql);
     if (!error) {
       Note(u"Saved query " + Quoted(query.name) + u" is saved as " + Quoted(name) +
@@ -82,3 +86,5 @@ bool RepairedDatabaseWriter::WriteSavedQuery(const RebuiltQuery& query) {
   Note(u"Saved query " + Quoted(query.name) + u" is not saved: " + Because(placeholder->description));
   return false;
 }
+
+}  // namespace writer

@@ -2,12 +2,15 @@
 // with one rename when the engine refuses the name, the recordset its rows go
 // through, the progress and the table's log line.
 
+#include "base/NumberText.h"
 #include "platform/dao/Dao.h"
 #include "reader/MdbParent.h"
 #include "writer/EngineCall.h"
 #include "writer/FieldNames.h"
 #include "writer/RepairedDatabaseWriter.h"
 #include "writer/WriterText.h"
+
+namespace writer {
 
 namespace {
 
@@ -35,8 +38,8 @@ std::u16string RepairedDatabaseWriter::BuildCreateTableSql(const std::u16string&
 std::vector<WriterField> RepairedDatabaseWriter::DecideFields(const std::u16string& tableName) {
   std::int32_t count = m_reader.RowColumnCount();
   if (count > static_cast<std::int32_t>(kMaxFields)) {
-    Note(u"Table " + Quoted(tableName) + u" has " + Number(count) + u" columns: only the first " + Number(kMaxFields) +
-         u" are saved.");
+    Note(u"Table " + Quoted(tableName) + u" has " + base::NumberText(count) + u" columns: only the first " +
+         base::NumberText(kMaxFields) + u" are saved.");
     count = static_cast<std::int32_t>(kMaxFields);
   }
   std::vector<std::u16string> sourceNames;
@@ -53,7 +56,7 @@ std::vector<WriterField> RepairedDatabaseWriter::DecideFields(const std::u16stri
   for (std::int32_t i = 0; i < count; ++i) {
     WriterField field;
     field.position = i;
-    const ColumnFields column = m_reader.ColumnAt(i);
+    const reader::ColumnFields column = m_reader.ColumnAt(i);
     field.columnNumber = column.columnNumber;
     field.type = column.type;
     field.sourceName = sourceNames[static_cast<std::size_t>(i)];
@@ -84,7 +87,7 @@ std::optional<std::u16string> RepairedDatabaseWriter::CreateTable(const std::u16
     const bool badName = error->code == DaoErrorCreateTableSyntax || error->code == DaoErrorInvalidName ||
                          error->code == DaoErrorCharactersAfterEnd;
     if (error->code == DaoErrorTableExists) {
-      name = base + Number(m_renameCounter) + u"_";
+      name = base + base::NumberText(m_renameCounter) + u"_";
       reason = u"a table or saved query of its name is already in the repaired database";
     } else if (badName && !cleaned && !CleanedName(base).empty() && CleanedName(base) != base) {
       // A name the statement cannot hold (a "]" ends it early) loses the
@@ -94,7 +97,7 @@ std::optional<std::u16string> RepairedDatabaseWriter::CreateTable(const std::u16
       name = base;
       reason = u"its name holds characters a table name cannot hold: " + Because(error->description);
     } else if (badName) {
-      name = u"RECreatedtable" + Number(m_renameCounter);
+      name = u"RECreatedtable" + base::NumberText(m_renameCounter);
       reason = u"its name cannot be used: " + Because(error->description);
     } else {
       break;
@@ -109,11 +112,11 @@ std::optional<std::u16string> RepairedDatabaseWriter::CreateTable(const std::u16
   return std::nullopt;
 }
 
-void RepairedDatabaseWriter::WriteTables(const std::vector<TableEntry>& tables, WriteResult& result) {
+void RepairedDatabaseWriter::WriteTables(const std::vector<catalog::TableEntry>& tables, WriteResult& result) {
   for (std::size_t i = 0; i < tables.size(); ++i) {
     if (m_frame.StopRequested()) {
       m_stopSeen = true;
-      Note(u"The save was stopped: " + Number(tables.size() - i) + u" of the checked tables were not saved.");
+      Note(u"The save was stopped: " + base::NumberText(tables.size() - i) + u" of the checked tables were not saved.");
       return;
     }
     try {
@@ -128,16 +131,17 @@ void RepairedDatabaseWriter::WriteTables(const std::vector<TableEntry>& tables, 
 
 void RepairedDatabaseWriter::NoteExactTextValues(const WrittenTable& table) {
   for (const WriterField& field : table.fields) {
-    if (field.type != TypeCode(ColumnType::Currency) && field.type != TypeCode(ColumnType::Numeric)) continue;
+    if (field.type != TypeCode(reader::ColumnType::Currency) && field.type != TypeCode(reader::ColumnType::Numeric))
+      continue;
     const std::int64_t kept = m_recordset->ExactTextValues(field.name);
     if (kept <= 0) continue;
-    Note(u"Table " + Quoted(table.sourceName) + u": " + Number(kept) + (kept == 1 ? u" value" : u" values") +
+    Note(u"Table " + Quoted(table.sourceName) + u": " + base::NumberText(kept) + (kept == 1 ? u" value" : u" values") +
          u" of field " + Quoted(field.name) +
          u" have more digits than a floating-point number holds exactly and are kept as their exact text.");
   }
 }
 
-bool RepairedDatabaseWriter::WriteTable(const TableEntry& entry, WriteResult& result) {
+bool RepairedDatabaseWriter::WriteTable(const catalog::TableEntry& entry, WriteResult& result) {
   std::u16string name = entry.name;
   if (name.starts_with(u"MSys")) name = u"ST_" + name;
   if (!m_reader.LoadTableDef(entry.page)) {
@@ -180,3 +184,5 @@ bool RepairedDatabaseWriter::WriteTable(const TableEntry& entry, WriteResult& re
   ++result.tablesSaved;
   return true;
 }
+
+}  // namespace writer
