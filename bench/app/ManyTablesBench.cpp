@@ -18,6 +18,7 @@
 
 #include "ProgramRun.h"
 #include "base/Utf.h"
+#include "support/Layers.h"
 #include "support/writer/SyntheticDatabase.h"
 
 namespace {

@@ -31,6 +31,7 @@
 #include <system_error>
 #include <vector>
 
+#include "support/Layers.h"
 #include "support/process/ProgramSpawn.h"
 
 namespace bench {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/dao/Dao.h"
+#include "support/Layers.h"
 
 namespace {
 

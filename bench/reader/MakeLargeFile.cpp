@@ -22,6 +22,7 @@
 #include "reader/Bytes.h"
 #include "reader/FileFormat.h"
 #include "reader/UsageMap.h"
+#include "support/Layers.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {

@@ -39,6 +39,7 @@
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 #include "reader/RowCursor.h"
+#include "support/Layers.h"
 
 using base::Utf16ToUtf8;
 using base::Utf8ToUtf16;

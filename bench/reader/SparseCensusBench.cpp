@@ -26,6 +26,7 @@
 #include "base/Utf.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
+#include "support/Layers.h"
 
 int main(int argc, char** argv) {
   const std::uint64_t gib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 512;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/CMainFrame.h"
+#include "support/Layers.h"
 
 namespace {
 

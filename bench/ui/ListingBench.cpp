@@ -18,6 +18,7 @@
 #include "catalog/QueryRow.h"
 #include "reader/Mdb_Info.h"
 #include "reader/RowCursor.h"
+#include "support/Layers.h"
 
 using base::Utf16ToUtf8;
 using base::Utf8ToUtf16;

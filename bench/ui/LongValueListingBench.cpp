@@ -17,6 +17,7 @@
 #include "base/Utf.h"
 #include "controller/RecordListing.h"
 #include "reader/Mdb_Info.h"
+#include "support/Layers.h"
 #include "support/writer/LargeMemoDatabase.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/CMainFrame.h"
+#include "support/Layers.h"
 
 namespace {
 

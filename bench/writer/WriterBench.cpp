@@ -28,6 +28,7 @@
 #include "reader/GenerationProbe.h"
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
+#include "support/Layers.h"
 #include "writer/RepairedDatabaseWriter.h"
 
 using base::Utf16ToUtf8;

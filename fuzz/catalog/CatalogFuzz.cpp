@@ -14,6 +14,7 @@
 #include "reader/ByteSource.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
+#include "support/Layers.h"
 
 namespace {
 

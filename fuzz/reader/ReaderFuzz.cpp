@@ -20,6 +20,7 @@
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 #include "reader/RowCursor.h"
+#include "support/Layers.h"
 
 namespace {
 

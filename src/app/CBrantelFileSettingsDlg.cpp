@@ -39,7 +39,7 @@ QString CBrantelFileSettingsDlg::HelpText(int infoButtonId) {
   }
 }
 
-FileSettingsDialog::Result CBrantelFileSettingsDlg::RunModal(const OkHandler& onOk) {
+controller::FileSettingsDialog::Result CBrantelFileSettingsDlg::RunModal(const OkHandler& onOk) {
   if (m_window) return Result::Cancel;  // already running: a second run would share its controls
   QWidget* owner = m_parent ? m_parent.data() : QApplication::activeWindow();
   m_window = std::make_unique<ShellDialog>(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -20,7 +20,7 @@ class ShellDialog;
 // its window exists only while RunModal runs, and every run starts from the defaults. OK calls
 // the handler given to RunModal (see FileSettingsDialog); Cancel and the window's close end the
 // run with Cancel. Enter and Esc do nothing.
-class CBrantelFileSettingsDlg : public FileSettingsDialog {
+class CBrantelFileSettingsDlg : public controller::FileSettingsDialog {
  public:
   // The controls, numbered as in the dialog's layout.
   enum ControlId : int {

@@ -14,7 +14,7 @@ class CHarrowgateDoc {};
 // The application object: the process-running flag and the settings of the recovery
 // (RecoveryAppState), the start-up and the main window. It is made after the file settings
 // dialog and the single-instance guard and goes before them.
-class CHarrowgateApp : public RecoveryAppState {
+class CHarrowgateApp : public controller::RecoveryAppState {
  public:
   CHarrowgateApp(SingleInstanceGuard& instanceGuard, CBrantelFileSettingsDlg& fileSettingsDialog);
   ~CHarrowgateApp();

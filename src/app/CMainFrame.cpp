@@ -24,7 +24,7 @@ QString ProductTitle() { return QString::fromStdU16String(std::u16string(ui::kPr
 
 }  // namespace
 
-CMainFrame::CMainFrame(RecoveryAppState& app, QWidget* parent) : QMainWindow(parent) {
+CMainFrame::CMainFrame(controller::RecoveryAppState& app, QWidget* parent) : QMainWindow(parent) {
   EnsureResources();
   setWindowTitle(ProductTitle());
   setWindowIcon(IconFromSvg(QStringLiteral(":/icons/kestrune.svg")));
@@ -68,11 +68,11 @@ CMainFrame::CMainFrame(RecoveryAppState& app, QWidget* parent) : QMainWindow(par
   m_progressControl = std::make_unique<QtProgressBar>(m_bridge, m_progress);
   m_captionControl = std::make_unique<QtCaptionBar>(m_bridge, m_captionBar);
   m_prompts = std::make_unique<QtPrompts>(m_bridge, this);
-  m_recovery = std::make_unique<RecoveryFrame>(app, *this);
+  m_recovery = std::make_unique<controller::RecoveryFrame>(app, *this);
 
   // The caption bar shows the product name until the first status text.
   m_recovery->SetStatusText(ProductName().toStdU16String());
-  m_recovery->SendMessage(WM_SHOW_STATUS_TEXT, 0, 0);
+  m_recovery->SendMessage(controller::WM_SHOW_STATUS_TEXT, 0, 0);
   m_progressControl->Show(false);
 
   m_onClosing = [] { QCoreApplication::exit(16); };
@@ -249,7 +249,7 @@ void CMainFrame::OnAbout() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
   // The window never closes by itself: on agreement the application ends.
   event->ignore();
-  if (m_recovery->OnClose() != RecoveryFrame::CloseResult::Closing) return;
+  if (m_recovery->OnClose() != controller::RecoveryFrame::CloseResult::Closing) return;
   // A product page only when the settings name one (not the help page); the close goes on
   // whether or not a browser opens it.
   const QString page = ClosingPageAddress();

@@ -33,10 +33,10 @@ class CMainFrame : public QMainWindow, public ui::FrameWindow {
   static constexpr int kDefaultApplicationLook = 215;  // ID_LOOK_OFFICE_2007_BLUE
   static constexpr const char* kApplicationLookKey = "Workspace/ApplicationLook";
 
-  explicit CMainFrame(RecoveryAppState& app, QWidget* parent = nullptr);
+  explicit CMainFrame(controller::RecoveryAppState& app, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
-  RecoveryFrame& Recovery() { return *m_recovery; }
+  controller::RecoveryFrame& Recovery() { return *m_recovery; }
 
   // ui::FrameWindow
   ui::ObjectTree& Tree() override { return *m_treeControl; }
@@ -72,11 +72,11 @@ class CMainFrame : public QMainWindow, public ui::FrameWindow {
 
   // The file settings dialog that the Open command runs (the application's one; null in a
   // window made without the application).
-  void SetFileSettingsDialog(FileSettingsDialog* dialog) {
+  void SetFileSettingsDialog(controller::FileSettingsDialog* dialog) {
     m_fileSettingsDialog = dialog;
     m_recovery->SetFileSettingsDialog(dialog);
   }
-  FileSettingsDialog* GetFileSettingsDialog() const { return m_fileSettingsDialog; }
+  controller::FileSettingsDialog* GetFileSettingsDialog() const { return m_fileSettingsDialog; }
 
   // What closing does once the recovery has agreed and the product page has been opened: by
   // default the application ends with exit code 16.
@@ -109,7 +109,7 @@ class CMainFrame : public QMainWindow, public ui::FrameWindow {
   QListWidget* m_logList = nullptr;
   CHarrowgateView* m_view = nullptr;
   ContentPanel* m_contentPanel = nullptr;
-  FileSettingsDialog* m_fileSettingsDialog = nullptr;
+  controller::FileSettingsDialog* m_fileSettingsDialog = nullptr;
 
   std::unique_ptr<QtObjectTree> m_treeControl;
   std::unique_ptr<QtRecordGrid> m_gridControl;
@@ -118,7 +118,7 @@ class CMainFrame : public QMainWindow, public ui::FrameWindow {
   std::unique_ptr<QtProgressBar> m_progressControl;
   std::unique_ptr<QtCaptionBar> m_captionControl;
   std::unique_ptr<QtPrompts> m_prompts;
-  std::unique_ptr<RecoveryFrame> m_recovery;
+  std::unique_ptr<controller::RecoveryFrame> m_recovery;
   std::function<void()> m_onClosing;
   double m_treeShare = 0.2;  // the tree pane's part of the window's width
 };

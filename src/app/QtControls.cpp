@@ -164,7 +164,7 @@ std::u16string QtCaptionBar::OneLine(const std::u16string& text) {
   // A relationship's text ends with a line break; others may hold some from the file.
   std::size_t end = text.size();
   while (end > 0 && (text[end - 1] == u'\r' || text[end - 1] == u'\n')) --end;
-  return VisibleText(std::u16string_view(text).substr(0, end));
+  return controller::VisibleText(std::u16string_view(text).substr(0, end));
 }
 
 void QtCaptionBar::SetText(const std::u16string& text) {

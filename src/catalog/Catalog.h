@@ -15,6 +15,8 @@
 #include "catalog/TableEntry.h"
 #include "reader/TableDef.h"
 
+namespace catalog {
+
 // A saved query the catalog lists: its Id (the ObjectId of its MSysQueries rows) and the name
 // it is listed under ("Query_1", "Query_2", ... for a nameless one).
 struct ListedQuery {
@@ -27,7 +29,7 @@ struct Catalog {
   std::vector<TableEntry> tables;
   // The indexes of each listed table's definition, by its page, in the order the
   // definition holds them (Standard Mode only).
-  std::map<std::int32_t, std::vector<IndexInfo>> indexes;
+  std::map<std::int32_t, std::vector<reader::IndexInfo>> indexes;
   // The definition page of MSysQueries as the catalog names it; 0 when it does not.
   std::int32_t queriesTablePage = 0;
   // The saved queries, in catalog order.
@@ -38,9 +40,11 @@ struct Catalog {
   std::vector<RelationshipRecord> relationships;
 
   // The indexes of the table defined at page; empty when it has none.
-  const std::vector<IndexInfo>& IndexesOf(std::int32_t page) const;
+  const std::vector<reader::IndexInfo>& IndexesOf(std::int32_t page) const;
   // Every index of the listed tables, by page ascending.
-  std::vector<IndexInfo> AllIndexes() const;
+  std::vector<reader::IndexInfo> AllIndexes() const;
   // The rebuilt statement of the saved query with this Id; nothing when no row has that Id.
   std::optional<std::u16string> QuerySql(std::int32_t id) const;
 };
+
+}  // namespace catalog

@@ -3,9 +3,11 @@
 #include "catalog/SystemTables.h"
 #include "reader/MdbParent.h"
 
+namespace catalog {
+
 using namespace systables;
 
-CatalogColumns LookUpCatalogColumns(MdbParent& reader) {
+CatalogColumns LookUpCatalogColumns(reader::MdbParent& reader) {
   CatalogColumns columns;
   columns.name = reader.NameColumnIndex(kCatalogPage);
   columns.id = reader.IdColumnIndex(kCatalogPage);
@@ -19,3 +21,5 @@ CatalogColumns LookUpCatalogColumns(MdbParent& reader) {
   columns.flags = reader.RowColumnCount() > kBuiltInCatalogFlagsColumn ? kBuiltInCatalogFlagsColumn : -1;
   return columns;
 }
+
+}  // namespace catalog

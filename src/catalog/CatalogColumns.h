@@ -2,7 +2,11 @@
 
 #include <cstdint>
 
+namespace reader {
 class MdbParent;
+}  // namespace reader
+
+namespace catalog {
 
 // Where the catalog's columns are that the listings read: Name, Id, Type and Flags (-1 for a
 // column the catalog does not have).
@@ -17,4 +21,6 @@ struct CatalogColumns {
 // current definition for its rows. When the definition cannot be read or names no Name or Id
 // column, its rows are decoded with the layout the engine gives every catalog
 // (UseBuiltInCatalogColumns): Id 0, Name 2, Type 3 and Flags 7 where that layout has it.
-CatalogColumns LookUpCatalogColumns(MdbParent& reader);
+CatalogColumns LookUpCatalogColumns(reader::MdbParent& reader);
+
+}  // namespace catalog

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace catalog {
+
 class CatalogLink {
  public:
   virtual ~CatalogLink() = default;
@@ -16,3 +18,5 @@ class CatalogLink {
   // Appends a line to the log, in order with every other line.
   virtual void LogLine(const std::u16string& line) = 0;
 };
+
+}  // namespace catalog

@@ -5,7 +5,9 @@
 #include "catalog/SavedQueryListing.h"
 #include "catalog/TableDiscovery.h"
 
-CatalogScan ReadCatalog(MdbParent& reader, CatalogLink& link, const CatalogOptions& options) {
+namespace catalog {
+
+CatalogScan ReadCatalog(reader::MdbParent& reader, CatalogLink& link, const CatalogOptions& options) {
   CatalogScan scan;
   TableDiscovery tables(reader, link, options.showSystemTables, scan.catalog, scan.census);
   if (options.advancedMode) {
@@ -23,3 +25,5 @@ CatalogScan ReadCatalog(MdbParent& reader, CatalogLink& link, const CatalogOptio
   scan.catalog.relationships = ReadRelationships(reader, link);
   return scan;
 }
+
+}  // namespace catalog

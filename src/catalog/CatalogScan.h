@@ -8,13 +8,15 @@
 #include "catalog/CatalogLink.h"
 #include "reader/MdbParent.h"
 
+namespace catalog {
+
 struct CatalogOptions {
   bool advancedMode = false;      // list every table-definition page instead of the catalog's
   bool showSystemTables = false;  // list the engine's own tables ("MSys...") too
 };
 
 struct CatalogScan {
-  TableDefPageList census;  // null when the census could not be taken
+  reader::TableDefPageList census;  // null when the census could not be taken
   Catalog catalog;
   // The census's table-definition pages that start a definition, and of those the ones no
   // live catalog row names (Standard Mode; 0 in Advanced Mode).
@@ -22,4 +24,6 @@ struct CatalogScan {
   std::size_t unnamedDefinitions = 0;
 };
 
-CatalogScan ReadCatalog(MdbParent& reader, CatalogLink& link, const CatalogOptions& options);
+CatalogScan ReadCatalog(reader::MdbParent& reader, CatalogLink& link, const CatalogOptions& options);
+
+}  // namespace catalog

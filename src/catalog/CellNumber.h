@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace catalog {
+
 // The wide white-space test of the C runtime: blank, tab, line breaks and the
 // other Unicode space characters.
 bool IsWideSpace(char16_t c);
@@ -21,3 +23,5 @@ std::int32_t ReadCellNumber(std::u16string_view text);
 // Whether a cell text counts as empty, as the record grid counts it: empty, a single blank or
 // "False". A row whose every cell looks empty is not listed.
 bool LooksEmpty(std::u16string_view text);
+
+}  // namespace catalog

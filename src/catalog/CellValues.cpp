@@ -4,6 +4,8 @@
 
 #include "reader/MdbParent.h"
 
+namespace catalog {
+
 bool IsWideSpace(char16_t c) {
   switch (c) {
     case u' ':
@@ -34,9 +36,9 @@ std::u16string_view TrimWide(std::u16string_view text) {
 
 bool LooksEmpty(std::u16string_view text) { return text.empty() || text == u" " || text == u"False"; }
 
-std::u16string CellDisplayText(MdbParent& reader, std::int32_t column, Row* cells, std::int32_t page) {
+std::u16string CellDisplayText(reader::MdbParent& reader, std::int32_t column, reader::Row* cells, std::int32_t page) {
   if (column < 0 || cells == nullptr) return {};
-  return reader.CellText(column, cells, page, CellTextMode::Display);
+  return reader.CellText(column, cells, page, reader::CellTextMode::Display);
 }
 
 std::int32_t ReadCellNumber(std::u16string_view text) {
@@ -57,3 +59,5 @@ std::int32_t ReadCellNumber(std::u16string_view text) {
   if (negative) return static_cast<std::int32_t>(-magnitude);  // -2^31 at the most
   return magnitude >= kLimit ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(magnitude);
 }
+
+}  // namespace catalog

@@ -8,8 +8,14 @@
 #include "catalog/CellNumber.h"
 #include "reader/RowCell.h"
 
+namespace reader {
 class MdbParent;
+}  // namespace reader
+
+namespace catalog {
 
 // The reader's display text of a cell (empty for a column below 0 or no row); like the
 // reader's CellText it releases the cell's bytes.
-std::u16string CellDisplayText(MdbParent& reader, std::int32_t column, Row* cells, std::int32_t page);
+std::u16string CellDisplayText(reader::MdbParent& reader, std::int32_t column, reader::Row* cells, std::int32_t page);
+
+}  // namespace catalog

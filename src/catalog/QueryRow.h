@@ -10,6 +10,8 @@
 
 #include "catalog/CellNumber.h"
 
+namespace catalog {
+
 struct QueryRow {
   std::int32_t Attribute = 0;  // kind of row (QueryAttribute)
   std::u16string Expression;   // expression, condition or stored statement text
@@ -35,3 +37,5 @@ enum QueryAttribute : std::int32_t {
   kHavingRow = 10,
   kOrderByRow = 11,  // Name1 "D" or "d": descending
 };
+
+}  // namespace catalog

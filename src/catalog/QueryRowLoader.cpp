@@ -9,17 +9,19 @@
 #include "reader/QueryTableLayout.h"
 #include "reader/RowCursor.h"
 
+namespace catalog {
+
 namespace {
 
 enum Field : std::size_t { kAttribute, kExpression, kFlag, kLvExtra, kName1, kName2, kObjectId, kOrder, kFieldCount };
-static_assert(kFieldCount == QueryTableLayout::kFieldCount);
+static_assert(kFieldCount == reader::QueryTableLayout::kFieldCount);
 
 constexpr std::array<const char16_t*, kFieldCount> kFieldNames = {u"Attribute", u"Expression", u"Flag",     u"LvExtra",
                                                                   u"Name1",     u"Name2",      u"ObjectId", u"Order"};
 
 }  // namespace
 
-std::map<std::int32_t, std::vector<QueryRow>> LoadQueryRows(MdbParent& reader, CatalogLink& link,
+std::map<std::int32_t, std::vector<QueryRow>> LoadQueryRows(reader::MdbParent& reader, CatalogLink& link,
                                                             std::int32_t queriesTablePage) {
   std::map<std::int32_t, std::vector<QueryRow>> byId;
   if (link.StopRequested()) return byId;
@@ -28,7 +30,7 @@ std::map<std::int32_t, std::vector<QueryRow>> LoadQueryRows(MdbParent& reader, C
   if (reader.ColumnCount() != static_cast<std::int32_t>(kFieldCount)) reader.UseBuiltInQueryColumns();
 
   const int n = reader.RowColumnCount();
-  const QueryTableLayout layout = BuiltInQueryLayout(reader);
+  const reader::QueryTableLayout layout = BuiltInQueryLayout(reader);
   std::array<std::int32_t, kFieldCount> place = layout.columns;
   for (std::size_t field = 0; field < kFieldCount; ++field) {
     for (int c = 0; c < n; ++c) {
@@ -42,9 +44,9 @@ std::map<std::int32_t, std::vector<QueryRow>> LoadQueryRows(MdbParent& reader, C
   const bool storesLvExtra = layout.columns[kLvExtra] >= 0;
 
   std::vector<std::u16string> texts;
-  for (RowCursor cursor(reader, page); !link.StopRequested() && cursor.Next();) {
+  for (reader::RowCursor cursor(reader, page); !link.StopRequested() && cursor.Next();) {
     if (cursor.Deleted()) continue;
-    Row& cells = cursor.Cells();
+    reader::Row& cells = cursor.Cells();
     texts.clear();
     bool empty = true;
     for (int c = 0; c < n; ++c) {
@@ -74,3 +76,5 @@ std::map<std::int32_t, std::vector<QueryRow>> LoadQueryRows(MdbParent& reader, C
   }
   return byId;
 }
+
+}  // namespace catalog

@@ -7,7 +7,11 @@
 #include "catalog/CatalogLink.h"
 #include "catalog/QueryRow.h"
 
+namespace reader {
 class MdbParent;
+}  // namespace reader
+
+namespace catalog {
 
 // The rows of the MSysQueries system table, grouped by the query's ObjectId in stored order,
 // from the definition at queriesTablePage (the page the catalog names; page 4 when it names
@@ -17,5 +21,7 @@ class MdbParent;
 // places the engine's layout gives them (BuiltInQueryLayout) when the definition does not
 // name them; a definition that cannot be read as the table's eight columns is decoded with
 // the engine's layout of the table where the generation has one.
-std::map<std::int32_t, std::vector<QueryRow>> LoadQueryRows(MdbParent& reader, CatalogLink& link,
+std::map<std::int32_t, std::vector<QueryRow>> LoadQueryRows(reader::MdbParent& reader, CatalogLink& link,
                                                             std::int32_t queriesTablePage);
+
+}  // namespace catalog

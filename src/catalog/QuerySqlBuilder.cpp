@@ -6,6 +6,8 @@
 
 #include "base/NumberText.h"
 
+namespace catalog {
+
 namespace {
 
 using RowList = std::vector<const QueryRow*>;
@@ -561,3 +563,5 @@ std::u16string QuerySqlBuilder::BuildFromClause(std::int32_t queryType) const {
   if (!remote.empty()) text += InDatabase(remote.front()->Name1, remote.front()->Expression);
   return text;
 }
+
+}  // namespace catalog

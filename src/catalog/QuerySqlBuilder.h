@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+namespace catalog {
+
 // The Flag of a query-type row.
 enum QueryType : std::int32_t {
   kSelectQuery = 1,
@@ -58,3 +60,5 @@ class QuerySqlBuilder {
 
   RowGroups m_rowsByAttribute;
 };
+
+}  // namespace catalog

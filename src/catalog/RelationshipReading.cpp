@@ -7,7 +7,9 @@
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
 
-std::vector<RelationshipRecord> ReadRelationships(MdbParent& reader, CatalogLink& link) {
+namespace catalog {
+
+std::vector<RelationshipRecord> ReadRelationships(reader::MdbParent& reader, CatalogLink& link) {
   using namespace systables;
   std::vector<RelationshipRecord> relationships;
   // Each look-up loads the table's definition, which stays the current one for the rows.
@@ -24,11 +26,11 @@ std::vector<RelationshipRecord> ReadRelationships(MdbParent& reader, CatalogLink
 
   std::uint64_t counter = 0;
   // Every data page of the table, from the first.
-  for (RowCursor cursor(reader, kRelationshipsPage); !link.StopRequested() && cursor.Next();) {
+  for (reader::RowCursor cursor(reader, kRelationshipsPage); !link.StopRequested() && cursor.Next();) {
     // A deleted row is a relationship that was removed.
     if (cursor.Deleted()) continue;
     link.SetProgressPos(static_cast<std::uint32_t>(++counter));
-    Row& cells = cursor.Cells();
+    reader::Row& cells = cursor.Cells();
     const std::int32_t page = cursor.Page();
     auto text = [&](std::int32_t column) {
       return std::u16string(TrimWide(CellDisplayText(reader, column, &cells, page)));
@@ -50,3 +52,5 @@ std::vector<RelationshipRecord> ReadRelationships(MdbParent& reader, CatalogLink
   }
   return relationships;
 }
+
+}  // namespace catalog

@@ -5,9 +5,15 @@
 #include "catalog/CatalogLink.h"
 #include "catalog/RelationshipRecord.h"
 
+namespace reader {
 class MdbParent;
+}  // namespace reader
+
+namespace catalog {
 
 // The relationships of the damaged file: one record per live row of the relationships system
 // table (the table defined at page 5) whose five names are all there, in stored order. Names
 // are read trimmed, numbers from their cell text.
-std::vector<RelationshipRecord> ReadRelationships(MdbParent& reader, CatalogLink& link);
+std::vector<RelationshipRecord> ReadRelationships(reader::MdbParent& reader, CatalogLink& link);
+
+}  // namespace catalog

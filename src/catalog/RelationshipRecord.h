@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace catalog {
+
 // One row of the relationships system table as the scan read it: one column pair of a
 // relationship between two tables. A relationship over several column pairs is stored as
 // several rows with the same name, told apart by icolumn (the pair's place, from 0) and
@@ -18,3 +20,5 @@ struct RelationshipRecord {
   std::int32_t icolumn = 0;
   std::int32_t ccolumn = 0;
 };
+
+}  // namespace catalog

@@ -9,15 +9,17 @@
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
 
-std::vector<ListedQuery> ListSavedQueries(MdbParent& reader, CatalogLink& link) {
+namespace catalog {
+
+std::vector<ListedQuery> ListSavedQueries(reader::MdbParent& reader, CatalogLink& link) {
   std::vector<ListedQuery> queries;
   const CatalogColumns columns = LookUpCatalogColumns(reader);
   int nameless = 0;
   std::uint64_t counter = 0;
-  for (RowCursor cursor(reader, systables::kCatalogPage); !link.StopRequested() && cursor.Next();) {
+  for (reader::RowCursor cursor(reader, systables::kCatalogPage); !link.StopRequested() && cursor.Next();) {
     if (cursor.Deleted()) continue;
     link.SetProgressPos(static_cast<std::uint32_t>(++counter));
-    Row& cells = cursor.Cells();
+    reader::Row& cells = cursor.Cells();
     const std::int32_t page = cursor.Page();
     std::u16string name(TrimWide(CellDisplayText(reader, columns.name, &cells, page)));
     const std::int32_t type = ReadCellNumber(CellDisplayText(reader, columns.type, &cells, page));
@@ -31,3 +33,5 @@ std::vector<ListedQuery> ListSavedQueries(MdbParent& reader, CatalogLink& link) 
   }
   return queries;
 }
+
+}  // namespace catalog

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+namespace catalog {
+
 namespace systables {
 
 // --- The catalog (MSysObjects): one row per object of the database.
@@ -49,3 +51,5 @@ constexpr char16_t kRelationshipCcolumnField[] = u"ccolumn";
 constexpr char16_t kRelationshipNameField[] = u"szRelationship";
 
 }  // namespace systables
+
+}  // namespace catalog

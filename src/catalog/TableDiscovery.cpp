@@ -12,6 +12,8 @@
 #include "reader/DefinitionPages.h"
 #include "reader/RowCursor.h"
 
+namespace catalog {
+
 namespace {
 
 constexpr char16_t kScanningDefinitionPagesLine[] = u"Currently scanning data definition pages...";
@@ -27,8 +29,8 @@ bool IsCatalogColumnCount(std::size_t n) {
 
 }  // namespace
 
-TableDiscovery::TableDiscovery(MdbParent& reader, CatalogLink& link, bool showSystemTables, Catalog& catalog,
-                               TableDefPageList& census)
+TableDiscovery::TableDiscovery(reader::MdbParent& reader, CatalogLink& link, bool showSystemTables, Catalog& catalog,
+                               reader::TableDefPageList& census)
     : m_reader(reader), m_link(link), m_showSystemTables(showSystemTables), m_catalog(catalog), m_census(census) {}
 
 void TableDiscovery::TakeCensus() {
@@ -49,8 +51,8 @@ void TableDiscovery::AddTable(std::int32_t page, std::u16string name) {
   m_catalog.tables.push_back(TableEntry{page, std::move(name)});
 }
 
-void TableDiscovery::TakeCatalogRow(Row& cells, std::int32_t rowPage, std::int32_t nameColumn, std::int32_t idColumn,
-                                    Listing listing) {
+void TableDiscovery::TakeCatalogRow(reader::Row& cells, std::int32_t rowPage, std::int32_t nameColumn,
+                                    std::int32_t idColumn, Listing listing) {
   std::u16string name = CellDisplayText(m_reader, nameColumn, &cells, rowPage);
   if (listing == Listing::Search) name = std::u16string(TrimWide(name));
   std::int32_t page = ReadCellNumber(CellDisplayText(m_reader, idColumn, &cells, rowPage));
@@ -92,9 +94,9 @@ void TableDiscovery::SearchCatalogTable() {
     // A copy of the catalog lists the catalog itself; a user table that merely has Name, Id
     // and Type columns does not, and its rows name no tables.
     bool listsCatalog = false;
-    for (RowCursor cursor(m_reader, page); !listsCatalog && !m_link.StopRequested() && cursor.Next();) {
+    for (reader::RowCursor cursor(m_reader, page); !listsCatalog && !m_link.StopRequested() && cursor.Next();) {
       if (cursor.Deleted()) continue;
-      Row& cells = cursor.Cells();
+      reader::Row& cells = cursor.Cells();
       const std::u16string name(TrimWide(CellDisplayText(m_reader, nameColumn, &cells, cursor.Page())));
       const std::int32_t id = ReadCellNumber(CellDisplayText(m_reader, idColumn, &cells, cursor.Page()));
       listsCatalog = name == systables::kCatalogName && id == systables::kCatalogPage;
@@ -104,7 +106,7 @@ void TableDiscovery::SearchCatalogTable() {
     m_link.SetProgressPos(0);
     m_link.SetProgressRange(0, rowCount);
     std::uint64_t counter = 0;
-    for (RowCursor cursor(m_reader, page); !m_link.StopRequested() && cursor.Next();) {
+    for (reader::RowCursor cursor(m_reader, page); !m_link.StopRequested() && cursor.Next();) {
       if (cursor.Deleted()) continue;
       m_link.SetProgressPos(static_cast<std::uint32_t>(++counter));
       TakeCatalogRow(cursor.Cells(), cursor.Page(), nameColumn, idColumn, Listing::Search);
@@ -124,7 +126,7 @@ void TableDiscovery::ListTablesFromCatalog() {
 
   const CatalogColumns columns = LookUpCatalogColumns(m_reader);
   std::uint64_t counter = 0;
-  for (RowCursor cursor(m_reader, systables::kCatalogPage); !m_link.StopRequested() && cursor.Next();) {
+  for (reader::RowCursor cursor(m_reader, systables::kCatalogPage); !m_link.StopRequested() && cursor.Next();) {
     // A deleted catalog row names an object that is gone (or an old version of one).
     if (cursor.Deleted()) continue;
     m_link.SetProgressPos(static_cast<std::uint32_t>(++counter));
@@ -183,3 +185,5 @@ std::size_t TableDiscovery::UnnamedDefinitionCount() {
     return continuations.count(page) == 0 && m_namedPages.count(page) == 0;
   }));
 }
+
+}  // namespace catalog

@@ -9,6 +9,8 @@
 #include "catalog/CatalogLink.h"
 #include "reader/MdbParent.h"
 
+namespace catalog {
+
 // Which tables of the damaged file the scan offers.
 //
 // Standard Mode reads the catalog: SearchCatalogTable takes the page census and looks among its
@@ -21,8 +23,8 @@
 // in the list they were given (null when it could not be taken).
 class TableDiscovery {
  public:
-  TableDiscovery(MdbParent& reader, CatalogLink& link, bool showSystemTables, Catalog& catalog,
-                 TableDefPageList& census);
+  TableDiscovery(reader::MdbParent& reader, CatalogLink& link, bool showSystemTables, Catalog& catalog,
+                 reader::TableDefPageList& census);
 
   void SearchCatalogTable();
   void ListTablesFromCatalog();
@@ -37,7 +39,8 @@ class TableDiscovery {
  private:
   enum class Listing { Search, Catalog };
   // Takes one catalog row (Name and Id cells) into the list, or rejects it.
-  void TakeCatalogRow(Row& cells, std::int32_t page, std::int32_t nameColumn, std::int32_t idColumn, Listing listing);
+  void TakeCatalogRow(reader::Row& cells, std::int32_t page, std::int32_t nameColumn, std::int32_t idColumn,
+                      Listing listing);
   // Adds a table under its name; a name taken at the same page drops the new entry, a name
   // taken at another page gets "_Copy" until it is free.
   void AddTable(std::int32_t page, std::u16string name);
@@ -46,14 +49,16 @@ class TableDiscovery {
   void NameBlankTables();
   void TakeCensus();
 
-  MdbParent& m_reader;
+  reader::MdbParent& m_reader;
   CatalogLink& m_link;
   const bool m_showSystemTables;
   Catalog& m_catalog;
-  TableDefPageList& m_census;
+  reader::TableDefPageList& m_census;
   // The page each listed name is listed with, for the duplicate-name rule.
   std::unordered_map<std::u16string, std::int32_t> m_listed;
   // The pages the Id of a live catalog row names, and whether the catalog was read.
   std::set<std::int32_t> m_namedPages;
   bool m_catalogRead = false;
 };
+
+}  // namespace catalog

@@ -3,7 +3,9 @@
 #include <unordered_map>
 #include <utility>
 
-std::u16string RelationshipItemText(const RelationshipRecord& r) {
+namespace controller {
+
+std::u16string RelationshipItemText(const catalog::RelationshipRecord& r) {
   return u"RELATION : " + r.name + u" ||" + u"TABLES : " + r.table + u"->" + r.referencedTable + u" ||" + u"FIELDS : " +
          r.column + u"->" + r.referencedColumn + u" \n";
 }
@@ -52,11 +54,12 @@ constexpr std::size_t kItemsPerCall = 256;
 
 }  // namespace
 
-CatalogTree::PendingItem CatalogTree::TableItem(const TableEntry& entry, const std::vector<IndexInfo>& indexes) {
+CatalogTree::PendingItem CatalogTree::TableItem(const catalog::TableEntry& entry,
+                                                const std::vector<reader::IndexInfo>& indexes) {
   PendingItem pending{CheckedLine(entry.name), NamedRecord(TreeItemKind::Table, entry.page, entry.name)};
   if (!indexes.empty()) {
     ui::TreeNode indexesNode = CheckedLine(u"INDEXES");
-    for (const IndexInfo& index : indexes) {
+    for (const reader::IndexInfo& index : indexes) {
       if (index.isForeignKey) continue;
       ui::TreeNode line = CheckedLine(index.name);
       line.children.push_back(CheckedLine(u"Column Names : " + index.columnList));
@@ -69,11 +72,11 @@ CatalogTree::PendingItem CatalogTree::TableItem(const TableEntry& entry, const s
   return pending;
 }
 
-CatalogTree::PendingItem CatalogTree::QueryItem(const ListedQuery& query) {
+CatalogTree::PendingItem CatalogTree::QueryItem(const catalog::ListedQuery& query) {
   return {CheckedLine(query.name), NamedRecord(TreeItemKind::Query, query.id, query.name)};
 }
 
-CatalogTree::PendingItem CatalogTree::RelationshipItem(const RelationshipRecord& relationship) {
+CatalogTree::PendingItem CatalogTree::RelationshipItem(const catalog::RelationshipRecord& relationship) {
   auto record = std::make_unique<TreeItemData>();
   record->kind = TreeItemKind::Relationship;
   record->grbit = relationship.grbit;
@@ -102,20 +105,20 @@ std::vector<ui::ItemHandle> CatalogTree::InsertChecked(ui::ItemHandle parent, st
   return handles;
 }
 
-void CatalogTree::Draw(const Catalog& catalog) {
+void CatalogTree::Draw(const catalog::Catalog& catalog) {
   std::vector<PendingItem> batch;
   const auto send = [&](ui::ItemHandle parent) {
     if (!batch.empty()) InsertChecked(parent, std::move(batch));
     batch.clear();
   };
-  for (const TableEntry& entry : catalog.tables) {
+  for (const catalog::TableEntry& entry : catalog.tables) {
     batch.push_back(TableItem(entry, catalog.IndexesOf(entry.page)));
     if (batch.size() == kItemsPerCall) send(m_tablesRoot);
   }
   send(m_tablesRoot);
 
   if (!catalog.queries.empty() && m_queriesRoot == ui::kNoItem) m_queriesRoot = InsertGroupRoot(u"QUERIES");
-  for (const ListedQuery& query : catalog.queries) {
+  for (const catalog::ListedQuery& query : catalog.queries) {
     batch.push_back(QueryItem(query));
     if (batch.size() == kItemsPerCall) send(m_queriesRoot);
   }
@@ -124,27 +127,28 @@ void CatalogTree::Draw(const Catalog& catalog) {
   if (!catalog.relationships.empty() && m_relationshipsRoot == ui::kNoItem) {
     m_relationshipsRoot = InsertGroupRoot(u"RELATIONSHIPS");
   }
-  for (const RelationshipRecord& relationship : catalog.relationships) {
+  for (const catalog::RelationshipRecord& relationship : catalog.relationships) {
     m_relationshipItems.push_back(batch.emplace_back(RelationshipItem(relationship)).record.get());
     if (batch.size() == kItemsPerCall) send(m_relationshipsRoot);
   }
   send(m_relationshipsRoot);
 }
 
-ui::ItemHandle CatalogTree::InsertTable(const TableEntry& entry, const std::vector<IndexInfo>& indexes) {
+ui::ItemHandle CatalogTree::InsertTable(const catalog::TableEntry& entry,
+                                        const std::vector<reader::IndexInfo>& indexes) {
   std::vector<PendingItem> one;
   one.push_back(TableItem(entry, indexes));
   return InsertChecked(m_tablesRoot, std::move(one)).front();
 }
 
-ui::ItemHandle CatalogTree::InsertQuery(const ListedQuery& query) {
+ui::ItemHandle CatalogTree::InsertQuery(const catalog::ListedQuery& query) {
   if (m_queriesRoot == ui::kNoItem) m_queriesRoot = InsertGroupRoot(u"QUERIES");
   std::vector<PendingItem> one;
   one.push_back(QueryItem(query));
   return InsertChecked(m_queriesRoot, std::move(one)).front();
 }
 
-ui::ItemHandle CatalogTree::InsertRelationship(const RelationshipRecord& relationship) {
+ui::ItemHandle CatalogTree::InsertRelationship(const catalog::RelationshipRecord& relationship) {
   if (m_relationshipsRoot == ui::kNoItem) m_relationshipsRoot = InsertGroupRoot(u"RELATIONSHIPS");
   std::vector<PendingItem> one;
   one.push_back(RelationshipItem(relationship));
@@ -152,13 +156,13 @@ ui::ItemHandle CatalogTree::InsertRelationship(const RelationshipRecord& relatio
   return InsertChecked(m_relationshipsRoot, std::move(one)).front();
 }
 
-SaveRequest CatalogTree::CheckedObjects(const Catalog& catalog) {
-  SaveRequest request;
+writer::SaveRequest CatalogTree::CheckedObjects(const catalog::Catalog& catalog) {
+  writer::SaveRequest request;
   m_relationshipItems.clear();
 
   // The listed tables by page, each page's in discovery order.
-  std::unordered_map<std::int32_t, std::vector<const TableEntry*>> tablesByPage;
-  for (const TableEntry& entry : catalog.tables) tablesByPage[entry.page].push_back(&entry);
+  std::unordered_map<std::int32_t, std::vector<const catalog::TableEntry*>> tablesByPage;
+  for (const catalog::TableEntry& entry : catalog.tables) tablesByPage[entry.page].push_back(&entry);
 
   // One read of every item's check, in tree order; the records come from this side.
   for (const ui::ItemCheck& state : m_tree.CheckStates()) {
@@ -170,7 +174,7 @@ SaveRequest CatalogTree::CheckedObjects(const Catalog& catalog) {
       // Each checked table item's own entry, by its page and the name it was listed under.
       const auto listed = tablesByPage.find(static_cast<std::int32_t>(record->id));
       if (listed == tablesByPage.end()) continue;
-      for (const TableEntry* entry : listed->second) {
+      for (const catalog::TableEntry* entry : listed->second) {
         if (entry->name == record->name) {
           request.tables.push_back(*entry);
           break;
@@ -182,7 +186,7 @@ SaveRequest CatalogTree::CheckedObjects(const Catalog& catalog) {
         request.queriesWithoutRows.push_back(record->name);
         continue;
       }
-      request.queries.push_back(RebuiltQuery{record->name, std::move(*sql)});
+      request.queries.push_back(catalog::RebuiltQuery{record->name, std::move(*sql)});
     } else if (state.parent == m_relationshipsRoot && record->kind == TreeItemKind::Relationship) {
       record->id = static_cast<std::int64_t>(state.item);
       m_relationshipItems.push_back(record);
@@ -231,3 +235,5 @@ void CatalogTree::ReleaseTreeItemData() {
   m_records.clear();
   m_itemRecords.clear();
 }
+
+}  // namespace controller

@@ -10,6 +10,8 @@
 #include "platform/ui/ObjectTree.h"
 #include "writer/SaveRequest.h"
 
+namespace controller {
+
 // The object tree as the scan draws it from a catalog, and the save request made from its
 // checked items. Every item is inserted as its parent's first child, so that the tree shows
 // each level in the reverse of the order it was drawn in.
@@ -35,17 +37,17 @@ class CatalogTree {
 
   // The catalog's tables under "Tables", then its saved queries and its relationships, a batch
   // of items (each with its subtree) in one call to the window.
-  void Draw(const Catalog& catalog);
-  ui::ItemHandle InsertTable(const TableEntry& entry, const std::vector<IndexInfo>& indexes);
-  ui::ItemHandle InsertQuery(const ListedQuery& query);
-  ui::ItemHandle InsertRelationship(const RelationshipRecord& relationship);
+  void Draw(const catalog::Catalog& catalog);
+  ui::ItemHandle InsertTable(const catalog::TableEntry& entry, const std::vector<reader::IndexInfo>& indexes);
+  ui::ItemHandle InsertQuery(const catalog::ListedQuery& query);
+  ui::ItemHandle InsertRelationship(const catalog::RelationshipRecord& relationship);
 
   // What the checked items ask to save: each checked table item's own entry, every index of
   // the catalog, each checked query with its rebuilt statement (under the item's text; the
   // text alone, among the queries without rows, when its statement cannot be rebuilt) and the
   // rows of each checked relationship. The checked relationship items become the ones handed
   // over (RelationshipItems), each record holding its item's handle.
-  SaveRequest CheckedObjects(const Catalog& catalog);
+  writer::SaveRequest CheckedObjects(const catalog::Catalog& catalog);
   // Whether a table, saved query or relationship item is checked.
   bool AnythingChecked() const;
   // Forgets the relationship items handed over (after a save).
@@ -70,9 +72,9 @@ class CatalogTree {
     ui::TreeNode node;
     std::unique_ptr<TreeItemData> record;
   };
-  static PendingItem TableItem(const TableEntry& entry, const std::vector<IndexInfo>& indexes);
-  static PendingItem QueryItem(const ListedQuery& query);
-  static PendingItem RelationshipItem(const RelationshipRecord& relationship);
+  static PendingItem TableItem(const catalog::TableEntry& entry, const std::vector<reader::IndexInfo>& indexes);
+  static PendingItem QueryItem(const catalog::ListedQuery& query);
+  static PendingItem RelationshipItem(const catalog::RelationshipRecord& relationship);
   // Inserts the items under parent in one call, each as the first child in turn; keeps their
   // records and gives their handles (kNoItem when parent names no item).
   std::vector<ui::ItemHandle> InsertChecked(ui::ItemHandle parent, std::vector<PendingItem> items);
@@ -88,4 +90,6 @@ class CatalogTree {
 
 // "RELATION : " name " ||TABLES : " table "->" referenced table " ||FIELDS : " column "->"
 // referenced column " \n": the item text of a relationship, for display only.
-std::u16string RelationshipItemText(const RelationshipRecord& relationship);
+std::u16string RelationshipItemText(const catalog::RelationshipRecord& relationship);
+
+}  // namespace controller

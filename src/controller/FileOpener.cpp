@@ -12,6 +12,8 @@
 #include "reader/MdbParent.h"
 #include "reader/SourceFile.h"
 
+namespace controller {
+
 namespace {
 
 constexpr char16_t kInvalidPath[] = u"Please select valid file path to continue the recovery process.";
@@ -27,13 +29,13 @@ constexpr char16_t kNotRegularFile[] =
 constexpr char16_t kFileNotOpened[] =
     u"The selected file cannot be opened. Please select another file to continue the recovery process.";
 
-const char16_t* OpenFailureText(SourceFile::OpenFailure failure) {
+const char16_t* OpenFailureText(reader::SourceFile::OpenFailure failure) {
   switch (failure) {
-    case SourceFile::OpenFailure::Locked: return kFileInUse;
-    case SourceFile::OpenFailure::Folder: return kFolderChosen;
-    case SourceFile::OpenFailure::Unreadable: return kFileUnreadable;
-    case SourceFile::OpenFailure::NotRegular: return kNotRegularFile;
-    case SourceFile::OpenFailure::Missing: return kInvalidPath;
+    case reader::SourceFile::OpenFailure::Locked: return kFileInUse;
+    case reader::SourceFile::OpenFailure::Folder: return kFolderChosen;
+    case reader::SourceFile::OpenFailure::Unreadable: return kFileUnreadable;
+    case reader::SourceFile::OpenFailure::NotRegular: return kNotRegularFile;
+    case reader::SourceFile::OpenFailure::Missing: return kInvalidPath;
     default: return kFileNotOpened;
   }
 }
@@ -61,8 +63,8 @@ void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
   if (modeChoice == FileSettingsDialog::kAdvancedMode) recoveryMode = 2;
   const int versionChoice = dialog.FileVersionSelection();
 
-  auto file = std::make_unique<SourceFile>();
-  if (!file->Open(base::Utf16ToUtf8(sourcePath)) && file->Failure() == SourceFile::OpenFailure::Locked &&
+  auto file = std::make_unique<reader::SourceFile>();
+  if (!file->Open(base::Utf16ToUtf8(sourcePath)) && file->Failure() == reader::SourceFile::OpenFailure::Locked &&
       ReleaseOwnHold(absolute)) {
     file->Open(base::Utf16ToUtf8(sourcePath));
   }
@@ -70,13 +72,13 @@ void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
     dialog.ShowMessage(OpenFailureText(file->Failure()));
     return;
   }
-  std::unique_ptr<ByteSource> probe = std::move(file);
+  std::unique_ptr<reader::ByteSource> probe = std::move(file);
   const std::optional<DetectedVersion> version = DetectVersion(probe, versionChoice);
   if (!version) {
     m_frame.MessageBox(kAutoDetectFailed);
     return;
   }
-  ReaderPtr reader = AdoptReader(NewReader(version->generation).release());
+  ReaderPtr reader = AdoptReader(reader::NewReader(version->generation).release());
   reader->SetDatabaseKey(version->databaseKey);
   reader->OpenSource(std::move(probe));
 
@@ -105,3 +107,5 @@ bool FileOpener::ReleaseOwnHold(const std::filesystem::path& chosen) {
   f.DeleteReader();
   return true;
 }
+
+}  // namespace controller

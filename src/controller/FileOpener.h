@@ -5,6 +5,8 @@
 
 #include "controller/FileSettingsDialog.h"
 
+namespace controller {
+
 class RecoveryFrame;
 
 // The settings dialog's OK: checks the chosen path, opens the file exclusively, decides its
@@ -29,3 +31,5 @@ class FileOpener {
 
   RecoveryFrame& m_frame;
 };
+
+}  // namespace controller

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+namespace controller {
+
 // The file settings dialog as the Open command sees it. The dialog is one object for the whole
 // run of the program; each modal run starts again from its defaults (empty path, Standard Mode,
 // Auto Detect, system tables unchecked, deleted records checked).
@@ -37,3 +39,5 @@ class FileSettingsDialog {
   // Ends the modal run with Ok; the OK handler calls it once it has accepted the file.
   virtual void EndOk() = 0;
 };
+
+}  // namespace controller

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace controller {
+
 // The frame's own messages, sent synchronously to the main frame; their handlers run on the
 // user-interface thread and return 1.
 enum FrameMessage : std::uint32_t {
@@ -11,3 +13,5 @@ enum FrameMessage : std::uint32_t {
   WM_SHOW_STATUS_TEXT = 0x0400 + 181,   // shows m_statusText in the caption bar
   WM_APPEND_LOG_LINE = 0x0400 + 183,    // appends m_logLine to the log list
 };
+
+}  // namespace controller

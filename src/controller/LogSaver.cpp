@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace controller {
+
 namespace {
 
 // The lines go out in pieces of about this many bytes.
@@ -84,3 +86,5 @@ bool LogSaver::WriteLogFile(const std::u16string& path) {
   const bool written = inPlace.Write(bytes) && inPlace.Sync();
   return inPlace.Close() && written;
 }
+
+}  // namespace controller

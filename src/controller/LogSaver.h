@@ -6,6 +6,8 @@
 
 #include "base/FileLayer.h"
 
+namespace controller {
+
 class RecoveryFrame;
 
 // The Log command's work: the lines of the frame's log list written into a text file the user
@@ -46,3 +48,5 @@ class LogSaver {
   RecoveryFrame& m_frame;
   base::FileLayer& m_files;
 };
+
+}  // namespace controller

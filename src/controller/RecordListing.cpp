@@ -10,6 +10,8 @@
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
 
+namespace controller {
+
 namespace {
 
 constexpr int kMaxGridColumns = 256;
@@ -39,7 +41,7 @@ void RecordListing::ResetRecordGrid() {
 void RecordListing::InsertGridColumns() {
   m_markColumn = -1;
   if (m_frame.Reader() == nullptr) return;
-  MdbParent& reader = *m_frame.Reader();
+  reader::MdbParent& reader = *m_frame.Reader();
   ui::RecordGrid& grid = m_frame.Grid();
   const int n = std::min(reader.RowColumnCount(), kMaxGridColumns);
   int made = 0;
@@ -53,7 +55,7 @@ void RecordListing::InsertGridColumns() {
 
 void RecordListing::ListTableRows(std::int32_t table) {
   if (m_frame.IsProcessRunning() == 0 || m_frame.Reader() == nullptr) return;
-  MdbParent& reader = *m_frame.Reader();
+  reader::MdbParent& reader = *m_frame.Reader();
   ui::RecordGrid& grid = m_frame.Grid();
   const std::uint64_t total = reader.TableRowCount(table);
   m_frame.Progress().SetRange(0, static_cast<std::uint32_t>(total + 1));
@@ -68,7 +70,7 @@ void RecordListing::ListTableRows(std::int32_t table) {
   int captionedAt = rowCount;
   std::vector<std::u16string> texts;
   std::vector<std::u16string> cells(static_cast<std::size_t>(std::max(gridColumns, 0)));
-  RowCursor cursor(reader, table);
+  reader::RowCursor cursor(reader, table);
   // The running flag is tested before each page: Stop ends the listing there.
   while (m_frame.IsProcessRunning() != 0 && cursor.NextPage()) {
     m_frame.Progress().SetPos(static_cast<std::uint32_t>(seen));
@@ -78,14 +80,14 @@ void RecordListing::ListTableRows(std::int32_t table) {
       ++seen;
       const bool deleted = cursor.Deleted();
       if (deleted && !showDeleted) continue;
-      Row& row = cursor.Cells();
+      reader::Row& row = cursor.Cells();
       const int n = reader.RowColumnCount();
       texts.resize(static_cast<std::size_t>(std::max(n, 0)));
       int empties = 0;
       for (int c = 0; c < n; ++c) {
         std::u16string& text = texts[static_cast<std::size_t>(c)];
         text = m_frame.GetCellText(c, &row, cursor.Page());
-        if (LooksEmpty(text)) ++empties;
+        if (catalog::LooksEmpty(text)) ++empties;
         BoundCellText(text);
       }
       // A row with nothing to show is not listed.
@@ -116,10 +118,10 @@ void RecordListing::Run(std::int32_t table) {
   const bool onTheFile =
       f.Reader() != nullptr && table >= 0 && static_cast<std::uint64_t>(table) <= f.Reader()->PageCount();
   // What the reader could not read of this table, gathered while it is listed.
-  DamageTally damage;
+  reader::DamageTally damage;
   std::vector<std::u16string> damageLines;
   if (onTheFile && f.LoadTableDefinition(table)) {
-    MdbParent& reader = *f.Reader();
+    reader::MdbParent& reader = *f.Reader();
     reader.SetDamageSink(&damage);
     InsertGridColumns();
     ListTableRows(table);
@@ -141,3 +143,5 @@ void RecordListing::Run(std::int32_t table) {
   }
   for (const std::u16string& line : damageLines) f.LogLine(line);
 }
+
+}  // namespace controller

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace controller {
+
 class RecoveryFrame;
 
 // The record grid's routines and the listing of one table's rows into it, which a click on a
@@ -40,3 +42,5 @@ class RecordListing {
   int m_markColumn = -1;
   RecoveryFrame& m_frame;
 };
+
+}  // namespace controller

@@ -4,6 +4,8 @@
 
 #include "controller/RecoverySettings.h"
 
+namespace controller {
+
 // The application object's part of the recovery state: the process-running flag and the
 // settings. The flag is written by commands on the user-interface thread and by workers as
 // they end, so it is atomic; the settings are written only on the user-interface thread
@@ -17,3 +19,5 @@ class RecoveryAppState : public RecoverySettings {
  private:
   std::atomic<int> m_processRunning{0};
 };
+
+}  // namespace controller

@@ -13,6 +13,8 @@
 #include "controller/VisibleText.h"
 #include "platform/ui/Product.h"
 
+namespace controller {
+
 namespace {
 
 constexpr char16_t kRefuseRunning[] = u"Please stop the running process to continue the next process.";
@@ -237,9 +239,9 @@ void RecoveryFrame::OnOpenFile() {
   StartWorker([this] { ScanWorker(*this).Run(); });
 }
 
-std::u16string RecoveryFrame::GetCellText(int column, Row* cells, int page) {
-  MdbParent* reader = Reader();
-  return reader == nullptr ? std::u16string() : CellDisplayText(*reader, column, cells, page);
+std::u16string RecoveryFrame::GetCellText(int column, reader::Row* cells, int page) {
+  reader::MdbParent* reader = Reader();
+  return reader == nullptr ? std::u16string() : catalog::CellDisplayText(*reader, column, cells, page);
 }
 
 bool RecoveryFrame::LoadTableDefinition(int page) { return Reader() != nullptr && Reader()->LoadTableDef(page); }
@@ -327,3 +329,5 @@ bool RecoveryFrame::StartWorker(std::function<void()> body) {
 }
 
 void RecoveryFrame::DeleteReader() { m_file.Close(); }
+
+}  // namespace controller

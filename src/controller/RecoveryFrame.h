@@ -24,6 +24,8 @@
 #include "writer/WriteResult.h"
 #include "writer/WriterFrame.h"
 
+namespace controller {
+
 // The main frame's recovery part: the state the recovery works with, the frame messages,
 // the running refusal, the Stop command and the one worker thread. Its state is private: the
 // open file (reader, census, catalog), the tree drawn from the catalog, the controls, the
@@ -35,7 +37,7 @@
 // time runs the long work (StartWorker). A worker that still exists, stopped or not, keeps
 // every command that starts work, discards the reader or closes the window refusing, and the
 // user-interface thread never waits for it.
-class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
+class RecoveryFrame : public ui::TreeClickSink, public writer::WriterFrame {
  public:
   enum class CloseResult { Refused, Declined, Closing };
 
@@ -137,7 +139,7 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
 
   // The reader's display text of a cell (empty for a column below 0 or without a reader); like
   // the reader's CellText it releases the cell's bytes.
-  std::u16string GetCellText(int column, Row* cells, int page);
+  std::u16string GetCellText(int column, reader::Row* cells, int page);
   // Loads a table's definition into the reader; false without a reader.
   bool LoadTableDefinition(int page);
 
@@ -158,13 +160,15 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
 
   // --- The open file. The settings dialog's OK replaces the reader (and with it the previous
   // file's census and catalog); a scan then takes the census and the catalog of the file.
-  MdbParent* Reader() const { return m_file.Reader(); }
+  reader::MdbParent* Reader() const { return m_file.Reader(); }
   void ReplaceReader(ReaderPtr reader) { m_file.Replace(std::move(reader)); }
-  const TableDefPageList& ScannedTableDefPages() const { return m_file.Census(); }
-  const Catalog& CurrentCatalog() const { return m_file.CurrentCatalog(); }
+  const reader::TableDefPageList& ScannedTableDefPages() const { return m_file.Census(); }
+  const catalog::Catalog& CurrentCatalog() const { return m_file.CurrentCatalog(); }
   // Every listed table in discovery order.
-  const std::vector<TableEntry>& TableEntries() const { return m_file.CurrentCatalog().tables; }
-  void TakeScan(TableDefPageList census, Catalog catalog) { m_file.TakeScan(std::move(census), std::move(catalog)); }
+  const std::vector<catalog::TableEntry>& TableEntries() const { return m_file.CurrentCatalog().tables; }
+  void TakeScan(reader::TableDefPageList census, catalog::Catalog catalog) {
+    m_file.TakeScan(std::move(census), std::move(catalog));
+  }
   void ForgetScan() { m_file.ForgetScan(); }
 
   // --- The object tree as the scan drew it from the catalog.
@@ -196,9 +200,9 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
   ui::ItemHandle ShownItem() const { return m_shownItem; }
 
   // --- The last save: what it did, and the tables and fields it made.
-  const WriteResult& SaveResult() const { return m_saveResult; }
-  const NameMap& SavedNames() const { return m_savedNames; }
-  void RecordSave(WriteResult result, NameMap names) {
+  const writer::WriteResult& SaveResult() const { return m_saveResult; }
+  const writer::NameMap& SavedNames() const { return m_savedNames; }
+  void RecordSave(writer::WriteResult result, writer::NameMap names) {
     m_saveResult = std::move(result);
     m_savedNames = std::move(names);
   }
@@ -229,8 +233,8 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
   CatalogTree m_tree;
   int m_selectedTablePage = 0;
   std::u16string m_selectedItemName;
-  WriteResult m_saveResult;
-  NameMap m_savedNames;
+  writer::WriteResult m_saveResult;
+  writer::NameMap m_savedNames;
   std::atomic<std::uint8_t> m_stop{0};
   std::uint8_t m_formatGenerationCopy = 0;
   int m_showDeletedRecordsCopy = 0;
@@ -245,3 +249,5 @@ class RecoveryFrame : public ui::TreeClickSink, public WriterFrame {
   std::shared_ptr<RecoveryFrame*> m_self;
   WorkerHost m_worker;
 };
+
+}  // namespace controller

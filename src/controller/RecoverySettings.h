@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace controller {
+
 // The choices of the last accepted file settings dialog.
 struct RecoverySettings {
   int m_recoveryMode = 0;        // 1 Standard Mode, 2 Advanced Mode
@@ -10,3 +12,5 @@ struct RecoverySettings {
   int m_showSystemTables = 0;    // 1 when "Show System Tables" was checked
   std::u16string m_sourcePath;   // the damaged file's path as typed or browsed
 };
+
+}  // namespace controller

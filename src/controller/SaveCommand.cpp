@@ -7,6 +7,8 @@
 #include "controller/SaveWorker.h"
 #include "writer/SaveFolder.h"
 
+namespace controller {
+
 namespace {
 
 constexpr char16_t kNothingToSave[] = u"Please select file to recover data.";
@@ -33,7 +35,7 @@ void SaveCommand::Run() {
   }
   // The path is taken as the chooser gives it: a folder's name may begin or end with blanks.
   const std::u16string chosen = f.Window().Prompt().BrowseForFolder(kChooseFolder);
-  const DatabaseFolder made = MakeDatabaseFolder(chosen, f.App().m_sourcePath);
+  const writer::DatabaseFolder made = writer::MakeDatabaseFolder(chosen, f.App().m_sourcePath);
   if (made.chosenFolderUnusable) {
     f.MessageBox(kInvalidFolder);
     return;
@@ -53,3 +55,5 @@ void SaveCommand::Run() {
   f.Progress().SetPos(0);
   f.StartWorker([&f, path = made.databasePath] { SaveWorker(f).Run(path); });
 }
+
+}  // namespace controller

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace controller {
+
 class RecoveryFrame;
 
 // The Save command, on the user-interface thread: the output folder the user picks (it must be
@@ -17,3 +19,5 @@ class SaveCommand {
  private:
   RecoveryFrame& m_frame;
 };
+
+}  // namespace controller

@@ -4,16 +4,18 @@
 #include "writer/RepairedDatabaseWriter.h"
 #include "writer/SaveFolder.h"
 
+namespace controller {
+
 void SaveWorker::Run(const std::u16string& outputDatabasePath) {
   RecoveryFrame& f = m_frame;
-  const SaveRequest request = f.Objects().CheckedObjects(f.CurrentCatalog());
-  MdbParent& reader = *f.Reader();
+  const writer::SaveRequest request = f.Objects().CheckedObjects(f.CurrentCatalog());
+  reader::MdbParent& reader = *f.Reader();
   reader.SetProgressSink(&f);
   reader.SetFrame(&f);
-  RepairedDatabaseWriter writer(reader, f);
-  const WriteResult result = writer.WriteRepairedDatabase(outputDatabasePath, request);
+  writer::RepairedDatabaseWriter writer(reader, f);
+  const writer::WriteResult result = writer.WriteRepairedDatabase(outputDatabasePath, request);
   // A database that was never made leaves no empty folder behind.
-  if (result.outcome == WriteOutcome::NotCreated) RemoveEmptyDatabaseFolder(outputDatabasePath);
+  if (result.outcome == writer::WriteOutcome::NotCreated) writer::RemoveEmptyDatabaseFolder(outputDatabasePath);
   f.RecordSave(result, writer.Names());
   f.Objects().ForgetRelationshipItems();
 
@@ -25,3 +27,5 @@ void SaveWorker::Run(const std::u16string& outputDatabasePath) {
   f.MessageBox(outcome, ui::MessageButtons::Ok,
                result.Completed() ? ui::MessageIcon::Information : ui::MessageIcon::Warning);
 }
+
+}  // namespace controller

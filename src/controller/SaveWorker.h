@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace controller {
+
 class RecoveryFrame;
 
 // The save worker: the save request made from the tree's checked items (the tables, the
@@ -17,3 +19,5 @@ class SaveWorker {
  private:
   RecoveryFrame& m_frame;
 };
+
+}  // namespace controller

@@ -8,6 +8,8 @@
 #include "reader/GenerationProbe.h"
 #include "reader/MdbParent.h"
 
+namespace controller {
+
 namespace {
 
 constexpr char16_t kCompletedLine[] = u"Scanning process completed for the selected file.";
@@ -27,7 +29,7 @@ std::size_t ChildCount(const ui::ObjectTree& tree, ui::ItemHandle parent) {
 }
 
 // The catalog reports through the frame: its stop request, the progress control and the log.
-class FrameCatalogLink : public CatalogLink {
+class FrameCatalogLink : public catalog::CatalogLink {
  public:
   explicit FrameCatalogLink(RecoveryFrame& frame) : m_frame(frame) {}
   bool StopRequested() const override { return m_frame.StopRequested(); }
@@ -53,7 +55,7 @@ void ScanWorker::ReportOpenFailure() {
 void ScanWorker::Run() {
   RecoveryFrame& f = m_frame;
   const RecoverySettings settings = f.App();
-  MdbParent* reader = f.Reader();
+  reader::MdbParent* reader = f.Reader();
   // The settings dialog hands the new reader the file it opened; a reader without one opens it.
   if (reader == nullptr || (!reader->HasSource() && !reader->OpenSourceFile(settings.m_sourcePath))) {
     ReportOpenFailure();
@@ -69,17 +71,17 @@ void ScanWorker::Run() {
 
   f.LogLine(settings.m_recoveryMode == 1 ? u"Standard Mode selected to scan the corrupt file."
                                          : u"Advanced Mode selected to scan the corrupt file.");
-  if (const std::u16string_view version = FileVersionName(settings.m_formatGeneration); !version.empty()) {
+  if (const std::u16string_view version = reader::FileVersionName(settings.m_formatGeneration); !version.empty()) {
     f.LogLine(u"File version \"" + std::u16string(version) + u"\" is selected.");
   }
   if (settings.m_showSystemTables == 1) f.LogLine(u"User has selected \"Show system Tables\" option.");
   if (settings.m_showDeletedRecords == 1) f.LogLine(u"User has selected \"Deleted records\" option.");
 
   FrameCatalogLink link(f);
-  CatalogOptions options;
+  catalog::CatalogOptions options;
   options.advancedMode = settings.m_recoveryMode == 2;
   options.showSystemTables = settings.m_showSystemTables != 0;
-  CatalogScan scan = ReadCatalog(*reader, link, options);
+  catalog::CatalogScan scan = ReadCatalog(*reader, link, options);
   f.Objects().Draw(scan.catalog);
   const std::size_t definitions = scan.definitions;
   const std::size_t unnamed = scan.unnamedDefinitions;
@@ -116,3 +118,5 @@ void ScanWorker::Run() {
   f.Tree().Expand(tablesRoot);
   f.MessageBox(end);
 }
+
+}  // namespace controller

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace controller {
+
 class RecoveryFrame;
 
 // The whole scan of the file chosen by Open, on the worker thread: the file opened through the
@@ -17,3 +19,5 @@ class ScanWorker {
 
   RecoveryFrame& m_frame;
 };
+
+}  // namespace controller

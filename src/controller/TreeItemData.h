@@ -5,6 +5,8 @@
 
 #include "catalog/RelationshipRecord.h"
 
+namespace controller {
+
 // What a record attached to an object-tree item stands for.
 enum class TreeItemKind : std::uint8_t {
   Query = 1,
@@ -20,7 +22,9 @@ struct TreeItemData {
   // Table-definition page of a table, ObjectId of a query; for a relationship 0 until a save
   // stores the item's own tree handle here, hence 64 bits.
   std::int64_t id = 0;
-  std::int32_t grbit = 0;           // a relationship's attribute bits
-  std::u16string name;              // a query's name; the name a table is listed under
-  RelationshipRecord relationship;  // a relationship's row, as data
+  std::int32_t grbit = 0;                    // a relationship's attribute bits
+  std::u16string name;                       // a query's name; the name a table is listed under
+  catalog::RelationshipRecord relationship;  // a relationship's row, as data
 };
+
+}  // namespace controller

@@ -7,6 +7,8 @@
 
 #include "reader/ByteSource.h"
 
+namespace controller {
+
 // What version detection decided for a file: the format generation (3 older, 4 newer) and
 // the database key the new reader takes.
 struct DetectedVersion {
@@ -23,4 +25,6 @@ struct DetectedVersion {
 // is 0, and anything else is refused. When it does not read as a header (zeroed, overwritten,
 // junk in front of the file), the pages themselves decide (GenerationFromPages), with the key
 // read where the header starts. Nothing when Auto Detect cannot decide.
-std::optional<DetectedVersion> DetectVersion(std::unique_ptr<ByteSource>& probe, int versionChoice);
+std::optional<DetectedVersion> DetectVersion(std::unique_ptr<reader::ByteSource>& probe, int versionChoice);
+
+}  // namespace controller

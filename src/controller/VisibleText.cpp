@@ -1,5 +1,7 @@
 #include "controller/VisibleText.h"
 
+namespace controller {
+
 namespace {
 
 bool IsHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -42,3 +44,5 @@ std::u16string VisibleText(std::u16string_view text) {
 std::u16string WholeUtf16(std::u16string_view text) {
   return Cleaned(text, [](char16_t) -> char16_t { return 0; });
 }
+
+}  // namespace controller

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace controller {
+
 // Text read from a damaged file (a table's or a query's name) as a log line or a one-line
 // caption shows it: nothing in it can break the line or make it invalid UTF-16.
 //  - C0 control characters U+0000..U+001F and DEL become the Control Pictures block's symbol of
@@ -15,3 +17,5 @@ std::u16string VisibleText(std::u16string_view text);
 
 // Whole UTF-16: only the lone surrogates replaced by U+FFFD.
 std::u16string WholeUtf16(std::u16string_view text);
+
+}  // namespace controller

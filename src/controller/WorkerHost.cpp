@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace controller {
+
 WorkerHost::WorkerHost(ui::Dispatcher& dispatcher) : m_dispatcher(dispatcher), m_state(std::make_shared<State>()) {}
 
 WorkerHost::~WorkerHost() {
@@ -27,3 +29,5 @@ bool WorkerHost::Start(std::function<void()> body, std::function<void()> onEnded
   });
   return true;
 }
+
+}  // namespace controller

@@ -6,6 +6,8 @@
 
 #include "platform/ui/Dispatcher.h"
 
+namespace controller {
+
 // Runs the one worker thread of the frame. A worker "exists" from Start until the
 // user-interface thread has handled its end: the thread posts its end as its very last act, and
 // the posted call joins it (the thread has nothing left to do by then), marks it gone and runs
@@ -33,3 +35,5 @@ class WorkerHost {
   ui::Dispatcher& m_dispatcher;
   std::shared_ptr<State> m_state;
 };
+
+}  // namespace controller

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace reader {
+
 // What tells one state of a file from another: its identity, its length and
 // the time of its last change (seconds and nanoseconds).
 struct SourceStamp {
@@ -46,3 +48,5 @@ class MemorySource final : public ByteSource {
  private:
   std::vector<std::uint8_t> m_bytes;
 };
+
+}  // namespace reader

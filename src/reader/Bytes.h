@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+namespace reader {
+
 using ByteView = std::span<const std::uint8_t>;
 using MutableByteView = std::span<std::uint8_t>;
 
@@ -60,3 +62,5 @@ inline void put32le(MutableByteView b, std::int64_t off, std::uint32_t v) {
   const auto o = static_cast<std::size_t>(off);
   for (int i = 0; i < 4; ++i) b[o + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
+
+}  // namespace reader

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace reader {
+
 class CellData {
  public:
   // Bytes kept inside the cell: the largest fixed-size value (17) with its zero
@@ -133,3 +135,5 @@ class CellData {
   std::size_t m_size = 0;
   alignas(8) std::uint8_t m_inline[kInlineSize] = {};
 };
+
+}  // namespace reader

@@ -11,6 +11,8 @@
 #include "reader/DecimalDigits.h"
 #include "reader/MdbParent.h"
 
+namespace reader {
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -386,3 +388,5 @@ TypedValue MdbParent::CellValue(std::int32_t column, const Row* row) {
   }
   return typed;
 }
+
+}  // namespace reader

@@ -9,6 +9,8 @@
 #include "reader/RowCell.h"
 #include "reader/TypedValue.h"
 
+namespace reader {
+
 // "0x" followed by every byte as two uppercase hexadecimal digits.
 std::u16string BinaryText(ByteView bytes);
 
@@ -38,3 +40,5 @@ std::u16string NumericText(ByteView value, std::int32_t scale);
 // its loaded value) and the result is true; otherwise false, and the caller
 // gives the bytes back.
 bool UnknownTypeText(RowCell& cell, bool writer, std::u16string& text);
+
+}  // namespace reader

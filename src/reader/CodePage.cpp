@@ -1,5 +1,7 @@
 #include "reader/CodePage.h"
 
+namespace reader {
+
 namespace {
 
 // Characters of the bytes 0x80 to 0x9F; the rest of the upper half equals its
@@ -23,3 +25,5 @@ std::u16string Windows1252ToUtf16(ByteView bytes) {
   for (std::uint8_t b : bytes) out.push_back(Windows1252Char(b));
   return out;
 }
+
+}  // namespace reader

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+namespace reader {
+
 namespace {
 
 using enum CellForm;
@@ -54,3 +56,5 @@ const ColumnTypeInfo& ColumnTypeOf(std::uint8_t code, int generation) {
 }
 
 std::span<const ColumnTypeInfo> KnownColumnTypes() { return {std::begin(kNewerTypes), std::end(kNewerTypes)}; }
+
+}  // namespace reader

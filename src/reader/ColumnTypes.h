@@ -15,6 +15,8 @@
 
 #include "reader/FileFormat.h"
 
+namespace reader {
+
 // How CellText makes a value's text.
 enum class CellForm : std::uint8_t {
   YesNo,        // "True"/"False" ("-1"/"0" for the writer), from the null-mask bit
@@ -72,3 +74,5 @@ const ColumnTypeInfo& ColumnTypeOf(std::uint8_t code, int generation);
 std::span<const ColumnTypeInfo> KnownColumnTypes();
 
 constexpr std::uint8_t TypeCode(ColumnType type) { return static_cast<std::uint8_t>(type); }
+
+}  // namespace reader

@@ -4,6 +4,8 @@
 
 #include "base/NumberText.h"
 
+namespace reader {
+
 void DamageTally::ReportDamage(const DamageEvent& event) {
   Count& count = m_counts[{event.kind, event.column}];
   ++count.events;
@@ -57,3 +59,5 @@ std::vector<std::u16string> DamageLines(const DamageTally& tally, const std::u16
   }
   return lines;
 }
+
+}  // namespace reader

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace reader {
+
 enum class DamageKind : std::uint8_t {
   // A row slot whose row-offset entry names a row that cannot be decoded.
   RowUnreadable,
@@ -79,3 +81,5 @@ class DamageTally : public DamageSink {
 // No line when the tally is empty. columnName gives the name of a column position.
 std::vector<std::u16string> DamageLines(const DamageTally& tally, const std::u16string& table,
                                         const std::function<std::u16string(std::int32_t)>& columnName);
+
+}  // namespace reader

@@ -2,6 +2,8 @@
 
 #include "reader/FileFormat.h"
 
+namespace reader {
+
 bool DataPageFieldsSound(ByteView page, std::int64_t rowCountAt) {
   const auto size = static_cast<std::int64_t>(page.size());
   if (size <= rowCountAt + 2 || page[kPageMarkerAt] != kPageMarker) return false;
@@ -27,3 +29,5 @@ bool DataPageFieldsSound(ByteView page, std::int64_t rowCountAt) {
   }
   return anyBytes;
 }
+
+}  // namespace reader

@@ -12,6 +12,8 @@
 
 #include "reader/Bytes.h"
 
+namespace reader {
+
 // Whether the page's fields other than its type byte and owner read as a data
 // page of the generation whose row count lies at rowCountAt (8 or 12):
 //   - byte 1 is 1;
@@ -22,3 +24,5 @@
 //   - every row with bytes that is neither deleted nor the stub of a moved row
 //     begins with a column count of 1 to 255 (one byte older, two bytes newer).
 bool DataPageFieldsSound(ByteView page, std::int64_t rowCountAt);
+
+}  // namespace reader

@@ -6,6 +6,8 @@
 
 #include "reader/MdbParent.h"
 
+namespace reader {
+
 void PropagateCarries(std::span<std::uint8_t> digits) {
   for (std::size_t i = 0; i < digits.size(); ++i) {
     if (digits[i] > 9) {
@@ -124,3 +126,5 @@ bool MdbParent::BytesEqual(ByteView a, ByteView b, std::int64_t n) {
   if (!InRange(a, 0, n) || !InRange(b, 0, n)) return false;
   return std::equal(a.begin(), a.begin() + n, b.begin());
 }
+
+}  // namespace reader

@@ -12,6 +12,8 @@
 
 #include "reader/Bytes.h"
 
+namespace reader {
+
 // The most digits a scaled magnitude's text has: a 128-bit magnitude has up to
 // 39, and a scale up to 39 gives 40 (the units digit and 39 decimals).
 inline constexpr std::size_t kDigitWidth = 40;
@@ -45,3 +47,5 @@ std::u16string MoneyText(std::span<const std::uint8_t> digits, std::int32_t scal
 // The text without its trailing '0' characters, and without a '.' that is then
 // last.
 std::u16string WithoutTrailingZeros(const std::u16string& text);
+
+}  // namespace reader

@@ -4,6 +4,8 @@
 
 #include "reader/FileFormat.h"
 
+namespace reader {
+
 namespace {
 
 // The most pages one definition may take (TableDefinition.cpp ends a chain there).
@@ -48,3 +50,5 @@ std::unordered_set<std::int32_t> ContinuationPages(MdbParent& reader,
   }
   return continuations;
 }
+
+}  // namespace reader

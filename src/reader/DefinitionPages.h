@@ -11,6 +11,8 @@
 #include "reader/Bytes.h"
 #include "reader/MdbParent.h"
 
+namespace reader {
+
 // Whether a page's bytes, whatever its type byte, read as the first page of a
 // table definition of the given generation: byte 1 is 1, the header's table type
 // is that of a user or system table, its column count is 1 to 255 and no more
@@ -24,3 +26,5 @@ bool ReadsAsDefinitionStart(ByteView page, int generation);
 // count), and those that do not read as the first page of a definition (leftover
 // copies of continuation pages).
 std::unordered_set<std::int32_t> ContinuationPages(MdbParent& reader, const std::vector<std::int32_t>& definitionPages);
+
+}  // namespace reader

@@ -12,6 +12,8 @@
 
 #include "reader/Bytes.h"
 
+namespace reader {
+
 // ---------------------------------------------------------------------------
 // File header: the first page, read as stored (it is never deciphered).
 
@@ -318,3 +320,5 @@ struct NewerLayout {
 
 // The definition offset of a header field: the header is copied from def offset 8.
 inline constexpr std::int64_t DefinitionOffset(std::int64_t headerOffset) { return kDefinitionBodyAt + headerOffset; }
+
+}  // namespace reader

@@ -15,6 +15,8 @@
 
 #include "reader/ByteSource.h"
 
+namespace reader {
+
 class MdbParent;
 
 struct GenerationGuess {
@@ -46,3 +48,5 @@ int EngineFormatVersion(int generation);
 
 // The 4-byte database key stored 62 bytes after the header's start.
 std::uint32_t StoredDatabaseKey(const ByteSource& source, std::int64_t baseOffset);
+
+}  // namespace reader

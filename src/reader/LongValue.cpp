@@ -18,6 +18,8 @@
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
 
+namespace reader {
+
 std::optional<LongValueRef> ParseLongValueRef(ByteView cellBytes) {
   if (!InRange(cellBytes, 0, kLongValueRefSize)) return std::nullopt;
   LongValueRef ref;
@@ -255,3 +257,5 @@ LongValueBytes MdbParent::LongBinaryAt(std::int32_t tableDefPage, std::int64_t r
   FreeBuffer(row);
   return result;
 }
+
+}  // namespace reader

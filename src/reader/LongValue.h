@@ -12,6 +12,8 @@
 #include "reader/FileFormat.h"
 #include "reader/PageRecord.h"
 
+namespace reader {
+
 struct LongValueRef {
   enum class Kind { Inline, SingleRecord, Chain };
 
@@ -40,3 +42,5 @@ struct LongValueLink {
   std::uint8_t row = 0;
 };
 LongValueLink RecordLink(ByteView page, const LongValueRecordSpan& record);
+
+}  // namespace reader

@@ -3,6 +3,8 @@
 
 #include "reader/MdbParent.h"
 
+namespace reader {
+
 class Mdb3_Info : public MdbParent {
  public:
   Mdb3_Info();
@@ -13,3 +15,5 @@ class Mdb3_Info : public MdbParent {
   bool IsWideTextCell(std::int32_t column, const Row* row) override;
   std::u16string DecodeText(const Row* row, std::int32_t column, std::int32_t page) override;
 };
+
+}  // namespace reader

@@ -12,6 +12,8 @@
 #include "reader/SourceFile.h"
 #include "reader/UsageMap.h"
 
+namespace reader {
+
 MdbParent::MdbParent(int generation, std::int32_t pageSize)
     : m_pageBuffer(static_cast<std::size_t>(pageSize)), m_generation(generation), m_pageSize(pageSize) {}
 
@@ -354,3 +356,5 @@ std::uint64_t MdbParent::TableRowCount(std::int64_t tableDefPage) {
   for (RowCursor rows(*this, table); rows.NextPage();) total += static_cast<std::uint64_t>(rows.SlotCount());
   return total;
 }
+
+}  // namespace reader

@@ -34,6 +34,8 @@
 #include "reader/TableDef.h"
 #include "reader/TypedValue.h"
 
+namespace reader {
+
 // Table-definition pages found by the page census, in ascending order. Owned by
 // the caller; it stays valid after the reader is gone.
 using TableDefPageList = std::unique_ptr<std::vector<std::int32_t>>;
@@ -351,3 +353,5 @@ class MdbParent {
   const int m_generation;
   const std::int32_t m_pageSize;
 };
+
+}  // namespace reader

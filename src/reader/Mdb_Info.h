@@ -4,6 +4,8 @@
 
 #include "reader/MdbParent.h"
 
+namespace reader {
+
 class Mdb_Info : public MdbParent {
  public:
   Mdb_Info();
@@ -14,3 +16,5 @@ class Mdb_Info : public MdbParent {
   bool IsWideTextCell(std::int32_t column, const Row* row) override;
   std::u16string DecodeText(const Row* row, std::int32_t column, std::int32_t page) override;
 };
+
+}  // namespace reader

@@ -11,6 +11,8 @@
 
 #include "reader/Bytes.h"
 
+namespace reader {
+
 class PageBuffer {
  public:
   // Pages held before the current one that are kept (enough for a data page and
@@ -97,3 +99,5 @@ class PageBuffer {
   std::uint64_t m_clock = 0;
   std::vector<std::uint8_t> m_kept;
 };
+
+}  // namespace reader

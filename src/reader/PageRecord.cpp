@@ -2,6 +2,8 @@
 
 #include "reader/FileFormat.h"
 
+namespace reader {
+
 std::optional<PageRecordSpan> FindPageRecord(ByteView page, std::int64_t rowCountOffset, std::int32_t row) {
   if (page.empty() || page[kPageTypeAt] != PageTypeByte(PageType::Data)) return std::nullopt;
   const std::int64_t rowCount = u16le(page, rowCountOffset);
@@ -16,3 +18,5 @@ std::optional<PageRecordSpan> FindPageRecord(ByteView page, std::int64_t rowCoun
   if (span.start < tableEnd || span.start >= span.end || span.end > pageSize) return std::nullopt;
   return span;
 }
+
+}  // namespace reader

@@ -7,6 +7,8 @@
 
 #include "reader/Bytes.h"
 
+namespace reader {
+
 // Where a record lies in its page: the bytes [start, end).
 struct PageRecordSpan {
   std::int64_t start = 0;
@@ -19,3 +21,5 @@ struct PageRecordSpan {
 // points at the page end) is empty and the record after it ends at the page end.
 // rowCountOffset is where the page keeps its row count.
 std::optional<PageRecordSpan> FindPageRecord(ByteView page, std::int64_t rowCountOffset, std::int32_t row);
+
+}  // namespace reader

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+namespace reader {
+
 class MdbParent;
 
 struct QueryTableLayout {
@@ -23,3 +25,5 @@ struct QueryTableLayout {
 // Attribute as the skip mark; the older one by column number, without LvExtra,
 // with the Flag as the skip mark.
 QueryTableLayout BuiltInQueryLayout(const MdbParent& reader);
+
+}  // namespace reader

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace reader {
+
 void Rc4KeySchedule(Rc4State& state, std::span<const std::uint8_t> key) {
   for (int i = 0; i < 256; ++i) state[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
   state[256] = 0;
@@ -34,3 +36,5 @@ void Rc4CryptWithKey32(std::uint32_t key, std::span<std::uint8_t> buffer) {
   Rc4KeySchedule(state, bytes);
   Rc4Crypt(state, buffer);
 }
+
+}  // namespace reader

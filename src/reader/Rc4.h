@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+namespace reader {
+
 // 256-byte permutation followed by the two stream indexes i (byte 256) and j (byte 257).
 using Rc4State = std::array<std::uint8_t, 258>;
 
@@ -20,3 +22,5 @@ void Rc4Crypt(Rc4State& state, std::span<std::uint8_t> buffer);
 // Enciphers or deciphers a buffer in place under a 32-bit key, given to a fresh key
 // schedule as its 4 bytes in little-endian order (the per-page key of an encoded file).
 void Rc4CryptWithKey32(std::uint32_t key, std::span<std::uint8_t> buffer);
+
+}  // namespace reader

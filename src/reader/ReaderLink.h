@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace reader {
+
 class ReaderFrame {
  public:
   virtual ~ReaderFrame() = default;
@@ -18,3 +20,5 @@ class ProgressSink {
   virtual void SendProgressRange(std::uint32_t low, std::uint32_t high) = 0;
   virtual void SendProgressPos(std::uint32_t pos) = 0;
 };
+
+}  // namespace reader

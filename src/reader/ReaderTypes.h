@@ -4,6 +4,8 @@
 
 #include "reader/FileFormat.h"
 
+namespace reader {
+
 // How CellText formats a value: only Writer differs (yes/no as "-1"/"0", OLE
 // values handed on as bytes); Export gives the Display texts.
 enum class CellTextMode : int {
@@ -11,3 +13,5 @@ enum class CellTextMode : int {
   Writer = 1,
   Export = 2,
 };
+
+}  // namespace reader

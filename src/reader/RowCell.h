@@ -30,6 +30,8 @@
 
 #include "reader/CellData.h"
 
+namespace reader {
+
 struct RowCell {
   // The cell's own copy of the value's bytes followed by zero bytes (so that a
   // text reader may always look one code unit past the value); empty when the
@@ -66,3 +68,5 @@ struct LongValueBytes {
   std::vector<std::uint8_t> data;
   std::int32_t length = 0;
 };
+
+}  // namespace reader

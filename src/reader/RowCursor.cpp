@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace reader {
+
 RowCursor::RowCursor(MdbParent& reader, std::int32_t tableDefPage) : m_reader(reader), m_table(tableDefPage) {}
 
 bool RowCursor::NextPage() {
@@ -97,3 +99,5 @@ bool RowCursor::SlotMarkedDeleted() {
 void RowCursor::Restore() {
   if (m_page >= 0) m_reader.SetCurrentPage(m_page);
 }
+
+}  // namespace reader

@@ -19,6 +19,8 @@
 
 #include "reader/MdbParent.h"
 
+namespace reader {
+
 class RowCursor {
  public:
   RowCursor(MdbParent& reader, std::int32_t tableDefPage);
@@ -78,3 +80,5 @@ class RowCursor {
   // Whether the current slot's row-offset entry marks its row deleted.
   bool SlotMarkedDeleted();
 };
+
+}  // namespace reader

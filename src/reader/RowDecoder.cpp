@@ -11,6 +11,8 @@
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 
+namespace reader {
+
 namespace {
 
 // Where a row lies in its page, as its row-offset entry says.
@@ -398,3 +400,5 @@ RowPtr Mdb3_Info::DecodeRow(std::int64_t rowStart, std::int64_t rowEnd) {
   }
   return row;
 }
+
+}  // namespace reader

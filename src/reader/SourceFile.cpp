@@ -14,6 +14,8 @@
 #include <mutex>
 #include <utility>
 
+namespace reader {
+
 namespace {
 
 // A copy from a mapping in progress on this thread: the bytes it reads and where
@@ -266,3 +268,5 @@ std::int64_t SourceFile::ReadFromFile(std::uint64_t offset, std::span<std::uint8
   }
   return static_cast<std::int64_t>(done);
 }
+
+}  // namespace reader

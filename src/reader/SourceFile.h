@@ -23,6 +23,8 @@
 
 #include "reader/ByteSource.h"
 
+namespace reader {
+
 class SourceFile final : public ByteSource {
  public:
   SourceFile() = default;
@@ -75,3 +77,5 @@ class SourceFile final : public ByteSource {
   void Unmap();
   OpenFailure m_failure = OpenFailure::None;
 };
+
+}  // namespace reader

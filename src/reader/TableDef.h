@@ -10,6 +10,8 @@
 #include "reader/Bytes.h"
 #include "reader/FileFormat.h"
 
+namespace reader {
+
 // The fields of a column descriptor that the reader reads, for making descriptors
 // (the built-in catalog layout, synthetic images). Fields a generation does not
 // store (sortIndex, precision and scale in the older one) are left out there.
@@ -168,3 +170,5 @@ struct IndexInfo {
   std::uint8_t isForeignKey = 0;
   std::uint8_t isUnique = 0;
 };
+
+}  // namespace reader

@@ -13,6 +13,8 @@
 #include "reader/CodePage.h"
 #include "reader/MdbParent.h"
 
+namespace reader {
+
 // The reader's members that reading a definition fills, shared by both
 // generations (a friend of MdbParent).
 struct DefinitionState {
@@ -527,3 +529,5 @@ std::int32_t MdbParent::TypeColumnIndex(std::int32_t tableDefPage) { return Find
 std::int32_t MdbParent::ColumnIndexByName(std::int32_t tableDefPage, const std::u16string& name) {
   return FindColumn(*this, tableDefPage, name);
 }
+
+}  // namespace reader

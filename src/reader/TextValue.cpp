@@ -8,6 +8,8 @@
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 
+namespace reader {
+
 // Text is decoded into a buffer as long as the longest text the bytes can hold,
 // written through a pointer and then cut to what was written, rather than one
 // character at a time onto a growing string.
@@ -118,3 +120,5 @@ bool Mdb_Info::IsWideTextCell(std::int32_t column, const Row* row) {
 }
 
 bool Mdb3_Info::IsWideTextCell(std::int32_t, const Row*) { return false; }
+
+}  // namespace reader

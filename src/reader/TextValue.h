@@ -9,6 +9,8 @@
 #include "reader/Bytes.h"
 #include "reader/FileFormat.h"
 
+namespace reader {
+
 // The marker in front of a compressed text value (and of an older-generation text
 // value that was written by a newer engine).
 inline bool HasCompressedTextMarker(ByteView value) {
@@ -27,3 +29,5 @@ std::u16string DecodeUtf16Text(ByteView bytes);
 // of that value; a zero byte opens a run of 16-bit little-endian characters that
 // ends at the next zero byte or at the end of the value.
 std::u16string DecodeCompressedText(ByteView bytes);
+
+}  // namespace reader

@@ -7,6 +7,8 @@
 
 #include "reader/DecimalDigits.h"
 
+namespace reader {
+
 // A calendar date and time of day, as DateValueText shows it.
 struct DateParts {
   std::int32_t year = 0;  // 1 to 9999
@@ -33,3 +35,5 @@ struct TypedValue {
   std::int32_t scale = 0;
   DateParts date;
 };
+
+}  // namespace reader

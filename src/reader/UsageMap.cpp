@@ -27,6 +27,8 @@
 #include "reader/MdbParent.h"
 #include "reader/PageRecord.h"
 
+namespace reader {
+
 std::optional<TableHeaderFacts> ReadTableHeaderFacts(MdbParent& reader, std::int32_t tableDefPage) {
   if (!reader.ReadPage(tableDefPage)) return std::nullopt;
   const ByteView page = reader.Page();
@@ -201,3 +203,5 @@ std::optional<std::vector<std::int32_t>> MdbParent::TrustedUsageMap(std::int32_t
   if (live < static_cast<std::int64_t>(facts->rowCount)) return std::nullopt;
   return map;
 }
+
+}  // namespace reader

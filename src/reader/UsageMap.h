@@ -11,6 +11,8 @@
 
 #include "reader/Bytes.h"
 
+namespace reader {
+
 class MdbParent;
 
 // What the first page of a table's definition says about its pages: the
@@ -34,3 +36,5 @@ std::optional<std::vector<std::int32_t>> ReadUsageMap(MdbParent& reader, std::ui
 // The rows on a data page that are neither deleted nor the stub of a moved row,
 // as its row-offset table says.
 std::int64_t LiveRowsOnPage(ByteView page, std::int64_t rowCountAt, bool older);
+
+}  // namespace reader

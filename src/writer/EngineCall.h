@@ -11,6 +11,8 @@
 #include "base/Utf.h"
 #include "platform/dao/Dao.h"
 
+namespace writer {
+
 struct EngineError {
   long code = 0;
   std::u16string description;
@@ -69,3 +71,5 @@ std::optional<EngineError> Attempt(Call&& call) {
     throw RunFailure({0, base::Utf8ToUtf16(e.what())});
   }
 }
+
+}  // namespace writer

@@ -7,7 +7,9 @@
 #include "reader/MdbParent.h"
 #include "writer/WriterText.h"
 
-std::u16string CleanedName(std::u16string_view name) { return MdbParent::CleanName(name); }
+namespace writer {
+
+std::u16string CleanedName(std::u16string_view name) { return reader::MdbParent::CleanName(name); }
 
 std::u16string CutName(std::u16string_view name, std::size_t length) {
   if (name.size() <= length) return std::u16string(name);
@@ -47,3 +49,5 @@ std::vector<std::u16string> DecideFieldNames(const std::vector<std::u16string>& 
   }
   return names;
 }
+
+}  // namespace writer

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace writer {
+
 // The longest field name, in characters.
 inline constexpr std::size_t kMaxObjectNameLength = 64;
 // The most fields a table of the repaired database holds.
@@ -37,3 +39,5 @@ struct FieldRename {
 // renames when it is given.
 std::vector<std::u16string> DecideFieldNames(const std::vector<std::u16string>& sourceNames,
                                              std::vector<FieldRename>* renames = nullptr);
+
+}  // namespace writer

@@ -16,6 +16,8 @@
 #include "writer/RepairedDatabaseWriter.h"
 #include "writer/WriterText.h"
 
+namespace writer {
+
 namespace {
 
 enum class IndexKind { Plain, Unique, Primary };
@@ -43,7 +45,7 @@ std::u16string KindName(IndexKind kind) {
   return u"Index ";
 }
 
-IndexKind KindOf(const IndexInfo& index) {
+IndexKind KindOf(const reader::IndexInfo& index) {
   // The referencing side of a relationship is kept as a plain index over its
   // columns, named after it, so that joins over the relationship keep their
   // index; the relationship itself is recorded by WriteRelationships.
@@ -57,7 +59,7 @@ constexpr char16_t kStoppedReason[] = u" is not saved: the save was stopped.";
 
 }  // namespace
 
-std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>& checked) {
+std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<catalog::TableEntry>& checked) {
   std::int32_t written = 0;
   // Index names are decided per table: cleaned, and unique under the engine's
   // comparison.
@@ -70,20 +72,20 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>&
   std::map<const WrittenTable*, std::vector<std::vector<std::int16_t>>> keys;
   // A table's own indexes first; then the referencing sides of relationships,
   // each only where no index of the table already begins with its columns.
-  std::vector<const IndexInfo*> ordered;
-  for (const IndexInfo& index : m_request->indexes) {
+  std::vector<const reader::IndexInfo*> ordered;
+  for (const reader::IndexInfo& index : m_request->indexes) {
     if (!index.isForeignKey) ordered.push_back(&index);
   }
-  for (const IndexInfo& index : m_request->indexes) {
+  for (const reader::IndexInfo& index : m_request->indexes) {
     if (index.isForeignKey) ordered.push_back(&index);
   }
   // The first checked entry of each table-definition page: a file of thousands of
   // tables has thousands of indexes, each looked up here.
-  std::unordered_map<std::int32_t, const TableEntry*> firstChecked;
-  for (const TableEntry& entry : checked) firstChecked.emplace(entry.page, &entry);
+  std::unordered_map<std::int32_t, const catalog::TableEntry*> firstChecked;
+  for (const catalog::TableEntry& entry : checked) firstChecked.emplace(entry.page, &entry);
 
-  for (const IndexInfo* entry : ordered) {
-    const IndexInfo& index = *entry;
+  for (const reader::IndexInfo* entry : ordered) {
+    const reader::IndexInfo& index = *entry;
     if (!seen.emplace(index.tableDefPage, index.name, index.columnNumbers, index.isPrimary, index.isUnique).second) {
       continue;
     }
@@ -138,7 +140,8 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<TableEntry>&
   return written;
 }
 
-bool RepairedDatabaseWriter::WriteIndex(const IndexInfo& index, WrittenTable& table, const std::u16string& name) {
+bool RepairedDatabaseWriter::WriteIndex(const reader::IndexInfo& index, WrittenTable& table,
+                                        const std::u16string& name) {
   const std::u16string what = Quoted(name) + u" of table " + Quoted(table.sourceName);
   IndexKind kind = KindOf(index);
   if (index.columnNumbers.empty()) {
@@ -187,3 +190,5 @@ bool RepairedDatabaseWriter::WriteIndex(const IndexInfo& index, WrittenTable& ta
   if (kind == IndexKind::Primary) table.hasPrimaryKey = true;
   return true;
 }
+
+}  // namespace writer

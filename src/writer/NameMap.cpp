@@ -3,6 +3,8 @@
 #include "platform/dao/Dao.h"
 #include "writer/FieldNames.h"
 
+namespace writer {
+
 const WriterField* WrittenTable::FieldByNumber(std::int32_t columnNumber) const {
   for (const WriterField& field : fields) {
     if (field.columnNumber == columnNumber) return &field;
@@ -52,3 +54,5 @@ WrittenTable* NameMap::BySourceName(std::u16string_view name) {
   }
   return nullptr;
 }
+
+}  // namespace writer

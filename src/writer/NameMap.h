@@ -13,9 +13,11 @@
 
 #include "reader/ColumnTypes.h"
 
+namespace writer {
+
 // How a column's values reach the repaired database: its type's storage in the
 // reader's table of column types.
-using FieldStorage = ColumnStorage;
+using FieldStorage = reader::ColumnStorage;
 
 struct WriterField {
   std::int32_t position = 0;      // the column's place in the reader's column list (its cell)
@@ -65,3 +67,5 @@ class NameMap {
   std::unordered_map<std::u16string, std::size_t> m_bySourceName;
   std::unordered_map<std::u16string, std::size_t> m_bySourceKey;
 };
+
+}  // namespace writer

@@ -1,5 +1,7 @@
 #include "writer/OutputPaths.h"
 
+namespace writer {
+
 std::u16string FileNamePart(const std::u16string& path) {
   const std::size_t slash = path.rfind(u'/');
   return slash == std::u16string::npos ? path : path.substr(slash + 1);
@@ -14,3 +16,5 @@ std::u16string RenamedOutputPath(const std::u16string& path) {
 std::u16string FixedFolderOutputPath(const std::u16string& path) {
   return std::u16string(kFixedOutputFolder) + u"/Repair_" + FileNamePart(path);
 }
+
+}  // namespace writer

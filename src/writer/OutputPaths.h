@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace writer {
+
 // The folder FixedFolderOutputPath puts its file in.
 inline constexpr char16_t kFixedOutputFolder[] = u"/tmp/Kestrune";
 
@@ -18,3 +20,5 @@ std::u16string RenamedOutputPath(const std::u16string& path);
 
 // "Repair_" followed by the path's file name, in kFixedOutputFolder.
 std::u16string FixedFolderOutputPath(const std::u16string& path);
+
+}  // namespace writer

@@ -12,12 +12,14 @@
 #include "writer/RepairedDatabaseWriter.h"
 #include "writer/WriterText.h"
 
+namespace writer {
+
 std::int32_t RepairedDatabaseWriter::WriteRelationships() {
   std::int32_t written = 0;
   // The records grouped by relationship name, in the order the names come.
-  std::vector<std::vector<const RelationshipRecord*>> relationships;
+  std::vector<std::vector<const catalog::RelationshipRecord*>> relationships;
   std::map<std::u16string, std::size_t> byName;
-  for (const RelationshipRecord& record : m_request->relationships) {
+  for (const catalog::RelationshipRecord& record : m_request->relationships) {
     const auto [at, added] = byName.emplace(record.name, relationships.size());
     if (added) relationships.emplace_back();
     relationships[at->second].push_back(&record);
@@ -48,18 +50,20 @@ std::int32_t RepairedDatabaseWriter::WriteRelationships() {
   return written;
 }
 
-bool RepairedDatabaseWriter::WriteRelationship(std::vector<const RelationshipRecord*> pairs,
+bool RepairedDatabaseWriter::WriteRelationship(std::vector<const catalog::RelationshipRecord*> pairs,
                                                const std::u16string& name) {
   std::stable_sort(pairs.begin(), pairs.end(),
-                   [](const RelationshipRecord* a, const RelationshipRecord* b) { return a->icolumn < b->icolumn; });
-  const RelationshipRecord& first = *pairs.front();
+                   [](const catalog::RelationshipRecord* a, const catalog::RelationshipRecord* b) {
+                     return a->icolumn < b->icolumn;
+                   });
+  const catalog::RelationshipRecord& first = *pairs.front();
   const std::u16string what = u"Relationship " + Quoted(first.name);
 
   // The pairs must be whole: one relationship between two tables, each pair in
   // its own place, as many as the records say.
   const auto count = static_cast<std::int32_t>(pairs.size());
   for (std::int32_t k = 0; k < count; ++k) {
-    const RelationshipRecord& pair = *pairs[static_cast<std::size_t>(k)];
+    const catalog::RelationshipRecord& pair = *pairs[static_cast<std::size_t>(k)];
     if (pair.table != first.table || pair.referencedTable != first.referencedTable) {
       Note(what + u" is not saved: its column pairs join different tables.");
       return false;
@@ -85,7 +89,7 @@ bool RepairedDatabaseWriter::WriteRelationship(std::vector<const RelationshipRec
   }
   std::vector<std::u16string> primaryFields;
   std::vector<std::u16string> foreignFields;
-  for (const RelationshipRecord* pair : pairs) {
+  for (const catalog::RelationshipRecord* pair : pairs) {
     const WriterField* referenced = primary->FieldBySourceName(pair->referencedColumn);
     const WriterField* referencing = foreign->FieldBySourceName(pair->column);
     for (const auto& [field, column, table] :
@@ -116,3 +120,5 @@ bool RepairedDatabaseWriter::WriteRelationship(std::vector<const RelationshipRec
   }
   return true;
 }
+
+}  // namespace writer

@@ -13,13 +13,15 @@
 #include "writer/OutputPaths.h"
 #include "writer/WriterText.h"
 
+namespace writer {
+
 namespace {
 
 // The reader's state the run changes, put back when it ends: its stop request
 // becomes the writer's frame.
 class ReaderStateGuard {
  public:
-  ReaderStateGuard(MdbParent& reader, ReaderFrame& frame) : m_reader(reader), m_frame(reader.Frame()) {
+  ReaderStateGuard(reader::MdbParent& reader, reader::ReaderFrame& frame) : m_reader(reader), m_frame(reader.Frame()) {
     reader.SetFrame(&frame);
   }
   ~ReaderStateGuard() { m_reader.SetFrame(m_frame); }
@@ -27,8 +29,8 @@ class ReaderStateGuard {
   ReaderStateGuard& operator=(const ReaderStateGuard&) = delete;
 
  private:
-  MdbParent& m_reader;
-  ReaderFrame* m_frame;
+  reader::MdbParent& m_reader;
+  reader::ReaderFrame* m_frame;
 };
 
 // The engine from the start of a run to its end.
@@ -56,7 +58,7 @@ class TreeDisabled {
 // The version option of the database: the engine version whose format the
 // damaged file's generation is.
 int VersionOption(int generation) {
-  switch (EngineFormatVersion(generation)) {
+  switch (reader::EngineFormatVersion(generation)) {
     case 20: return dbVersion20;
     case 30: return dbVersion30;
     default: return dbVersion40;
@@ -77,7 +79,7 @@ std::optional<EngineError> Create(CDaoDatabase& database, const std::u16string& 
 
 }  // namespace
 
-RepairedDatabaseWriter::RepairedDatabaseWriter(MdbParent& reader, WriterFrame& frame)
+RepairedDatabaseWriter::RepairedDatabaseWriter(reader::MdbParent& reader, WriterFrame& frame)
     : m_reader(reader), m_frame(frame) {}
 
 RepairedDatabaseWriter::~RepairedDatabaseWriter() = default;
@@ -104,7 +106,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
   m_database = &database;
   m_recordset = &recordset;
 
-  const std::vector<TableEntry>& checked = request.tables;
+  const std::vector<catalog::TableEntry>& checked = request.tables;
   result.tablesChecked = static_cast<std::int32_t>(checked.size());
 
   // The damaged file must still be the one the scan read.
@@ -251,3 +253,5 @@ void RepairedDatabaseWriter::FinishOutputDatabase(WriteResult& result) {
   close([&] { m_recordset->Close(); });
   close([&] { m_database->Close(); });
 }
+
+}  // namespace writer

@@ -47,14 +47,20 @@
 #include "writer/WriteResult.h"
 #include "writer/WriterFrame.h"
 
+namespace reader {
 class MdbParent;
+}  // namespace reader
 class CDaoDatabase;
 class CDaoRecordset;
+namespace reader {
 struct IndexInfo;
+}  // namespace reader
+
+namespace writer {
 
 class RepairedDatabaseWriter {
  public:
-  RepairedDatabaseWriter(MdbParent& reader, WriterFrame& frame);
+  RepairedDatabaseWriter(reader::MdbParent& reader, WriterFrame& frame);
   ~RepairedDatabaseWriter();
   RepairedDatabaseWriter(const RepairedDatabaseWriter&) = delete;
   RepairedDatabaseWriter& operator=(const RepairedDatabaseWriter&) = delete;
@@ -84,9 +90,9 @@ class RepairedDatabaseWriter {
 
  private:
   bool CreateOutputDatabase(std::u16string& path, WriteResult& result);
-  void WriteTables(const std::vector<TableEntry>& tables, WriteResult& result);
+  void WriteTables(const std::vector<catalog::TableEntry>& tables, WriteResult& result);
   // False when the table was not written.
-  bool WriteTable(const TableEntry& entry, WriteResult& result);
+  bool WriteTable(const catalog::TableEntry& entry, WriteResult& result);
   // The fields of the table whose definition the reader has loaded.
   std::vector<WriterField> DecideFields(const std::u16string& tableName);
   // Creates the table, renaming it when its name is refused; the name it got,
@@ -98,20 +104,20 @@ class RepairedDatabaseWriter {
   void NoteExactTextValues(const WrittenTable& table);
   void InsertTableRows(const WrittenTable& table, std::uint64_t rows, WriteResult& result);
   // Each of these returns how many objects it wrote.
-  std::int32_t WriteIndexes(const std::vector<TableEntry>& checked);
-  bool WriteIndex(const IndexInfo& index, WrittenTable& table, const std::u16string& name);
+  std::int32_t WriteIndexes(const std::vector<catalog::TableEntry>& checked);
+  bool WriteIndex(const reader::IndexInfo& index, WrittenTable& table, const std::u16string& name);
   std::int32_t WriteSavedQueries();
-  bool WriteSavedQuery(const RebuiltQuery& query);
+  bool WriteSavedQuery(const catalog::RebuiltQuery& query);
   std::int32_t WriteRelationships();
   // One relationship: its records, one per column pair, under name.
-  bool WriteRelationship(std::vector<const RelationshipRecord*> pairs, const std::u16string& name);
+  bool WriteRelationship(std::vector<const catalog::RelationshipRecord*> pairs, const std::u16string& name);
   void FinishOutputDatabase(WriteResult& result);
 
   void Log(const std::u16string& line);
   // A log line about an object left out or changed.
   void Note(const std::u16string& line);
 
-  MdbParent& m_reader;
+  reader::MdbParent& m_reader;
   WriterFrame& m_frame;
   // The request of the run under way.
   const SaveRequest* m_request = nullptr;
@@ -125,3 +131,5 @@ class RepairedDatabaseWriter {
   // Set when closing a table's recordset, which commits its last rows, failed.
   bool m_closeFailed = false;
 };
+
+}  // namespace writer

@@ -17,6 +17,8 @@
 #include "writer/RepairedDatabaseWriter.h"
 #include "writer/WriterText.h"
 
+namespace writer {
+
 namespace {
 
 std::uint32_t Low32(std::uint64_t n) { return static_cast<std::uint32_t>(n); }
@@ -60,7 +62,7 @@ class Refusals {
 // The bytes of a cell's value; empty when it has none. A decoded cell holds the
 // value from its first byte; an OLE value CellText loaded holds it from
 // pageOffset (0) on.
-std::span<const std::uint8_t> ValueBytes(const RowCell& cell, std::int32_t start = 0) {
+std::span<const std::uint8_t> ValueBytes(const reader::RowCell& cell, std::int32_t start = 0) {
   if (!cell.HasData() || cell.isNull != 0 || cell.length <= 0 || start < 0 || start >= cell.length) return {};
   const auto end = std::min<std::size_t>(static_cast<std::size_t>(cell.length), cell.data.size());
   const auto from = static_cast<std::size_t>(start);
@@ -69,25 +71,25 @@ std::span<const std::uint8_t> ValueBytes(const RowCell& cell, std::int32_t start
 }
 
 // A typed cell value in the engine's form.
-DaoTypedValue EngineValue(const TypedValue& typed) {
+DaoTypedValue EngineValue(const reader::TypedValue& typed) {
   DaoTypedValue value;
   switch (typed.kind) {
-    case TypedValue::Kind::None:
-    case TypedValue::Kind::Integer:
+    case reader::TypedValue::Kind::None:
+    case reader::TypedValue::Kind::Integer:
       value.kind = DaoTypedValue::Kind::Integer;
       value.integer = typed.integer;
       break;
-    case TypedValue::Kind::Real:
+    case reader::TypedValue::Kind::Real:
       value.kind = DaoTypedValue::Kind::Real;
       value.real = typed.real;
       break;
-    case TypedValue::Kind::Scaled:
+    case reader::TypedValue::Kind::Scaled:
       value.kind = DaoTypedValue::Kind::Scaled;
       value.negative = typed.negative;
       value.magnitude = typed.magnitude;
       value.scale = typed.scale;
       break;
-    case TypedValue::Kind::Date:
+    case reader::TypedValue::Kind::Date:
       value.kind = DaoTypedValue::Kind::Date;
       value.year = typed.date.year;
       value.month = typed.date.month;
@@ -109,7 +111,7 @@ struct StoredValue {
 
 // Hands the value of the field's cell to the pending record in the way its
 // column type is stored; the cell's bytes are released afterwards.
-StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const WriterField& field, Row& row,
+StoredValue StoreValue(CDaoRecordset& recordset, reader::MdbParent& reader, const WriterField& field, reader::Row& row,
                        std::int32_t page) {
   StoredValue stored;
   const auto position = static_cast<std::size_t>(field.position);
@@ -117,7 +119,7 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
     stored.skipped = true;
     return stored;
   }
-  RowCell& cell = row[position];
+  reader::RowCell& cell = row[position];
   switch (field.storage) {
     case FieldStorage::None: stored.skipped = true; break;
     case FieldStorage::RawBytes: {
@@ -134,7 +136,7 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
       if (bytes.size() < 16) {
         stored.skipped = true;
       } else {
-        const std::u16string text = GuidText(ByteView(bytes.data(), 16));
+        const std::u16string text = reader::GuidText(reader::ByteView(bytes.data(), 16));
         stored.error = Attempt([&] { recordset.SetFieldValue(field.name, text); });
       }
       break;
@@ -142,7 +144,7 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
     case FieldStorage::OleBytes: {
       // CellText loads the whole value into the cell; "OLE" with no bytes
       // is an empty or unreadable value, left out.
-      const std::u16string text = reader.CellText(field.position, &row, page, CellTextMode::Writer);
+      const std::u16string text = reader.CellText(field.position, &row, page, reader::CellTextMode::Writer);
       if (Blank(text)) {
         stored.skipped = true;
       } else if (const auto bytes = ValueBytes(cell, cell.pageOffset); !bytes.empty()) {
@@ -152,9 +154,9 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
     }
     case FieldStorage::Value: {
       // Numbers and dates go to the engine as they are, not through their text.
-      const TypedValue typed = reader.CellValue(field.position, &row);
-      const bool noValue =
-          typed.kind == TypedValue::Kind::None || (field.type == TypeCode(ColumnType::Boolean) && typed.integer == 0);
+      const reader::TypedValue typed = reader.CellValue(field.position, &row);
+      const bool noValue = typed.kind == reader::TypedValue::Kind::None ||
+                           (field.type == TypeCode(reader::ColumnType::Boolean) && typed.integer == 0);
       if (noValue) {
         stored.skipped = true;
       } else {
@@ -164,8 +166,8 @@ StoredValue StoreValue(CDaoRecordset& recordset, MdbParent& reader, const Writer
       break;
     }
     case FieldStorage::Text: {
-      const std::u16string text = reader.CellText(field.position, &row, page, CellTextMode::Writer);
-      if (field.type == TypeCode(ColumnType::Boolean) ? text == u"0" : Blank(text)) {
+      const std::u16string text = reader.CellText(field.position, &row, page, reader::CellTextMode::Writer);
+      if (field.type == TypeCode(reader::ColumnType::Boolean) ? text == u"0" : Blank(text)) {
         stored.skipped = true;
       } else {
         stored.error = Attempt([&] { recordset.SetFieldValue(field.name, text); });
@@ -190,11 +192,11 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   bool rowCut = false;
 
   // What the reader could not read of this table's rows, reported after them.
-  DamageTally damage;
+  reader::DamageTally damage;
   m_reader.SetDamageSink(&damage);
   const bool deletedWanted = m_reader.DeletedRowsWanted();
   m_reader.SetDeletedRowsWanted(keepDeleted);
-  RowCursor cursor(m_reader, table.page);
+  reader::RowCursor cursor(m_reader, table.page);
   while (!stopped && cursor.NextPage()) {
     m_frame.SendProgressPos(Low32(rowsRead + 1));
     while (cursor.NextRow()) {
@@ -204,7 +206,7 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
       }
       ++rowsRead;
       if (cursor.Deleted() && !keepDeleted) continue;
-      Row& row = cursor.Cells();
+      reader::Row& row = cursor.Cells();
       if (const auto error = Attempt([&] { m_recordset->AddNew(); })) {
         refusals.Row(rowsRead, error->description);
         continue;
@@ -251,3 +253,5 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   result.rowsSaved += rowsSaved;
   result.deletedRowsSaved += deletedSaved;
 }
+
+}  // namespace writer

@@ -15,6 +15,8 @@
 #include "base/Utf.h"
 #include "writer/OutputPaths.h"
 
+namespace writer {
+
 namespace {
 
 struct UpperRun {
@@ -145,4 +147,6 @@ DatabaseFolder MakeDatabaseFolder(const std::u16string& chosenFolder, const std:
   }
   result.error = EEXIST;
   return result;
-}
+};
+
+}  // namespace writer

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace writer {
+
 // The damaged file's name (after its last "/", the whole text when it has
 // none), each character in its simple upper case (a character whose upper case
 // is longer, such as "ß", stays as it is, so the name neither grows nor
@@ -55,3 +57,5 @@ DatabaseFolder MakeDatabaseFolder(const std::u16string& chosenFolder, const std:
 // Removes the folder that holds path when it is empty (a save that created
 // nothing in the folder it made leaves no folder behind).
 void RemoveEmptyDatabaseFolder(const std::u16string& databasePath);
+
+}  // namespace writer

@@ -11,18 +11,22 @@
 #include "catalog/TableEntry.h"
 #include "reader/TableDef.h"
 
+namespace writer {
+
 struct SaveRequest {
   // The checked tables, in the tree's order, under the names they are listed with.
-  std::vector<TableEntry> tables;
+  std::vector<catalog::TableEntry> tables;
   // The indexes of the listed tables, by definition page ascending; those of tables that are
   // not written are left out without a word.
-  std::vector<IndexInfo> indexes;
+  std::vector<reader::IndexInfo> indexes;
   // The checked saved queries: the tree item's text and the rebuilt statement.
-  std::vector<RebuiltQuery> queries;
+  std::vector<catalog::RebuiltQuery> queries;
   // The checked relationships, one record per column pair, as the scan read them from the
   // relationships system table.
-  std::vector<RelationshipRecord> relationships;
+  std::vector<catalog::RelationshipRecord> relationships;
   // The checked saved queries whose statement cannot be rebuilt, by the item's text: their rows
   // in MSysQueries could not be read. The writer logs each as not saved.
   std::vector<std::u16string> queriesWithoutRows;
 };
+
+}  // namespace writer

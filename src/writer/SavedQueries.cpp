@@ -7,6 +7,8 @@
 #include "writer/RepairedDatabaseWriter.h"
 #include "writer/WriterText.h"
 
+namespace writer {
+
 namespace {
 
 // Renames of one saved query tried before it is given up.
@@ -36,7 +38,7 @@ std::u16string RepairedDatabaseWriter::PlaceholderQuerySql(const std::u16string&
 }
 
 std::int32_t RepairedDatabaseWriter::WriteSavedQueries() {
-  const std::vector<RebuiltQuery>& queries = m_request->queries;
+  const std::vector<catalog::RebuiltQuery>& queries = m_request->queries;
   std::int32_t written = 0;
   // Checked saved queries whose statement could not be rebuilt.
   for (const std::u16string& name : m_request->queriesWithoutRows) {
@@ -54,7 +56,7 @@ std::int32_t RepairedDatabaseWriter::WriteSavedQueries() {
   return written;
 }
 
-bool RepairedDatabaseWriter::WriteSavedQuery(const RebuiltQuery& query) {
+bool RepairedDatabaseWriter::WriteSavedQuery(const catalog::RebuiltQuery& query) {
   std::u16string name = query.name;
   std::optional<EngineError> error = StoreQuery(m_database, name, query.sql);
   if (!error) return true;
@@ -82,3 +84,5 @@ bool RepairedDatabaseWriter::WriteSavedQuery(const RebuiltQuery& query) {
   Note(u"Saved query " + Quoted(query.name) + u" is not saved: " + Because(placeholder->description));
   return false;
 }
+
+}  // namespace writer

@@ -9,6 +9,8 @@
 #include "writer/RepairedDatabaseWriter.h"
 #include "writer/WriterText.h"
 
+namespace writer {
+
 namespace {
 
 // Renames of one table tried before it is given up.
@@ -53,7 +55,7 @@ std::vector<WriterField> RepairedDatabaseWriter::DecideFields(const std::u16stri
   for (std::int32_t i = 0; i < count; ++i) {
     WriterField field;
     field.position = i;
-    const ColumnFields column = m_reader.ColumnAt(i);
+    const reader::ColumnFields column = m_reader.ColumnAt(i);
     field.columnNumber = column.columnNumber;
     field.type = column.type;
     field.sourceName = sourceNames[static_cast<std::size_t>(i)];
@@ -109,7 +111,7 @@ std::optional<std::u16string> RepairedDatabaseWriter::CreateTable(const std::u16
   return std::nullopt;
 }
 
-void RepairedDatabaseWriter::WriteTables(const std::vector<TableEntry>& tables, WriteResult& result) {
+void RepairedDatabaseWriter::WriteTables(const std::vector<catalog::TableEntry>& tables, WriteResult& result) {
   for (std::size_t i = 0; i < tables.size(); ++i) {
     if (m_frame.StopRequested()) {
       m_stopSeen = true;
@@ -128,7 +130,8 @@ void RepairedDatabaseWriter::WriteTables(const std::vector<TableEntry>& tables, 
 
 void RepairedDatabaseWriter::NoteExactTextValues(const WrittenTable& table) {
   for (const WriterField& field : table.fields) {
-    if (field.type != TypeCode(ColumnType::Currency) && field.type != TypeCode(ColumnType::Numeric)) continue;
+    if (field.type != TypeCode(reader::ColumnType::Currency) && field.type != TypeCode(reader::ColumnType::Numeric))
+      continue;
     const std::int64_t kept = m_recordset->ExactTextValues(field.name);
     if (kept <= 0) continue;
     Note(u"Table " + Quoted(table.sourceName) + u": " + Number(kept) + (kept == 1 ? u" value" : u" values") +
@@ -137,7 +140,7 @@ void RepairedDatabaseWriter::NoteExactTextValues(const WrittenTable& table) {
   }
 }
 
-bool RepairedDatabaseWriter::WriteTable(const TableEntry& entry, WriteResult& result) {
+bool RepairedDatabaseWriter::WriteTable(const catalog::TableEntry& entry, WriteResult& result) {
   std::u16string name = entry.name;
   if (name.starts_with(u"MSys")) name = u"ST_" + name;
   if (!m_reader.LoadTableDef(entry.page)) {
@@ -180,3 +183,5 @@ bool RepairedDatabaseWriter::WriteTable(const TableEntry& entry, WriteResult& re
   ++result.tablesSaved;
   return true;
 }
+
+}  // namespace writer

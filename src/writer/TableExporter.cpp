@@ -11,6 +11,8 @@
 #include "writer/OutputPaths.h"
 #include "writer/SaveFolder.h"
 
+namespace writer {
+
 namespace {
 
 constexpr char16_t kComma = u',';
@@ -28,7 +30,8 @@ void AppendUnits(std::vector<std::uint8_t>& out, std::u16string_view text) {
 
 }  // namespace
 
-TableExporter::TableExporter(MdbParent& reader, ProgressSink* progress) : m_reader(reader), m_progress(progress) {}
+TableExporter::TableExporter(reader::MdbParent& reader, reader::ProgressSink* progress)
+    : m_reader(reader), m_progress(progress) {}
 
 std::u16string TableExporter::ExportFolder(const std::u16string& sourcePath) {
   const std::size_t slash = sourcePath.rfind(u'/');
@@ -159,11 +162,11 @@ bool TableExporter::ExportTable(std::int32_t tableDefPage, const std::u16string&
   }
   const std::int32_t columns = m_reader.RowColumnCount();
   std::uint32_t rowsRead = 0;
-  for (RowCursor rows(m_reader, tableDefPage); rows.Next() && !m_writeFailed;) {
+  for (reader::RowCursor rows(m_reader, tableDefPage); rows.Next() && !m_writeFailed;) {
     ++rowsRead;
-    Row& row = rows.Cells();
+    reader::Row& row = rows.Cells();
     for (std::int32_t c = 0; c < columns; ++c) {
-      const std::u16string text = m_reader.CellText(c, &row, rows.Page(), CellTextMode::Export);
+      const std::u16string text = m_reader.CellText(c, &row, rows.Page(), reader::CellTextMode::Export);
       if (tsv) {
         WriteTsvCell(text, 0);
       } else {
@@ -182,3 +185,5 @@ bool TableExporter::ExportTable(std::int32_t tableDefPage, const std::u16string&
   if (m_progress) m_progress->SendProgressPos(rowTotal);
   return written;
 }
+
+}  // namespace writer

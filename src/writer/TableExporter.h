@@ -27,12 +27,16 @@
 #include "base/FileWriter.h"
 #include "reader/ReaderLink.h"
 
+namespace reader {
 class MdbParent;
+}  // namespace reader
+
+namespace writer {
 
 class TableExporter {
  public:
   // progress may be null.
-  TableExporter(MdbParent& reader, ProgressSink* progress);
+  TableExporter(reader::MdbParent& reader, reader::ProgressSink* progress);
 
   // Exports the table at tableDefPage. False when its definition cannot be read,
   // the file cannot be made, or a write fails (the file is then closed). A stop
@@ -72,8 +76,8 @@ class TableExporter {
   // write failed.
   bool Flush(base::FileWriter& file);
 
-  MdbParent& m_reader;
-  ProgressSink* m_progress;
+  reader::MdbParent& m_reader;
+  reader::ProgressSink* m_progress;
   base::FileWriter m_csvFile;
   base::FileWriter m_tsvFile;
   std::vector<std::uint8_t> m_line;  // the line being written, UTF-16LE
@@ -82,3 +86,5 @@ class TableExporter {
   // The file names given in this run, with their extensions.
   std::set<std::u16string> m_namesUsed;
 };
+
+}  // namespace writer

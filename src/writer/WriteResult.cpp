@@ -2,6 +2,8 @@
 
 #include "writer/WriterText.h"
 
+namespace writer {
+
 namespace {
 
 // The engine's description of the failure, or its number where it gave none.
@@ -88,3 +90,5 @@ std::u16string SaveOutcomeText(const WriteResult& result) {
   }
   return u"Saving process failed.";
 }
+
+}  // namespace writer

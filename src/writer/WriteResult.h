@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace writer {
+
 enum class WriteOutcome {
   // Every phase ran to its end and the database was closed without error and
   // given its final name (some objects may have been left out; each is logged
@@ -69,3 +71,5 @@ struct WriteResult {
 // path and what it holds, only for a completed run; otherwise what went wrong,
 // with the engine's description, what was not written and where the file is.
 std::u16string SaveOutcomeText(const WriteResult& result);
+
+}  // namespace writer

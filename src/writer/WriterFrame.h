@@ -13,11 +13,13 @@
 #include "platform/ui/Prompts.h"
 #include "reader/ReaderLink.h"
 
+namespace writer {
+
 // ReaderFrame::StopRequested is polled before every table, row and field, before
 // every index, saved query and relationship, and while an index is built; while
 // the writer runs it is also the stop request of the reader it reads through. ProgressSink receives each table's
 // progress: the range 0 .. rows + 1, then positions as its data pages are read.
-class WriterFrame : public ReaderFrame, public ProgressSink {
+class WriterFrame : public reader::ReaderFrame, public reader::ProgressSink {
  public:
   // The format generation of the damaged file (3 older, 4 newer), which decides
   // the version recorded in the repaired database.
@@ -33,3 +35,5 @@ class WriterFrame : public ReaderFrame, public ProgressSink {
   // title; owner: the main frame, or no owner window. Returns when it is closed.
   virtual void ShowWriterMessage(const std::u16string& text, ui::MessageOwner owner) = 0;
 };
+
+}  // namespace writer

@@ -6,6 +6,8 @@
 
 #include "base/NumberText.h"
 
+namespace writer {
+
 // A name in double quotes, as the writer's log lines show names.
 inline std::u16string Quoted(std::u16string_view name) { return u"\"" + std::u16string(name) + u"\""; }
 
@@ -22,3 +24,5 @@ inline std::u16string Because(std::u16string_view description) {
   if (text.back() != u'.') text += u'.';
   return text;
 }
+
+}  // namespace writer

@@ -7,6 +7,7 @@
 #include "QtTestApp.h"
 #include "app/CBrantelAboutDlg.h"
 #include "app/CMainFrame.h"
+#include "support/Layers.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "QtTestApp.h"
 #include "app/CBrantelFileSettingsDlg.h"
 #include "app/FileFilters.h"
+#include "support/Layers.h"
 
 namespace {
 

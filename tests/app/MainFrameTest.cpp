@@ -20,6 +20,7 @@
 
 #include "QtTestApp.h"
 #include "app/CMainFrame.h"
+#include "support/Layers.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "QtTestApp.h"
 #include "app/QtControls.h"
 #include "app/QtUiBridge.h"
+#include "support/Layers.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "QtTestApp.h"
 #include "app/CMainFrame.h"
+#include "support/Layers.h"
 #include "support/ui/UiConformance.h"
 
 // The behaviour cases' harness over the real main window on the offscreen platform. Message

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/ProductLinks.h"
+#include "support/Layers.h"
 
 // The addresses the program asked the desktop to open, in order. No browser starts in a test.
 inline std::vector<QUrl>& OpenedAddresses() {

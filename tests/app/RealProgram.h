@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Layers.h"
 #include "support/process/ProgramSpawn.h"
 
 // One run of the real program, its standard error read by the test.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RealProgram.h"
+#include "support/Layers.h"
 #include "support/image/TempDir.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "QtTestApp.h"
 #include "app/SaveFileChooser.h"
+#include "support/Layers.h"
 
 namespace {
 

@@ -31,6 +31,7 @@
 #include "app/CBrantelAboutDlg.h"
 #include "app/CBrantelFileSettingsDlg.h"
 #include "app/CMainFrame.h"
+#include "support/Layers.h"
 #include "support/ui/FakeFileSettingsDialog.h"
 
 namespace {

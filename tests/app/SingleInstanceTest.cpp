@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/SingleInstanceGuard.h"
+#include "support/Layers.h"
 
 extern char** environ;
 

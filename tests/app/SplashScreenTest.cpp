@@ -10,6 +10,7 @@
 #include "QtTestApp.h"
 #include "app/CMainFrame.h"
 #include "app/CSplashScreenEx.h"
+#include "support/Layers.h"
 
 namespace {
 

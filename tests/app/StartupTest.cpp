@@ -11,6 +11,7 @@
 #include "QtTestApp.h"
 #include "RealProgram.h"
 #include "app/CHarrowgateApp.h"
+#include "support/Layers.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "app/CBrantelFileSettingsDlg.h"
 #include "app/CMainFrame.h"
 #include "app/TestScript.h"
+#include "support/Layers.h"
 
 namespace {
 

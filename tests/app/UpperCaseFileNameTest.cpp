@@ -7,6 +7,7 @@
 
 #include "app/CHarrowgateApp.h"
 #include "base/Utf.h"
+#include "support/Layers.h"
 #include "writer/SaveFolder.h"
 
 TEST(UpperCaseFileName, TheSavesFormAgreesWithTheWindowsForEveryCharacter) {

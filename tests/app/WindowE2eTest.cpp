@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "RealProgram.h"
+#include "support/Layers.h"
 #include "support/image/TempDir.h"
 #include "support/writer/LargeMemoDatabase.h"
 

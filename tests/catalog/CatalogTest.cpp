@@ -10,6 +10,7 @@
 
 #include "base/Utf.h"
 #include "catalog/CatalogScan.h"
+#include "support/Layers.h"
 #include "support/writer/SyntheticDatabase.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "RecoveryRoad.h"
+#include "support/Layers.h"
 #include "support/writer/SyntheticDatabase.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "controller/CatalogTree.h"
+#include "support/Layers.h"
 #include "support/ui/FakeObjectTree.h"
 
 namespace {

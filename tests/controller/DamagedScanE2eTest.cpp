@@ -6,6 +6,7 @@
 #include <set>
 
 #include "RecoveryRoad.h"
+#include "support/Layers.h"
 #include "support/image/TempDir.h"
 
 namespace {

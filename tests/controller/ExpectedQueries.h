@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/QueryRow.h"
+#include "support/Layers.h"
 #include "support/json/Json.h"
 
 struct ExpectedQuery {

@@ -7,6 +7,7 @@
 
 #include "RecoveryRoad.h"
 #include "reader/SourceFile.h"
+#include "support/Layers.h"
 #include "support/image/TempDir.h"
 #include "support/image/TinyFileSystem.h"
 

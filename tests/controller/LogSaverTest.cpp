@@ -18,6 +18,7 @@
 #include "base/FileLayer.h"
 #include "controller/LogSaver.h"
 #include "controller/RecoveryFrame.h"
+#include "support/Layers.h"
 #include "support/image/TempDir.h"
 #include "support/image/TinyFileSystem.h"
 #include "support/ui/FakeUi.h"

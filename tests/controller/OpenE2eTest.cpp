@@ -12,6 +12,7 @@
 
 #include "RecoveryRoad.h"
 #include "reader/SourceFile.h"
+#include "support/Layers.h"
 #include "support/image/TempDir.h"
 
 namespace {

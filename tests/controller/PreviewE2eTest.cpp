@@ -14,6 +14,7 @@
 #include "reader/FileFormat.h"
 #include "reader/RowComparison.h"
 #include "reader/RowCursor.h"
+#include "support/Layers.h"
 #include "support/image/TempDir.h"
 #include "support/writer/LargeMemoDatabase.h"
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include "support/Layers.h"
 
 TEST(QueryRowTest, NewRowHoldsZerosAndEmptyTexts) {
   const QueryRow row;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "support/Layers.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controller/RecoveryFrame.h"
+#include "support/Layers.h"
 #include "support/ui/FakeUi.h"
 #include "support/ui/Latch.h"
 

@@ -14,6 +14,7 @@
 
 #include "controller/RecoveryFrame.h"
 #include "reader/FixtureSupport.h"
+#include "support/Layers.h"
 #include "support/image/TempDir.h"
 #include "support/ui/FakeFileSettingsDialog.h"
 #include "support/ui/FakeUi.h"

@@ -10,6 +10,7 @@
 #include "reader/DefinitionPages.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
+#include "support/Layers.h"
 
 namespace {
 

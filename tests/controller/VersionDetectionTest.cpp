@@ -8,6 +8,7 @@
 #include "controller/FileSettingsDialog.h"
 #include "controller/VersionDetection.h"
 #include "reader/MdbParent.h"
+#include "support/Layers.h"
 #include "support/image/ImageBuilder.h"
 
 namespace {

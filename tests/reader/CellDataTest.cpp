@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reader/CellData.h"
+#include "support/Layers.h"
 
 namespace {
 

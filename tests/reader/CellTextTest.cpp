@@ -16,6 +16,7 @@
 #include "reader/DecimalDigits.h"
 #include "reader/Mdb_Info.h"
 #include "reader/RowCursor.h"
+#include "support/Layers.h"
 #include "support/image/DefinitionBuilder.h"
 #include "support/image/LongValueBuilder.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "reader/ColumnTypes.h"
+#include "support/Layers.h"
 
 namespace {
 

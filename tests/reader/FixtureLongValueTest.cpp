@@ -13,6 +13,7 @@
 #include "FixtureSupport.h"
 #include "base/Utf.h"
 #include "reader/LongValue.h"
+#include "support/Layers.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "FixtureSupport.h"
 #include "RowComparison.h"
 #include "base/Utf.h"
+#include "support/Layers.h"
 #include "support/image/RowBuilder.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "ReaderTestSupport.h"
 #include "base/Utf.h"
 #include "reader/RowCursor.h"
+#include "support/Layers.h"
 #include "support/json/Json.h"
 
 struct FixtureFile {

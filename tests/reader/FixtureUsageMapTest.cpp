@@ -12,6 +12,7 @@
 
 #include "FixtureSupport.h"
 #include "reader/UsageMap.h"
+#include "support/Layers.h"
 
 namespace {
 

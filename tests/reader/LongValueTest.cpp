@@ -10,6 +10,7 @@
 
 #include "RowTestSupport.h"
 #include "reader/LongValue.h"
+#include "support/Layers.h"
 #include "support/image/LongValueBuilder.h"
 
 namespace {

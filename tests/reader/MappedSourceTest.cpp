@@ -10,6 +10,7 @@
 #include "base/Utf.h"
 #include "reader/RowCursor.h"
 #include "reader/SourceFile.h"
+#include "support/Layers.h"
 #include "support/image/TempDir.h"
 
 namespace {

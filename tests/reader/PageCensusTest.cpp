@@ -4,6 +4,7 @@
 
 #include "ReaderTestSupport.h"
 #include "reader/DataPageCheck.h"
+#include "support/Layers.h"
 
 namespace {
 

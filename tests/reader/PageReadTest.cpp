@@ -7,6 +7,7 @@
 
 #include "ReaderTestSupport.h"
 #include "reader/Rc4.h"
+#include "support/Layers.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "reader/Mdb_Info.h"
 #include "reader/Rc4.h"
 #include "reader/SourceFile.h"
+#include "support/Layers.h"
 #include "support/image/ImageBuilder.h"
 #include "support/image/TempDir.h"
 

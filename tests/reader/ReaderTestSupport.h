@@ -9,6 +9,7 @@
 
 #include "base/Utf.h"
 #include "reader/MdbParent.h"
+#include "support/Layers.h"
 #include "support/image/ImageBuilder.h"
 #include "support/image/ReaderFakes.h"
 #include "support/image/TempDir.h"

@@ -106,7 +106,7 @@ inline std::optional<std::string> Mismatch(std::uint8_t code, std::string ours, 
       if (display) return differs(!NullText(ours) && SixDecimalsAgree(ours, expected->AsDouble()));
       return differs(!NullText(ours) && std::strtod(ours.c_str(), nullptr) == expected->AsDouble());
     case Numeric: return differs(!NullText(ours) && std::strtod(ours.c_str(), nullptr) == expected->AsDouble());
-    case DateTime: return differs(DateParts(ours) && DateParts(ours) == DateParts(expected->AsString()));
+    case DateTime: return differs(::DateParts(ours) && ::DateParts(ours) == ::DateParts(expected->AsString()));
     case Binary: {
       // That reader cuts binary values at their first zero byte.
       Bytes bytes = HexText(ours);

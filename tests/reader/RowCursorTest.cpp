@@ -8,6 +8,7 @@
 
 #include "RowTestSupport.h"
 #include "reader/RowCursor.h"
+#include "support/Layers.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "RowTestSupport.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
+#include "support/Layers.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ReaderTestSupport.h"
+#include "support/Layers.h"
 #include "support/image/RowBuilder.h"
 
 // Page 1 is the table's definition, page 2 its data page holding the rows.

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ReaderTestSupport.h"
+#include "support/Layers.h"
 #include "support/image/DefinitionBuilder.h"
 
 namespace {

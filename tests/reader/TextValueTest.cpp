@@ -7,6 +7,7 @@
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 #include "reader/TextValue.h"
+#include "support/Layers.h"
 
 namespace {
 

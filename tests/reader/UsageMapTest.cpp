@@ -9,6 +9,7 @@
 #include "ReaderTestSupport.h"
 #include "reader/RowCursor.h"
 #include "reader/UsageMap.h"
+#include "support/Layers.h"
 #include "support/image/DefinitionBuilder.h"
 #include "support/image/RowBuilder.h"
 

@@ -9,6 +9,7 @@
 #include "catalog/QuerySqlBuilder.h"
 #include "controller/ExpectedQueries.h"
 #include "controller/RecoveryRoad.h"
+#include "support/Layers.h"
 
 namespace writertest {
 namespace {

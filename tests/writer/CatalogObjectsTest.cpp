@@ -5,6 +5,7 @@
 // saved queries; a stop during the saved queries.
 
 #include "WriterTestSupport.h"
+#include "support/Layers.h"
 #include "support/writer/SyntheticDatabase.h"
 
 namespace writertest {

@@ -8,6 +8,7 @@
 #include "WriterTestSupport.h"
 #include "controller/RecoveryRoad.h"
 #include "reader/LongValue.h"
+#include "support/Layers.h"
 
 namespace writertest {
 namespace {

@@ -10,6 +10,7 @@
 #include "CatalogChecks.h"
 #include "WriterTestSupport.h"
 #include "catalog/QuerySqlBuilder.h"
+#include "support/Layers.h"
 
 namespace writertest {
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Layers.h"
 #include "writer/NameMap.h"
 
 namespace {

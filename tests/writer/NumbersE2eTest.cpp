@@ -9,6 +9,7 @@
 
 #include "WriterTestSupport.h"
 #include "controller/RecoveryRoad.h"
+#include "support/Layers.h"
 
 namespace writertest {
 namespace {

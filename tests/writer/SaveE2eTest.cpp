@@ -17,6 +17,7 @@
 
 #include "WriterTestSupport.h"
 #include "controller/RecoveryRoad.h"
+#include "support/Layers.h"
 #include "support/image/TinyFileSystem.h"
 #include "support/writer/FaultVfs.h"
 #include "writer/SaveFolder.h"

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "WriterTestSupport.h"
+#include "support/Layers.h"
 #include "writer/SaveFolder.h"
 
 namespace writertest {

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "WriterTestSupport.h"
+#include "support/Layers.h"
 #include "support/image/ReaderFakes.h"
 #include "support/writer/SyntheticDatabase.h"
 #include "writer/TableExporter.h"

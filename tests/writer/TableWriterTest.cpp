@@ -3,6 +3,7 @@
 // reader has no text for, and stopping.
 
 #include "WriterTestSupport.h"
+#include "support/Layers.h"
 #include "support/writer/SyntheticDatabase.h"
 
 namespace writertest {

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "WriterTestSupport.h"
+#include "support/Layers.h"
 #include "support/writer/FaultVfs.h"
 #include "support/writer/SyntheticDatabase.h"
 

@@ -16,6 +16,7 @@
 #include "reader/CellText.h"
 #include "reader/FixtureSupport.h"
 #include "reader/RowCursor.h"
+#include "support/Layers.h"
 #include "support/writer/FakeWriterFrame.h"
 #include "writer/RepairedDatabaseWriter.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "reader/ColumnTypes.h"
+#include "support/Layers.h"
 
 namespace {
 

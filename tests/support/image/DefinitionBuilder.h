@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "reader/TableDef.h"
+#include "support/Layers.h"
 #include "support/image/ImageBuilder.h"
 
 struct ColumnSpec {

@@ -8,6 +8,7 @@
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 #include "reader/Rc4.h"
+#include "support/Layers.h"
 
 void Put16(Bytes& b, std::size_t off, std::uint16_t v) {
   if (off + 2 > b.size()) throw std::out_of_range("Put16");

@@ -11,6 +11,7 @@
 
 #include "reader/ByteSource.h"
 #include "reader/GenerationProbe.h"  // NewReader
+#include "support/Layers.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

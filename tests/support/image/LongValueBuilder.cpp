@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "reader/LongValue.h"
+#include "support/Layers.h"
 
 Bytes LongValueRefBytes(std::uint32_t lengthWord, RecordPlace first) {
   Bytes ref(12, 0);

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "support/Layers.h"
 #include "support/image/ImageBuilder.h"
 
 // Where a record lies: its long-value page and its row there.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reader/ReaderLink.h"
+#include "support/Layers.h"
 
 class FakeReaderFrame : public ReaderFrame {
  public:

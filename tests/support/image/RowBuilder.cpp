@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "reader/MdbParent.h"
+#include "support/Layers.h"
 
 namespace {
 

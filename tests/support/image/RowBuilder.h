@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "reader/TableDef.h"
+#include "support/Layers.h"
 #include "support/image/ImageBuilder.h"
 
+namespace reader {
 class MdbParent;
+}  // namespace reader
 
 struct RowColumn {
   std::uint8_t type = 10;

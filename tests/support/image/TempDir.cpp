@@ -6,6 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <vector>
+#include "support/Layers.h"
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");

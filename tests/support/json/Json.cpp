@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "base/Utf.h"
+#include "support/Layers.h"
 
 using base::Utf16ToUtf8;
 using base::Utf8ToUtf16;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/Layers.h"
 #include "support/json/Json.h"
 
 TEST(Json, ReadsEveryKindOfValue) {

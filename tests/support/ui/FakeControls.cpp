@@ -1,6 +1,7 @@
 #include "support/ui/FakeControls.h"
 
 #include <algorithm>
+#include "support/Layers.h"
 
 namespace {
 

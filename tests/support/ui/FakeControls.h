@@ -11,6 +11,7 @@
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/RecordGrid.h"
 #include "platform/ui/SqlTextBox.h"
+#include "support/Layers.h"
 
 // In-memory controls. Each is safe from any thread (one lock each) and starts as the window
 // shows it after creation: the grid hidden with one empty column 1500 wide, the SQL box shown

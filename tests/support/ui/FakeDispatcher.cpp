@@ -1,6 +1,7 @@
 #include "support/ui/FakeDispatcher.h"
 
 #include <utility>
+#include "support/Layers.h"
 
 FakeDispatcher::FakeDispatcher() : m_uiThread(std::this_thread::get_id()) {}
 

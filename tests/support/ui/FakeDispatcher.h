@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/ui/Dispatcher.h"
+#include "support/Layers.h"
 
 // A user-interface thread for tests: the thread that constructs the dispatcher is the
 // user-interface thread, and what other threads post or send runs only when that thread pumps

@@ -1,4 +1,5 @@
 #include "support/ui/FakeFileSettingsDialog.h"
+#include "support/Layers.h"
 
 void FakeFileSettingsDialog::QueueRun(std::vector<DialogChoice> choices) {
   std::lock_guard<std::mutex> lock(m_mutex);

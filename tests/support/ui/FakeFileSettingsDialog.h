@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controller/FileSettingsDialog.h"
+#include "support/Layers.h"
 
 // What a user fills into the file settings dialog before pressing OK.
 struct DialogChoice {

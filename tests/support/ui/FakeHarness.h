@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "support/Layers.h"
 #include "support/ui/FakeUi.h"
 #include "support/ui/UiConformance.h"
 

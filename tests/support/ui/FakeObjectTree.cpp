@@ -1,6 +1,7 @@
 #include "support/ui/FakeObjectTree.h"
 
 #include <algorithm>
+#include "support/Layers.h"
 
 using ui::ItemHandle;
 using ui::kNoItem;

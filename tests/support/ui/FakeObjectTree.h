@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/ObjectTree.h"
+#include "support/Layers.h"
 
 // The object tree in memory, with the smart check rules of ui::ObjectTree, and the user's
 // clicks as calls. Safe from any thread (one lock); the click sink runs outside the lock.

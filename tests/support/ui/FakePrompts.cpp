@@ -1,4 +1,5 @@
 #include "support/ui/FakePrompts.h"
+#include "support/Layers.h"
 
 ui::MessageAnswer FakePrompts::ShowMessage(const ui::MessageRequest& request) {
   std::function<void(const ui::MessageRequest&)> hook;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/Prompts.h"
+#include "support/Layers.h"
 
 // Message boxes and choosers with scripted answers. Every request is recorded. A message box
 // takes the next queued answer; without one an OK box answers Ok and a Yes/No box answers No.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/FrameWindow.h"
+#include "support/Layers.h"
 #include "support/ui/FakeControls.h"
 #include "support/ui/FakeDispatcher.h"
 #include "support/ui/FakeObjectTree.h"

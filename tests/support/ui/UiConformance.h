@@ -20,6 +20,7 @@
 #include "controller/RecoveryAppState.h"
 #include "controller/RecoveryFrame.h"
 #include "platform/ui/FrameWindow.h"
+#include "support/Layers.h"
 #include "support/ui/FakePrompts.h"
 
 // What a case needs of a window: its interfaces (prompts always scripted), the user's clicks on

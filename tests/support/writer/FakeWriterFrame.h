@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Layers.h"
 #include "writer/WriterFrame.h"
 
 class FakeWriterFrame : public WriterFrame {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include "support/Layers.h"
 
 namespace faultvfs {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/Layers.h"
 #include "support/image/LongValueBuilder.h"
 
 std::u16string LargeMemoText(std::size_t memoCharacters) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "support/Layers.h"
 #include "support/writer/SyntheticDatabase.h"
 
 struct LargeMemoFile {

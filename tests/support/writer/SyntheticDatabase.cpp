@@ -2,6 +2,7 @@
 
 #include "base/Utf.h"
 #include "reader/ColumnTypes.h"
+#include "support/Layers.h"
 
 using base::Utf16ToUtf8;
 using base::Utf8ToUtf16;

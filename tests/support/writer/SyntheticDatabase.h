@@ -11,6 +11,7 @@
 
 #include "catalog/TableEntry.h"
 #include "reader/MdbParent.h"
+#include "support/Layers.h"
 #include "support/image/DefinitionBuilder.h"
 #include "support/image/ImageBuilder.h"
 #include "support/image/RowBuilder.h"
