@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "base/NumberText.h"
 #include "base/Utf.h"
 #include "platform/dao/Dao.h"
 #include "reader/MdbParent.h"
@@ -28,11 +29,11 @@ std::vector<std::u16string> DecideFieldNames(const std::vector<std::u16string>& 
     std::u16string reason;
     std::u16string base;
     if (cleaned.empty()) {
-      base = u"Column_" + Number(i + 1);
+      base = u"Column_" + base::NumberText(i + 1);
       reason = u"its name is empty";
     } else if (cleaned.size() > kMaxObjectNameLength) {
       base = CutName(cleaned, kMaxObjectNameLength);
-      reason = u"its name is longer than " + Number(kMaxObjectNameLength) + u" characters";
+      reason = u"its name is longer than " + base::NumberText(kMaxObjectNameLength) + u" characters";
     } else {
       base = cleaned;
     }
@@ -40,7 +41,7 @@ std::vector<std::u16string> DecideFieldNames(const std::vector<std::u16string>& 
     if (taken.count(DaoNameKey(name)) != 0)
       reason += (reason.empty() ? u"" : u"; ") + std::u16string(u"another field has that name");
     for (std::size_t n = 1; taken.count(DaoNameKey(name)) != 0; ++n) {
-      const std::u16string suffix = u"_" + Number(n);
+      const std::u16string suffix = u"_" + base::NumberText(n);
       name = CutName(base, kMaxObjectNameLength - suffix.size()) + suffix;
     }
     taken.insert(DaoNameKey(name));

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/NumberText.h"
 #include "platform/dao/Dao.h"
 #include "reader/MdbParent.h"
 #include "writer/EngineCall.h"
@@ -117,7 +118,7 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<catalog::Tab
       std::u16string base = CleanedName(index.name);
       std::u16string reason;
       if (base.empty()) {
-        base = u"Index_" + Number(ordinal);
+        base = u"Index_" + base::NumberText(ordinal);
         reason = u"it has no name";
       }
       std::u16string name = base;
@@ -125,7 +126,7 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<catalog::Tab
       if (names.count(DaoNameKey(name)) != 0) {
         reason += (reason.empty() ? u"" : u"; ") + std::u16string(u"another index of the table has that name");
       }
-      for (int n = 1; names.count(DaoNameKey(name)) != 0; ++n) name = base + u"_" + Number(n);
+      for (int n = 1; names.count(DaoNameKey(name)) != 0; ++n) name = base + u"_" + base::NumberText(n);
       names.insert(DaoNameKey(name));
       if (!reason.empty()) {
         Note(u"Index " + Quoted(index.name) + u" of table " + Quoted(table->sourceName) + u" is saved as " +
@@ -153,7 +154,7 @@ bool RepairedDatabaseWriter::WriteIndex(const reader::IndexInfo& index, WrittenT
   for (const std::int16_t number : index.columnNumbers) {
     const WriterField* field = table.FieldByNumber(number);
     if (field == nullptr) {
-      Note(KindName(kind) + what + u" is not saved: column number " + Number(number) +
+      Note(KindName(kind) + what + u" is not saved: column number " + base::NumberText(number) +
            u" of its key is not among the table's saved fields.");
       return false;
     }

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "base/NumberText.h"
 #include "platform/dao/Dao.h"
 #include "writer/EngineCall.h"
 #include "writer/RepairedDatabaseWriter.h"
@@ -28,7 +29,7 @@ std::int32_t RepairedDatabaseWriter::WriteRelationships() {
   for (std::size_t k = 0; k < relationships.size(); ++k) {
     if (m_frame.StopRequested()) {
       m_stopSeen = true;
-      Note(u"The save was stopped: " + Number(relationships.size() - k) +
+      Note(u"The save was stopped: " + base::NumberText(relationships.size() - k) +
            u" of the checked relationships were not saved.");
       break;
     }
@@ -40,7 +41,7 @@ std::int32_t RepairedDatabaseWriter::WriteRelationships() {
       const std::u16string base = name;
       do {
         ++m_renameCounter;
-        name = base + Number(m_renameCounter) + u"_";
+        name = base + base::NumberText(m_renameCounter) + u"_";
       } while (!taken.insert(DaoNameKey(name)).second);
       Note(u"Relationship " + Quoted(source) + u" is saved as " + Quoted(name) +
            u" (another relationship of the repaired database has its name, ignoring case).");
@@ -69,7 +70,7 @@ bool RepairedDatabaseWriter::WriteRelationship(std::vector<const catalog::Relati
       return false;
     }
     if (pair.ccolumn != 0 && pair.ccolumn != count) {
-      Note(what + u" is not saved: " + Number(count) + u" of its " + Number(pair.ccolumn) +
+      Note(what + u" is not saved: " + base::NumberText(count) + u" of its " + base::NumberText(pair.ccolumn) +
            u" column pairs were found.");
       return false;
     }

@@ -2,6 +2,7 @@
 // of the phases, the stop test and the finish.
 
 #include "writer/RepairedDatabaseWriter.h"
+#include "base/NumberText.h"
 
 #include <algorithm>
 
@@ -172,7 +173,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
     change = m_reader.SourceChange();
     const std::uint64_t shortReads = m_reader.ShortReads() - shortReadsBefore;
     if (change.empty() && shortReads > 0) {
-      change = Number(shortReads) +
+      change = base::NumberText(shortReads) +
                u" page reads of the damaged file came back short: the file was cut short while "
                u"it was read.";
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 
+#include "base/NumberText.h"
 #include "platform/dao/Dao.h"
 #include "reader/CellText.h"
 #include "reader/DamageSink.h"
@@ -33,9 +34,11 @@ class Refusals {
       : m_table(table), m_note(note) {}
   ~Refusals() {
     if (m_count > RepairedDatabaseWriter::kRefusalLinesPerTable) {
-      m_note(u"Table " + Quoted(m_table) + u": " + Number(m_count - RepairedDatabaseWriter::kRefusalLinesPerTable) +
+      m_note(u"Table " + Quoted(m_table) + u": " +
+             base::NumberText(m_count - RepairedDatabaseWriter::kRefusalLinesPerTable) +
              u" more values or rows were not saved (the first " +
-             Number(RepairedDatabaseWriter::kRefusalLinesPerTable) + u" are listed above with their reasons).");
+             base::NumberText(RepairedDatabaseWriter::kRefusalLinesPerTable) +
+             u" are listed above with their reasons).");
     }
   }
   Refusals(const Refusals&) = delete;
@@ -43,13 +46,13 @@ class Refusals {
 
   void Value(std::uint64_t row, const std::u16string& field, const std::u16string& reason) {
     if (++m_count <= RepairedDatabaseWriter::kRefusalLinesPerTable) {
-      m_note(u"Table " + Quoted(m_table) + u", row " + Number(row) + u": the value of field " + Quoted(field) +
-             u" is not saved: " + Because(reason));
+      m_note(u"Table " + Quoted(m_table) + u", row " + base::NumberText(row) + u": the value of field " +
+             Quoted(field) + u" is not saved: " + Because(reason));
     }
   }
   void Row(std::uint64_t row, const std::u16string& reason) {
     if (++m_count <= RepairedDatabaseWriter::kRefusalLinesPerTable) {
-      m_note(u"Table " + Quoted(m_table) + u", row " + Number(row) + u" is not saved: " + Because(reason));
+      m_note(u"Table " + Quoted(m_table) + u", row " + base::NumberText(row) + u" is not saved: " + Because(reason));
     }
   }
 
@@ -246,7 +249,7 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   }
   if (stopped) {
     m_stopSeen = true;
-    Note(u"The save was stopped in table " + Quoted(table.sourceName) + u" after " + Number(rowsSaved) +
+    Note(u"The save was stopped in table " + Quoted(table.sourceName) + u" after " + base::NumberText(rowsSaved) +
          u" of its rows were saved" + (rowCut ? u"; the row being saved when it stopped is not saved." : u"."));
   }
   m_frame.SendProgressPos(Low32(rows + 1));

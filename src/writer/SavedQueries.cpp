@@ -2,6 +2,7 @@
 // taken name is renamed and tried again, and a statement the engine refuses is
 // kept whole inside a placeholder query for the user to correct.
 
+#include "base/NumberText.h"
 #include "platform/dao/Dao.h"
 #include "writer/EngineCall.h"
 #include "writer/RepairedDatabaseWriter.h"
@@ -48,7 +49,8 @@ std::int32_t RepairedDatabaseWriter::WriteSavedQueries() {
   for (std::size_t k = 0; k < queries.size(); ++k) {
     if (m_frame.StopRequested()) {
       m_stopSeen = true;
-      Note(u"The save was stopped: " + Number(queries.size() - k) + u" of the checked saved queries were not saved.");
+      Note(u"The save was stopped: " + base::NumberText(queries.size() - k) +
+           u" of the checked saved queries were not saved.");
       break;
     }
     if (WriteSavedQuery(queries[k])) ++written;
@@ -65,7 +67,7 @@ bool RepairedDatabaseWriter::WriteSavedQuery(const catalog::RebuiltQuery& query)
        tries < kMaxQueryRenames && error && (error->code == DaoErrorTableExists || error->code == DaoErrorInvalidName);
        ++tries) {
     ++m_renameCounter;
-    name = (query.name.empty() ? u"Query" : query.name) + Number(m_renameCounter) + u"_";
+    name = (query.name.empty() ? u"Query" : query.name) + base::NumberText(m_renameCounter) + u"_";
     error = StoreQuery(m_database, name, query.sql);
     if (!error) {
       Note(u"Saved query " + Quoted(query.name) + u" is saved as " + Quoted(name) +

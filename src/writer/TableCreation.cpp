@@ -2,6 +2,7 @@
 // with one rename when the engine refuses the name, the recordset its rows go
 // through, the progress and the table's log line.
 
+#include "base/NumberText.h"
 #include "platform/dao/Dao.h"
 #include "reader/MdbParent.h"
 #include "writer/EngineCall.h"
@@ -37,8 +38,8 @@ std::u16string RepairedDatabaseWriter::BuildCreateTableSql(const std::u16string&
 std::vector<WriterField> RepairedDatabaseWriter::DecideFields(const std::u16string& tableName) {
   std::int32_t count = m_reader.RowColumnCount();
   if (count > static_cast<std::int32_t>(kMaxFields)) {
-    Note(u"Table " + Quoted(tableName) + u" has " + Number(count) + u" columns: only the first " + Number(kMaxFields) +
-         u" are saved.");
+    Note(u"Table " + Quoted(tableName) + u" has " + base::NumberText(count) + u" columns: only the first " +
+         base::NumberText(kMaxFields) + u" are saved.");
     count = static_cast<std::int32_t>(kMaxFields);
   }
   std::vector<std::u16string> sourceNames;
@@ -86,7 +87,7 @@ std::optional<std::u16string> RepairedDatabaseWriter::CreateTable(const std::u16
     const bool badName = error->code == DaoErrorCreateTableSyntax || error->code == DaoErrorInvalidName ||
                          error->code == DaoErrorCharactersAfterEnd;
     if (error->code == DaoErrorTableExists) {
-      name = base + Number(m_renameCounter) + u"_";
+      name = base + base::NumberText(m_renameCounter) + u"_";
       reason = u"a table or saved query of its name is already in the repaired database";
     } else if (badName && !cleaned && !CleanedName(base).empty() && CleanedName(base) != base) {
       // A name the statement cannot hold (a "]" ends it early) loses the
@@ -96,7 +97,7 @@ std::optional<std::u16string> RepairedDatabaseWriter::CreateTable(const std::u16
       name = base;
       reason = u"its name holds characters a table name cannot hold: " + Because(error->description);
     } else if (badName) {
-      name = u"RECreatedtable" + Number(m_renameCounter);
+      name = u"RECreatedtable" + base::NumberText(m_renameCounter);
       reason = u"its name cannot be used: " + Because(error->description);
     } else {
       break;
@@ -115,7 +116,7 @@ void RepairedDatabaseWriter::WriteTables(const std::vector<catalog::TableEntry>&
   for (std::size_t i = 0; i < tables.size(); ++i) {
     if (m_frame.StopRequested()) {
       m_stopSeen = true;
-      Note(u"The save was stopped: " + Number(tables.size() - i) + u" of the checked tables were not saved.");
+      Note(u"The save was stopped: " + base::NumberText(tables.size() - i) + u" of the checked tables were not saved.");
       return;
     }
     try {
@@ -134,7 +135,7 @@ void RepairedDatabaseWriter::NoteExactTextValues(const WrittenTable& table) {
       continue;
     const std::int64_t kept = m_recordset->ExactTextValues(field.name);
     if (kept <= 0) continue;
-    Note(u"Table " + Quoted(table.sourceName) + u": " + Number(kept) + (kept == 1 ? u" value" : u" values") +
+    Note(u"Table " + Quoted(table.sourceName) + u": " + base::NumberText(kept) + (kept == 1 ? u" value" : u" values") +
          u" of field " + Quoted(field.name) +
          u" have more digits than a floating-point number holds exactly and are kept as their exact text.");
   }

@@ -1,5 +1,6 @@
 #include "writer/WriteResult.h"
 
+#include "base/NumberText.h"
 #include "writer/WriterText.h"
 
 namespace writer {
@@ -9,12 +10,12 @@ namespace {
 // The engine's description of the failure, or its number where it gave none.
 std::u16string Reason(const WriteResult& result) {
   if (!result.errorDescription.empty()) return result.errorDescription;
-  return u"Engine error " + Number(result.errorCode) + u".";
+  return u"Engine error " + base::NumberText(result.errorCode) + u".";
 }
 
 // "1 table", "2 tables".
 std::u16string Count(std::uint64_t n, const std::u16string& one, const std::u16string& many) {
-  return Number(n) + u" " + (n == 1 ? one : many);
+  return base::NumberText(n) + u" " + (n == 1 ? one : many);
 }
 
 // What the database holds, and how many objects the log names as left out or
@@ -23,7 +24,7 @@ std::u16string Contents(const WriteResult& r) {
   std::u16string text = Count(static_cast<std::uint64_t>(r.tablesSaved), u"table", u"tables") + u" with " +
                         Count(r.rowsSaved, u"row", u"rows");
   if (r.deletedRowsSaved > 0) {
-    text += u" (" + Number(r.deletedRowsSaved) + u" of them marked deleted, listed in MSysDeletedRows)";
+    text += u" (" + base::NumberText(r.deletedRowsSaved) + u" of them marked deleted, listed in MSysDeletedRows)";
   }
   text += u", " + Count(static_cast<std::uint64_t>(r.indexesSaved), u"index", u"indexes") + u", " +
           Count(static_cast<std::uint64_t>(r.queriesSaved), u"saved query", u"saved queries") + u", " +
@@ -41,8 +42,8 @@ std::u16string NotWritten(const WriteResult& r) {
   std::u16string text;
   if (!r.tablesNotWritten.empty()) {
     constexpr std::size_t kNamed = 10;
-    text += u" Not written: " + Number(r.tablesNotWritten.size()) + u" of the " + Number(r.tablesChecked) +
-            u" checked tables (";
+    text += u" Not written: " + base::NumberText(r.tablesNotWritten.size()) + u" of the " +
+            base::NumberText(r.tablesChecked) + u" checked tables (";
     for (std::size_t i = 0; i < r.tablesNotWritten.size() && i < kNamed; ++i) {
       text += (i ? u", " : u"") + Quoted(r.tablesNotWritten[i]);
     }

@@ -4,18 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/NumberText.h"
-
 namespace writer {
 
 // A name in double quotes, as the writer's log lines show names.
 inline std::u16string Quoted(std::u16string_view name) { return u"\"" + std::u16string(name) + u"\""; }
-
-// The decimal digits of n.
-template <class Integer>
-std::u16string Number(Integer n) {
-  return base::NumberText(n);
-}
 
 // The engine's description of a failure, ending in a full stop.
 inline std::u16string Because(std::u16string_view description) {
