@@ -13,7 +13,7 @@
 namespace catalog {
 
 struct QueryRow {
-  std::int32_t Attribute = 0;  // kind of row (QueryAttribute)
+  std::int32_t Attribute = 0;  // kind of row (QueryAttribute, read through AttributeOf)
   std::u16string Expression;   // expression, condition or stored statement text
   std::int32_t Flag = 0;       // query type, option bits, join type, parameter type, ...
   std::int32_t LvExtra = 0;    // newer format only: the size of a text parameter
@@ -24,18 +24,22 @@ struct QueryRow {
 };
 
 // The Attribute values of MSysQueries rows.
-enum QueryAttribute : std::int32_t {
-  kQueryTypeRow = 1,  // Flag: query type; Name1 target table of an append or make-table query
-  kParameterRow = 2,  // Name1 parameter name, Flag its type
-  kOptionRow = 3,     // Flag: option bits; Name1 the TOP count
-  kRemoteDbRow = 4,   // Name1 path of an external database, Expression its type
-  kTableRow = 5,      // Name1 table, Name2 alias; Expression a union part
-  kColumnRow = 6,     // Expression, Name1 alias; Name2 updated or target column
-  kJoinRow = 7,       // Name1 left table, Name2 right table, Expression condition, Flag join type
-  kWhereRow = 8,
-  kGroupByRow = 9,
-  kHavingRow = 10,
-  kOrderByRow = 11,  // Name1 "D" or "d": descending
+enum class QueryAttribute : std::int32_t {
+  QueryType = 1,  // Flag: query type; Name1 target table of an append or make-table query
+  Parameter = 2,  // Name1 parameter name, Flag its type
+  Option = 3,     // Flag: option bits; Name1 the TOP count
+  RemoteDb = 4,   // Name1 path of an external database, Expression its type
+  Table = 5,      // Name1 table, Name2 alias; Expression a union part
+  Column = 6,     // Expression, Name1 alias; Name2 updated or target column
+  Join = 7,       // Name1 left table, Name2 right table, Expression condition, Flag join type
+  Where = 8,
+  GroupBy = 9,
+  Having = 10,
+  OrderBy = 11,  // Name1 "D" or "d": descending
 };
+
+// The kind of row as stored. A damaged table may hold any number there; one
+// that is none of the values above keeps its number and matches none of them.
+constexpr QueryAttribute AttributeOf(const QueryRow& row) { return static_cast<QueryAttribute>(row.Attribute); }
 
 }  // namespace catalog

@@ -34,6 +34,10 @@ constexpr std::int32_t kTextParameter = 10;
 // joins (and the work of rendering it) bounded.
 constexpr std::size_t kMostJoinRows = 256;
 
+// The query type a type row's Flag holds. A damaged table may hold any number
+// there; one the engine does not define matches none of the values.
+QueryType QueryTypeOf(const QueryRow& typeRow) { return static_cast<QueryType>(typeRow.Flag); }
+
 bool IsBlank(std::u16string_view text) { return TrimWide(text).empty(); }
 
 std::u16string Trimmed(std::u16string_view text) { return std::u16string(TrimWide(text)); }
@@ -197,14 +201,14 @@ Options ReadOptions(const RowList& optionRows) {
   return {optionRows.front()->Flag, Trimmed(optionRows.front()->Name1)};
 }
 
-std::u16string SelectWord(std::int32_t queryType, const Options& options) {
+std::u16string SelectWord(QueryType queryType, const Options& options) {
   std::u16string word;
   if (options.flags & kDistinct)
     word = u" SELECT  DISTINCT ";
   else if (options.flags & kDistinctRow)
     word = u" SELECT  DISTINCTROW ";
   else
-    word = queryType == kMakeTableQuery ? u" SELECT  " : u" SELECT ";
+    word = queryType == QueryType::MakeTable ? u" SELECT  " : u" SELECT ";
   if (options.flags & kTop) {
     word += u"TOP " + options.top + (options.flags & kPercent ? u" PERCENT " : u" ");
   }
@@ -378,7 +382,7 @@ void AddJoin(std::vector<std::unique_ptr<FromSource>>& sources, const QueryRow& 
 
 // What the statement of a query other than a stored-text one is made of.
 struct QueryPieces {
-  std::int32_t queryType = 0;
+  QueryType queryType{};
   const QueryRow* typeRow = nullptr;  // never null for an append or make-table query
   Options options;
   RowList columns;
@@ -409,7 +413,7 @@ std::u16string SelectBody(const QueryPieces& q) {
   RowList output = q.columns;
   RowList groupBy = q.groupBy;
   bool allFields = (q.options.flags & kSelectStar) != 0;
-  if (q.queryType == kAppendQuery) {
+  if (q.queryType == QueryType::Append) {
     std::u16string targets;
     for (const QueryRow* row : q.columns) {
       if (IsBlank(row->Name2)) continue;
@@ -426,7 +430,7 @@ std::u16string SelectBody(const QueryPieces& q) {
       return head + u" VALUES (" + list + u")";
     }
     output = Filter(q.columns, kAppendValue, false);
-  } else if (q.queryType == kCrosstabQuery) {
+  } else if (q.queryType == QueryType::Crosstab) {
     // The value row has neither the pivot nor the row-heading bit.
     const RowList values = Filter(Filter(q.columns, kCrosstabPivot, false), kCrosstabRowHeading, false);
     if (!values.empty()) head = u" TRANSFORM " + values.front()->Expression + AliasOf(*values.front());
@@ -437,14 +441,14 @@ std::u16string SelectBody(const QueryPieces& q) {
     allFields = false;
   }
   std::u16string word;
-  if (q.queryType == kDeleteQuery) {
+  if (q.queryType == QueryType::Delete) {
     word = q.options.flags & kDistinctRow ? u" DELETE DISTINCTROW " : u" DELETE ";
     allFields = false;
   } else {
     word = SelectWord(q.queryType, q.options);
   }
   std::u16string into;
-  if (q.queryType == kMakeTableQuery) {
+  if (q.queryType == QueryType::MakeTable) {
     into = u" INTO " + QuotedName(q.typeRow->Name1) + InDatabase(q.typeRow->Name2, q.typeRow->Expression);
   }
   return head + word + ColumnList(output, allFields) + into + q.from + q.where +
@@ -461,7 +465,7 @@ std::u16string QuerySqlBuilder::BuildQuerySql(const std::vector<QueryRow>& rows,
 void QuerySqlBuilder::GroupRows(const std::vector<QueryRow>& rows, std::int32_t objectId) {
   m_rowsByAttribute.clear();
   for (const QueryRow& row : rows) {
-    if (row.ObjectId == objectId) m_rowsByAttribute[row.Attribute].push_back(row);
+    if (row.ObjectId == objectId) m_rowsByAttribute[AttributeOf(row)].push_back(row);
   }
   for (auto& [attribute, group] : m_rowsByAttribute) ReverseRowDeque(group);
 }
@@ -472,7 +476,7 @@ bool QuerySqlBuilder::ContainsName(const std::vector<std::u16string>& names, std
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::vector<const QueryRow*> QuerySqlBuilder::Rows(std::int32_t attribute) const {
+std::vector<const QueryRow*> QuerySqlBuilder::Rows(QueryAttribute attribute) const {
   RowList rows;
   const auto group = m_rowsByAttribute.find(attribute);
   if (group == m_rowsByAttribute.end()) return rows;
@@ -481,29 +485,29 @@ std::vector<const QueryRow*> QuerySqlBuilder::Rows(std::int32_t attribute) const
 }
 
 std::u16string QuerySqlBuilder::ComposeStatement() const {
-  const RowList typeRows = Rows(kQueryTypeRow);
+  const RowList typeRows = Rows(QueryAttribute::QueryType);
   const QueryRow* typeRow = typeRows.empty() ? nullptr : typeRows.back();
-  const std::int32_t queryType = typeRow ? typeRow->Flag : 0;
-  if (queryType == kDataDefinitionQuery || queryType == kPassThroughQuery) {
-    return StoredStatement(typeRow, queryType == kDataDefinitionQuery);
+  const QueryType queryType = typeRow ? QueryTypeOf(*typeRow) : QueryType{};
+  if (queryType == QueryType::DataDefinition || queryType == QueryType::PassThrough) {
+    return StoredStatement(typeRow, queryType == QueryType::DataDefinition);
   }
-  const Options options = ReadOptions(Rows(kOptionRow));
+  const Options options = ReadOptions(Rows(QueryAttribute::Option));
   QueryPieces pieces;
   pieces.queryType = queryType;
   pieces.typeRow = typeRow;
   pieces.options = options;
-  pieces.columns = Rows(kColumnRow);
-  pieces.groupBy = Rows(kGroupByRow);
-  pieces.having = Rows(kHavingRow);
+  pieces.columns = Rows(QueryAttribute::Column);
+  pieces.groupBy = Rows(QueryAttribute::GroupBy);
+  pieces.having = Rows(QueryAttribute::Having);
   pieces.from = BuildFromClause(queryType);
-  pieces.where = ExpressionClause(u" WHERE ", Rows(kWhereRow));
+  pieces.where = ExpressionClause(u" WHERE ", Rows(QueryAttribute::Where));
   if (pieces.where.empty()) pieces.where = u" ";
-  pieces.order = OrderClause(Rows(kOrderByRow));
+  pieces.order = OrderClause(Rows(QueryAttribute::OrderBy));
 
-  std::u16string statement = ParametersClause(Rows(kParameterRow));
-  if (queryType == kUnionQuery) {
+  std::u16string statement = ParametersClause(Rows(QueryAttribute::Parameter));
+  if (queryType == QueryType::Union) {
     statement += u" " + pieces.from + pieces.where + pieces.order;
-  } else if (queryType == kUpdateQuery) {
+  } else if (queryType == QueryType::Update) {
     statement += UpdateBody(pieces);
   } else {
     statement += SelectBody(pieces);
@@ -512,15 +516,15 @@ std::u16string QuerySqlBuilder::ComposeStatement() const {
   return statement + u";";
 }
 
-std::u16string QuerySqlBuilder::BuildFromClause(std::int32_t queryType) const {
-  const RowList tables = Rows(kTableRow);
-  if (queryType == kUnionQuery) {
+std::u16string QuerySqlBuilder::BuildFromClause(QueryType queryType) const {
+  const RowList tables = Rows(QueryAttribute::Table);
+  if (queryType == QueryType::Union) {
     // The parts in the order their markers give, joined by UNION, or by UNION ALL
     // when the option row lacks the DISTINCT bit.
     RowList parts = tables;
     auto rank = [](const QueryRow* row) { return row->Name2 == kUnionPart1 ? 0 : row->Name2 == kUnionPart2 ? 1 : 2; };
     std::stable_sort(parts.begin(), parts.end(), [&](auto* a, auto* b) { return rank(a) < rank(b); });
-    const RowList optionRows = Rows(kOptionRow);
+    const RowList optionRows = Rows(QueryAttribute::Option);
     const bool all = !optionRows.empty() && (optionRows.front()->Flag & kDistinct) == 0;
     std::u16string text;
     for (const QueryRow* part : parts) {
@@ -530,7 +534,7 @@ std::u16string QuerySqlBuilder::BuildFromClause(std::int32_t queryType) const {
     return text.empty() ? text : text + u" ";
   }
 
-  const RowList joins = Rows(kJoinRow);
+  const RowList joins = Rows(QueryAttribute::Join);
   // Without joins the list keeps its wider blanks around AS.
   const std::u16string_view as = joins.empty() ? u"  AS  " : u" AS ";
   std::vector<std::unique_ptr<FromSource>> sources;
@@ -554,12 +558,12 @@ std::u16string QuerySqlBuilder::BuildFromClause(std::int32_t queryType) const {
   }
   if (sources.empty()) return {};
 
-  std::u16string text = queryType == kUpdateQuery ? u"" : u"  FROM ";
+  std::u16string text = queryType == QueryType::Update ? u"" : u"  FROM ";
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (i > 0) text += u',';
     text += RenderSource(*sources[i]);
   }
-  const RowList remote = Rows(kRemoteDbRow);
+  const RowList remote = Rows(QueryAttribute::RemoteDb);
   if (!remote.empty()) text += InDatabase(remote.front()->Name1, remote.front()->Expression);
   return text;
 }

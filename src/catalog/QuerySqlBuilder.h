@@ -19,22 +19,23 @@
 namespace catalog {
 
 // The Flag of a query-type row.
-enum QueryType : std::int32_t {
-  kSelectQuery = 1,
-  kMakeTableQuery = 2,
-  kAppendQuery = 3,
-  kUpdateQuery = 4,
-  kDeleteQuery = 5,
-  kCrosstabQuery = 6,
-  kDataDefinitionQuery = 7,
-  kPassThroughQuery = 8,
-  kUnionQuery = 9,
+enum class QueryType : std::int32_t {
+  Select = 1,
+  MakeTable = 2,
+  Append = 3,
+  Update = 4,
+  Delete = 5,
+  Crosstab = 6,
+  DataDefinition = 7,
+  PassThrough = 8,
+  Union = 9,
 };
 
 class QuerySqlBuilder {
  public:
   // Groups by Attribute; within a group the first row in stored order is at the back.
-  using RowGroups = std::map<std::int32_t, std::deque<QueryRow>>;
+  // A stored Attribute that is none of the known values has a group of its own.
+  using RowGroups = std::map<QueryAttribute, std::deque<QueryRow>>;
 
   // The statement of the saved query objectId, from its rows in stored order
   // (rows of any other ObjectId are left out). The caller shows it in the SQL
@@ -46,7 +47,7 @@ class QuerySqlBuilder {
   std::u16string ComposeStatement() const;
   // The FROM part of the grouped rows: "  FROM " and the tables with their joins,
   // the bare table list of an update, or the parts of a union query.
-  std::u16string BuildFromClause(std::int32_t queryType) const;
+  std::u16string BuildFromClause(QueryType queryType) const;
 
   static void ReverseRowDeque(std::deque<QueryRow>& group);
   // True when some element of names equals name exactly.
@@ -56,7 +57,7 @@ class QuerySqlBuilder {
 
  private:
   // The rows of one Attribute in stored order.
-  std::vector<const QueryRow*> Rows(std::int32_t attribute) const;
+  std::vector<const QueryRow*> Rows(QueryAttribute attribute) const;
 
   RowGroups m_rowsByAttribute;
 };

@@ -174,7 +174,7 @@ TEST(SavedQueryFixturesTest, RebuildsEverySavedQueryOfTheSampleDatabase) {
     EXPECT_EQ(sql.back(), u';');
     EXPECT_EQ(UnpairedMarks(sql), "");
     for (const QueryRow& row : query.rows) {
-      if (row.Attribute == kTableRow) {
+      if (AttributeOf(row) == QueryAttribute::Table) {
         // A table by its name, a part of a union query by its text.
         if (!IsBlank(row.Name1)) {
           EXPECT_TRUE(NamesTable(sql, row.Name1)) << Utf8(row.Name1);
@@ -185,7 +185,7 @@ TEST(SavedQueryFixturesTest, RebuildsEverySavedQueryOfTheSampleDatabase) {
         if (!IsBlank(row.Expression)) {
           EXPECT_NE(sql.find(row.Expression), std::u16string::npos);
         }
-      } else if (row.Attribute == kJoinRow) {
+      } else if (AttributeOf(row) == QueryAttribute::Join) {
         EXPECT_NE(sql.find(u" ON "), std::u16string::npos);
         EXPECT_NE(sql.find(row.Expression), std::u16string::npos) << Utf8(row.Expression);
       }
