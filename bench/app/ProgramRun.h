@@ -9,7 +9,9 @@
 // arrives: the scan from the settings dialog's OK (or the first log line, if earlier) to the
 // log line "Scanning process ..."; the save from the log line naming the chosen folder (or the
 // folder chooser's answer, if earlier) to the log line "Saving process ...". Peak memory is the
-// program's own maximum resident set, as the kernel counts it when it ends.
+// program's own maximum resident set, as the kernel counts it when it ends; it includes the
+// pages of files the program maps (a mapped source file counts whole once read), so the peak of
+// its anonymous memory (heap and stacks, RssAnon) is also sampled, every 20 ms while it runs.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,9 +21,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -75,10 +79,20 @@ struct JobResult {
   double scan_s = 0;
   double save_s = 0;
   double peak_rss_mb = 0;
-  std::string database;  // the repaired database found in the folder saved into
+  double cpu_s = 0;         // user and system time of the whole run, every thread
+  double peak_anon_mb = 0;  // sampled: a peak shorter than the sampling interval can be missed
+  std::string database;     // the repaired database found in the folder saved into
   double database_mb = 0;
   std::string output;  // what the program wrote to standard error
 };
+
+inline bool SyncFile(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool synced = fsync(descriptor) == 0;
+  close(descriptor);
+  return synced;
+}
 
 // Everything under folder that looks like the repaired database: the largest regular file,
 // leaving out SQLite's side files.
@@ -119,6 +133,9 @@ class JobRun {
     const std::string copy = work.Path("source/" + std::filesystem::path(source).filename().string());
     std::filesystem::copy_file(source, copy, error);
     if (error) return Failed(result, "cannot copy " + source + ": " + error.message());
+    // The copy reaches the disk before the program starts: its write-back would otherwise
+    // compete with the save's own writes and syncs, more so the larger the file.
+    if (!SyncFile(copy)) return Failed(result, "cannot sync the copy of " + source);
 
     const std::string script = work.Path("script.txt");
     {
@@ -166,6 +183,9 @@ class JobRun {
     if (ended <= 0) return Failed(result, "the program could not be waited for");
     result.wall_s = Seconds(started, finished);
     result.peak_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    for (const timeval& time : {usage.ru_utime, usage.ru_stime}) {
+      result.cpu_s += static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 
     if (m_scanStart && m_scanEnd) result.scan_s = Seconds(*m_scanStart, *m_scanEnd);
@@ -223,8 +243,9 @@ class JobRun {
         kill(m_pid, SIGKILL);
         return;
       }
+      SampleMemory(result);
       pollfd descriptor{m_errors, POLLIN, 0};
-      if (poll(&descriptor, 1, static_cast<int>(std::min<long long>(left, 1000))) <= 0) continue;
+      if (poll(&descriptor, 1, static_cast<int>(std::min<long long>(left, kSampleMs))) <= 0) continue;
       char buffer[65536];
       const ssize_t length = read(m_errors, buffer, sizeof buffer);
       if (length <= 0) return;
@@ -236,6 +257,17 @@ class JobRun {
         Line(pending.substr(start, end - start), now, result);
       }
       pending.erase(0, start);
+    }
+  }
+
+  // The program's anonymous resident memory now, as /proc says; the peak is kept.
+  void SampleMemory(JobResult& result) const {
+    std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("RssAnon:", 0) != 0) continue;
+      const double mb = std::strtod(line.c_str() + 8, nullptr) / 1024.0;  // kilobytes
+      result.peak_anon_mb = std::max(result.peak_anon_mb, mb);
+      return;
     }
   }
 
@@ -269,6 +301,7 @@ class JobRun {
     }
   }
 
+  static constexpr int kSampleMs = 20;
   std::string m_program;
   std::chrono::seconds m_limit;
   std::string m_keep;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "app/CMainFrame.h"
@@ -113,6 +114,11 @@ int main(int argc, char** argv) {
   std::printf("rows: %d, text units: %zu\n", listed, units);
   std::printf("display texts alone: %.3f s\n", textsSeconds);
   std::printf("listed into the grid: %.3f s (%.0f rows/s)\n", listSeconds, listed / listSeconds);
+  // What the process holds now, of the file's mapped pages and of its own memory.
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("RssAnon:", 0) == 0 || line.rfind("RssFile:", 0) == 0) std::printf("%s\n", line.c_str());
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("last row's first cell: %s\n", Utf16ToUtf8(lastCell).c_str());

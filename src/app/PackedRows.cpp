@@ -33,8 +33,19 @@ const std::uint8_t* SkipCell(const std::uint8_t* at) {
   return at + (head >> 1) * ((head & 1) != 0 ? 2 : 1);
 }
 
+// A row's header: its cell count, shifted past two flags.
+constexpr std::uint64_t kMarkedFlag = 1;
+constexpr std::uint64_t kPlacedFlag = 2;
+constexpr int kCountShift = 2;
+
 const std::uint8_t* SkipRow(const std::uint8_t* at) {
-  const std::uint64_t count = GetNumber(at) >> 1;
+  const std::uint64_t head = GetNumber(at);
+  if ((head & kPlacedFlag) != 0) {
+    GetNumber(at);  // page
+    GetNumber(at);  // slot
+    return at;
+  }
+  const std::uint64_t count = head >> kCountShift;
   for (std::uint64_t c = 0; c < count; ++c) at = SkipCell(at);
   return at;
 }
@@ -48,7 +59,8 @@ std::size_t PackedRows::EncodedBound(std::span<const std::u16string> cells) {
 }
 
 void PackedRows::Encode(Block& block, std::span<const std::u16string> cells, bool marked) {
-  std::uint8_t* at = PutNumber(block.bytes.get() + block.size, (std::uint64_t{cells.size()} << 1) | (marked ? 1 : 0));
+  std::uint8_t* at = PutNumber(block.bytes.get() + block.size,
+                               (std::uint64_t{cells.size()} << kCountShift) | (marked ? kMarkedFlag : 0));
   for (const std::u16string& cell : cells) {
     const char16_t* __restrict units = cell.data();
     const std::size_t length = cell.size();
@@ -81,6 +93,17 @@ void PackedRows::Encode(Block& block, std::span<const std::u16string> cells, boo
       at = bytes + length;
     }
   }
+  block.size = static_cast<std::size_t>(at - block.bytes.get());
+}
+
+void PackedRows::EncodePlaced(Block& block, const ui::RowPlace& place) {
+  // The deleted mark of the place stands where a row's cell count would, apart from the mark
+  // that draws the row.
+  const std::uint64_t deleted = place.deleted ? std::uint64_t{1} << kCountShift : 0;
+  std::uint8_t* at =
+      PutNumber(block.bytes.get() + block.size, kPlacedFlag | deleted | (place.deleted ? kMarkedFlag : 0));
+  at = PutNumber(at, static_cast<std::uint32_t>(place.page));
+  at = PutNumber(at, static_cast<std::uint32_t>(place.slot));
   block.size = static_cast<std::size_t>(at - block.bytes.get());
 }
 
@@ -124,6 +147,23 @@ std::uint64_t PackedRows::Place(std::span<const std::u16string> cells, bool mark
   return place;
 }
 
+std::uint64_t PackedRows::PlaceBytes(const std::uint8_t* bytes, std::size_t size) {
+  if (m_blocks.empty() || m_blocks.back().Room() < size || m_blocks.back().size + size > 0xFFFFFFFFu) {
+    m_blocks.emplace_back(std::max(kBlockBytes, size));
+  }
+  Block& block = m_blocks.back();
+  const std::uint64_t place = (static_cast<std::uint64_t>(m_blocks.size() - 1) << 32) | block.size;
+  std::memcpy(block.bytes.get() + block.size, bytes, size);
+  block.size += size;
+  return place;
+}
+
+void PackedRows::InsertPlaced(int index, const ui::RowPlace& place) {
+  Block encoded(kPlacedBound);
+  EncodePlaced(encoded, place);
+  m_rows.insert(m_rows.begin() + index, PlaceBytes(encoded.bytes.get(), encoded.size));
+}
+
 void PackedRows::Insert(int index, std::span<const std::u16string> cells, bool marked) {
   const std::uint64_t place = Place(cells, marked);
   m_rows.insert(m_rows.begin() + index, place);
@@ -164,16 +204,28 @@ void PackedRows::Mark(int row) {
   m_blocks[place >> 32].bytes[place & 0xFFFFFFFFu] |= 1;
 }
 
-bool PackedRows::Marked(int row) const { return (RowBytes(row)[0] & 1) != 0; }
+bool PackedRows::Marked(int row) const { return (RowBytes(row)[0] & kMarkedFlag) != 0; }
+
+bool PackedRows::Placed(int row, ui::RowPlace& place) const {
+  const std::uint8_t* at = RowBytes(row);
+  const std::uint64_t head = GetNumber(at);
+  if ((head & kPlacedFlag) == 0) return false;
+  place.page = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetNumber(at)));
+  place.slot = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetNumber(at)));
+  place.deleted = (head >> kCountShift) != 0;
+  return true;
+}
 
 int PackedRows::CellCount(int row) const {
   const std::uint8_t* at = RowBytes(row);
-  return static_cast<int>(GetNumber(at) >> 1);
+  const std::uint64_t head = GetNumber(at);
+  return (head & kPlacedFlag) != 0 ? 0 : static_cast<int>(head >> kCountShift);
 }
 
 PackedRows::CellView PackedRows::Cell(int row, int column) const {
   const std::uint8_t* at = RowBytes(row);
-  const std::uint64_t count = GetNumber(at) >> 1;
+  const std::uint64_t rowHead = GetNumber(at);
+  const std::uint64_t count = (rowHead & kPlacedFlag) != 0 ? 0 : rowHead >> kCountShift;
   if (column < 0 || static_cast<std::uint64_t>(column) >= count) return {};
   for (int c = 0; c < column; ++c) at = SkipCell(at);
   const std::uint64_t head = GetNumber(at);
@@ -200,7 +252,13 @@ std::vector<std::u16string> PackedRows::Cells(int row) const {
 
 void PackedRows::CompactIfWasteful() {
   if (m_unused < kBlockBytes || m_unused < Bytes() / 2) return;
+  // Each row's bytes are copied as they are, placed rows with the rest.
   PackedRows compact;
-  for (int row = 0; row < Count(); ++row) compact.Insert(row, Cells(row), Marked(row));
+  compact.m_rows.reserve(m_rows.size());
+  for (int row = 0; row < Count(); ++row) {
+    const std::uint8_t* at = RowBytes(row);
+    const auto size = static_cast<std::size_t>(SkipRow(at) - at);
+    compact.m_rows.push_back(compact.PlaceBytes(at, size));
+  }
   *this = std::move(compact);
 }

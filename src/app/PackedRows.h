@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
-// The grid's rows, packed. A row is a header (its cell count and its deleted mark) followed by
-// its cells, each a length and its text: one byte a unit when every unit of the text fits in
-// one, two bytes a unit otherwise. Rows live in blocks of about a megabyte; a row is found by
-// its block and its offset there, 8 bytes a row, so a million rows of ten short cells take
-// tens of megabytes rather than a heap string per cell.
+#include "platform/ui/RowTextSource.h"
+
+// The grid's rows, packed. A row is a header (its cell count, whether it is a placed row, and
+// its deleted mark) followed by its cells, each a length and its text: one byte a unit when
+// every unit of the text fits in one, two bytes a unit otherwise. A placed row holds no cells
+// but the place of a row in the damaged file (its data page and slot), whose texts are made
+// again when they are shown. Rows live in blocks of about a megabyte; a row is found by its
+// block and its offset there, 8 bytes a row, so a million rows of ten short cells take tens of
+// megabytes rather than a heap string per cell, and a million placed rows about 13 MB.
 class PackedRows {
  public:
   // A block that whole encoded rows are appended to before the store takes it over.
@@ -38,6 +42,9 @@ class PackedRows {
   static std::size_t EncodedBound(std::span<const std::u16string> cells);
   // Appends one encoded row to block, which has EncodedBound(cells) bytes of room.
   static void Encode(Block& block, std::span<const std::u16string> cells, bool marked);
+  // The same for a placed row, marked when the place says the row is deleted.
+  static constexpr std::size_t kPlacedBound = 11;
+  static void EncodePlaced(Block& block, const ui::RowPlace& place);
 
   int Count() const { return static_cast<int>(m_rows.size()); }
   std::size_t Bytes() const;
@@ -50,8 +57,13 @@ class PackedRows {
   void Clear();
   void Mark(int row);
 
+  void InsertPlaced(int index, const ui::RowPlace& place);
+
+  // 0 for a placed row.
   int CellCount(int row) const;
   bool Marked(int row) const;
+  // Whether the row is a placed one, and its place.
+  bool Placed(int row, ui::RowPlace& place) const;
   // The cell; an empty view when the row has fewer cells.
   CellView Cell(int row, int column) const;
   std::u16string CellText(int row, int column) const;
@@ -63,6 +75,8 @@ class PackedRows {
   // Appends an encoded row to the last block (a new one when it does not fit) and gives its
   // place.
   std::uint64_t Place(std::span<const std::u16string> cells, bool marked);
+  // Appends bytes of whole encoded rows as they are and gives their place.
+  std::uint64_t PlaceBytes(const std::uint8_t* bytes, std::size_t size);
   void CompactIfWasteful();
 
   std::vector<Block> m_blocks;

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Most text units the rows made of placed rows keep before they are all let go.
+constexpr std::size_t kMaxMadeUnits = std::size_t{8} << 20;
+
 // Longest queue a worker may build before it waits for the user-interface thread.
 constexpr std::size_t kMaxQueued = 200000;
 // Most bytes of appended rows queued before a worker waits.
@@ -32,8 +35,58 @@ int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid
 
 int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_shownColumns; }
 
+const std::vector<std::u16string>& GridModel::PlacedCells(const ui::RowPlace& place) const {
+  if (!m_made) m_made = std::make_unique<std::array<MadeRow, kMadeRows>>();
+  const std::size_t at = (static_cast<std::size_t>(static_cast<std::uint32_t>(place.page)) * 131 +
+                          static_cast<std::size_t>(static_cast<std::uint32_t>(place.slot))) %
+                         kMadeRows;
+  MadeRow& made = (*m_made)[at];
+  if (made.made && made.place.page == place.page && made.place.slot == place.slot &&
+      made.place.deleted == place.deleted) {
+    return made.cells;
+  }
+  for (const std::u16string& cell : made.cells) m_madeUnits -= cell.size();
+  made.cells = m_source ? m_source->RowCells(place) : std::vector<std::u16string>{};
+  made.place = place;
+  made.made = true;
+  std::size_t units = 0;
+  for (const std::u16string& cell : made.cells) units += cell.size();
+  if (m_madeUnits + units > kMaxMadeUnits) {
+    // Rows of long texts: the others go, this one stays.
+    std::vector<std::u16string> cells = std::move(made.cells);
+    ForgetPlacedCells();
+    made.cells = std::move(cells);
+    made.place = place;
+    made.made = true;
+  }
+  m_madeUnits += units;
+  return made.cells;
+}
+
+void GridModel::ForgetPlacedCells() const {
+  if (m_made) {
+    for (MadeRow& made : *m_made) {
+      made.made = false;
+      made.cells = {};
+    }
+  }
+  m_madeUnits = 0;
+}
+
+std::vector<std::u16string> GridModel::RowCells(int row) const {
+  ui::RowPlace place;
+  if (m_rows.Placed(row, place)) return PlacedCells(place);
+  return m_rows.Cells(row);
+}
+
 QString GridModel::Cell(int row, int column) const {
   if (row < 0 || row >= StoredRows() || column < 0 || column >= StoredColumns()) return {};
+  ui::RowPlace place;
+  if (m_rows.Placed(row, place)) {
+    const std::vector<std::u16string>& cells = PlacedCells(place);
+    if (static_cast<std::size_t>(column) >= cells.size() || cells[static_cast<std::size_t>(column)].empty()) return {};
+    return QString::fromStdU16String(cells[static_cast<std::size_t>(column)]);
+  }
   const PackedRows::CellView cell = m_rows.Cell(row, column);
   if (cell.length == 0) return {};
   if (!cell.wide) {
@@ -78,8 +131,11 @@ bool GridModel::Apply(std::vector<GridChange>& changes) {
         m_headings.insert(m_headings.begin() + position, QString::fromStdU16String(change.text));
         m_widths.insert(m_widths.begin() + position, change.b);
         for (int row = 0; row < StoredRows(); ++row) {
-          if (position >= m_rows.CellCount(row)) continue;
-          std::vector<std::u16string> cells = m_rows.Cells(row);
+          ui::RowPlace place;
+          if (!m_rows.Placed(row, place) && position >= m_rows.CellCount(row)) continue;
+          // A placed row's cells in front of the column stay where they are.
+          std::vector<std::u16string> cells = RowCells(row);
+          if (position >= static_cast<int>(cells.size())) continue;
           cells.insert(cells.begin() + position, std::u16string());
           m_rows.Replace(row, cells, m_rows.Marked(row));
         }
@@ -91,8 +147,11 @@ bool GridModel::Apply(std::vector<GridChange>& changes) {
         m_headings.erase(m_headings.begin() + change.a);
         m_widths.erase(m_widths.begin() + change.a);
         for (int row = 0; row < StoredRows(); ++row) {
-          if (change.a >= m_rows.CellCount(row)) continue;
-          std::vector<std::u16string> cells = m_rows.Cells(row);
+          ui::RowPlace place;
+          if (!m_rows.Placed(row, place) && change.a >= m_rows.CellCount(row)) continue;
+          // A placed row's cells in front of the column stay where they are.
+          std::vector<std::u16string> cells = RowCells(row);
+          if (change.a >= static_cast<int>(cells.size())) continue;
           cells.erase(cells.begin() + change.a);
           m_rows.Replace(row, cells, m_rows.Marked(row));
         }
@@ -112,7 +171,7 @@ bool GridModel::Apply(std::vector<GridChange>& changes) {
       case GridChange::SetCell: {
         if (change.a < 0 || change.a >= StoredRows() || change.b < 0 || change.b >= StoredColumns()) break;
         // The cells set one after another in a row are written in one go.
-        std::vector<std::u16string> cells = m_rows.Cells(change.a);
+        std::vector<std::u16string> cells = RowCells(change.a);
         for (;;) {
           GridChange& set = changes[next];
           if (set.b >= static_cast<int>(cells.size())) cells.resize(static_cast<std::size_t>(set.b) + 1);
@@ -137,7 +196,14 @@ bool GridModel::Apply(std::vector<GridChange>& changes) {
         break;
       case GridChange::DeleteAllRows:
         m_rows.Clear();
+        // The row source goes with the last placed row.
+        m_source.reset();
+        ForgetPlacedCells();
         keptRows = 0;
+        break;
+      case GridChange::SetRowSource:
+        m_source = std::move(change.source);
+        ForgetPlacedCells();
         break;
       case GridChange::MarkRow:
         if (change.a < 0 || change.a >= StoredRows()) break;
@@ -267,20 +333,41 @@ void QtRecordGrid::SetCell(int row, int column, const std::u16string& text) {
   Queued(lock, GridChange{GridChange::SetCell, row, column, text});
 }
 
-int QtRecordGrid::AppendRow(std::span<const std::u16string> cells, bool marked) {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  const int index = m_rows++;
-  cells = cells.first(std::min(cells.size(), static_cast<std::size_t>(std::max(m_columns, 0))));
+PackedRows::Block& QtRecordGrid::AppendBlock(std::size_t bound) {
   // Rows go into the block of the last queued change while it has room, so a batch is a few
   // blocks rather than a change per cell.
-  const std::size_t bound = PackedRows::EncodedBound(cells);
   if (m_queue.empty() || m_queue.back().kind != GridChange::AppendRows || m_queue.back().rows.Room() < bound) {
     m_queue.push_back(
         GridChange{GridChange::AppendRows, 0, 0, {}, PackedRows::Block(std::max(PackedRows::kBlockBytes, bound))});
   }
-  PackedRows::Block& block = m_queue.back().rows;
+  return m_queue.back().rows;
+}
+
+int QtRecordGrid::AppendRow(std::span<const std::u16string> cells, bool marked) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  const int index = m_rows++;
+  cells = cells.first(std::min(cells.size(), static_cast<std::size_t>(std::max(m_columns, 0))));
+  PackedRows::Block& block = AppendBlock(PackedRows::EncodedBound(cells));
   const std::size_t before = block.size;
   PackedRows::Encode(block, cells, marked);
+  m_queuedBytes += block.size - before;
+  Pass(lock);
+  return index;
+}
+
+void QtRecordGrid::SetRowTextSource(std::shared_ptr<ui::RowTextSource> source) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  GridChange change{GridChange::SetRowSource, 0, 0, {}};
+  change.source = std::move(source);
+  Queued(lock, std::move(change));
+}
+
+int QtRecordGrid::AppendPlacedRow(const ui::RowPlace& place) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  const int index = m_rows++;
+  PackedRows::Block& block = AppendBlock(PackedRows::kPlacedBound);
+  const std::size_t before = block.size;
+  PackedRows::EncodePlaced(block, place);
   m_queuedBytes += block.size - before;
   Pass(lock);
   return index;

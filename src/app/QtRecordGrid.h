@@ -3,6 +3,8 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <QTableView>
+#include <array>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -20,18 +22,24 @@ struct GridChange {
     DeleteRow,
     DeleteAllRows,
     MarkRow,
-    AppendRows
+    AppendRows,
+    SetRowSource
   };
   Kind kind;
   int a = 0;  // position, index or row
   int b = 0;  // column, or a column's width
   std::u16string text;
-  PackedRows::Block rows = {};  // AppendRows: whole rows as PackedRows encodes them
+  PackedRows::Block rows = {};                     // AppendRows: whole rows as PackedRows encodes them
+  std::shared_ptr<ui::RowTextSource> source = {};  // SetRowSource
 };
 
 // The grid's rows and columns. The storage changes first, batch by batch, and the model then
 // tells the view in a few signals what became of its rows: the rows in front of the first one
 // a batch inserted or deleted keep their identity, the rest are replaced.
+//
+// A placed row's texts are made by the row source when they are asked for (on the
+// user-interface thread), and the last few hundred rows made are kept. A change to a placed
+// row's cells (a cell set, a column inserted or deleted) makes it a row of texts first.
 class GridModel : public QAbstractTableModel {
  public:
   GridModel();
@@ -53,6 +61,22 @@ class GridModel : public QAbstractTableModel {
   bool IsRowMarked(int row) const { return row >= 0 && row < StoredRows() && m_rows.Marked(row); }
 
  private:
+  // A row's cells, a placed row's made by the row source (none without one).
+  std::vector<std::u16string> RowCells(int row) const;
+  // A placed row's cells, from the rows made last when it is among them.
+  const std::vector<std::u16string>& PlacedCells(const ui::RowPlace& place) const;
+  void ForgetPlacedCells() const;
+
+  struct MadeRow {
+    bool made = false;
+    ui::RowPlace place;
+    std::vector<std::u16string> cells;
+  };
+  static constexpr std::size_t kMadeRows = 512;
+  std::shared_ptr<ui::RowTextSource> m_source;
+  mutable std::unique_ptr<std::array<MadeRow, kMadeRows>> m_made;
+  mutable std::size_t m_madeUnits = 0;  // text units held by m_made
+
   std::vector<QString> m_headings;
   std::vector<int> m_widths;
   PackedRows m_rows;  // a row holds at most one text per column
@@ -76,6 +100,8 @@ class QtRecordGrid : public ui::RecordGrid {
   int InsertRow(int index, const std::u16string& text) override;
   void SetCell(int row, int column, const std::u16string& text) override;
   int AppendRow(std::span<const std::u16string> cells, bool marked) override;
+  void SetRowTextSource(std::shared_ptr<ui::RowTextSource> source) override;
+  int AppendPlacedRow(const ui::RowPlace& place) override;
   std::u16string CellText(int row, int column) const override;
   int RowCount() const override;
   bool DeleteRow(int index) override;
@@ -94,6 +120,9 @@ class QtRecordGrid : public ui::RecordGrid {
   // Has the queue carried out: at once on the user-interface thread, waited for when it is
   // long, else in a moment.
   void Pass(std::unique_lock<std::mutex>& lock);
+  // The block of the last queued change when it is one of appended rows with room for bound
+  // bytes, else a new one queued (under m_mutex).
+  PackedRows::Block& AppendBlock(std::size_t bound);
 
   ui::Dispatcher& m_dispatcher;
   QObject* m_context;

@@ -157,9 +157,11 @@ class ScriptRunner : public QObject {
       }
     });
     // A log emptied by Open is searched again from its first line.
-    connect(log, &QAbstractItemModel::modelReset, this, [this] { m_logCursor = 0; });
-    connect(log, &QAbstractItemModel::rowsRemoved, this,
-            [this, log] { m_logCursor = std::min(m_logCursor, log->rowCount()); });
+    connect(log, &QAbstractItemModel::modelReset, this, [this] { m_logCursor = m_searchedTo = 0; });
+    connect(log, &QAbstractItemModel::rowsRemoved, this, [this, log] {
+      m_logCursor = std::min(m_logCursor, log->rowCount());
+      m_searchedTo = std::min(m_searchedTo, log->rowCount());
+    });
     connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
     m_timer.start(kTickMs);
   }
@@ -495,12 +497,21 @@ class ScriptRunner : public QObject {
 
   Outcome WaitLog(const QString& text, QString& reason) {
     QListWidget* log = m_frame.GetLogList();
-    for (int row = m_logCursor; row < log->count(); ++row) {
+    // The lines a wait for the same text has already looked at are not read again at every
+    // tick: a long save logs thousands of lines while the script waits for its last one.
+    if (text != m_searchedText || m_searchedTo < m_logCursor) {
+      m_searchedText = text;
+      m_searchedTo = m_logCursor;
+    }
+    for (int row = m_searchedTo; row < log->count(); ++row) {
       if (log->item(row)->text().contains(text)) {
         m_logCursor = row + 1;
+        m_searchedTo = m_logCursor;
+        m_searchedText.clear();
         return Outcome::Done;
       }
     }
+    m_searchedTo = log->count();
     reason = QStringLiteral("no such log line");
     return Outcome::Wait;
   }
@@ -595,6 +606,9 @@ class ScriptRunner : public QObject {
   bool m_pressHandled = false;
   int m_actionsRunning = 0;
   int m_logCursor = 0;
+  // How far the log has been searched for m_searchedText without finding it.
+  int m_searchedTo = 0;
+  QString m_searchedText;
   QTimer m_timer;
 };
 

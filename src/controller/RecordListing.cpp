@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kMaxGridColumns = 256;
 constexpr int kColumnWidth = 200;
-constexpr char16_t kDeletedMark[] = u"Deleted Record";
 constexpr int kCaptionEvery = 1000;
 constexpr char16_t kStoppedCaption[] = u"(stopped)";
 
@@ -35,7 +34,18 @@ void RecordListing::BoundCellText(std::u16string& text) {
 void RecordListing::ResetRecordGrid() {
   ui::RecordGrid& grid = m_frame.Grid();
   grid.DeleteAllRows();
+  // The previous listing's source of texts goes with its rows (and its reader of the file).
+  grid.SetRowTextSource(nullptr);
   while (grid.ColumnCount() > 0) grid.DeleteColumn(0);
+}
+
+ListedRowTexts::Layout RecordListing::GridLayout() const {
+  ListedRowTexts::Layout layout;
+  layout.gridColumns = std::max(m_frame.Grid().ColumnCount(), 0);
+  // The reader's columns the grid shows, in front of the deleted-record mark.
+  layout.shownColumns = m_markColumn >= 0 ? m_markColumn : layout.gridColumns;
+  layout.markColumn = m_markColumn;
+  return layout;
 }
 
 void RecordListing::InsertGridColumns() {
@@ -48,7 +58,7 @@ void RecordListing::InsertGridColumns() {
   for (; made < n && !m_frame.StopRequested(); ++made) grid.InsertColumn(made, reader.ColumnName(made), kColumnWidth);
   if (m_frame.App().m_showDeletedRecords != 0) {
     // Headed, and as wide as its heading, which is also the text of the mark.
-    grid.InsertColumn(made, kDeletedMark, ui::RecordGrid::kFitHeading);
+    grid.InsertColumn(made, ListedRowTexts::kDeletedMark, ui::RecordGrid::kFitHeading);
     m_markColumn = made;
   }
 }
@@ -62,14 +72,12 @@ void RecordListing::ListTableRows(std::int32_t table) {
   m_frame.Progress().SetPos(0);
 
   const bool showDeleted = m_frame.App().m_showDeletedRecords != 0;
-  const int gridColumns = grid.ColumnCount();
-  // The reader's columns the grid shows, in front of the deleted-record mark.
-  const int shownColumns = m_markColumn >= 0 ? m_markColumn : gridColumns;
+  const ListedRowTexts::Layout layout = GridLayout();
   std::uint64_t seen = 0;
   int rowCount = grid.RowCount();
   int captionedAt = rowCount;
   std::vector<std::u16string> texts;
-  std::vector<std::u16string> cells(static_cast<std::size_t>(std::max(gridColumns, 0)));
+  std::vector<std::u16string> cells;
   reader::RowCursor cursor(reader, table);
   // The running flag is tested before each page: Stop ends the listing there.
   while (m_frame.IsProcessRunning() != 0 && cursor.NextPage()) {
@@ -88,20 +96,16 @@ void RecordListing::ListTableRows(std::int32_t table) {
         std::u16string& text = texts[static_cast<std::size_t>(c)];
         m_frame.GetCellText(c, &row, cursor.Page(), text);
         if (catalog::LooksEmpty(text)) ++empties;
-        BoundCellText(text);
       }
       // A row with nothing to show is not listed.
       if (empties == n) continue;
-      for (int c = 0; c < gridColumns; ++c) {
-        std::u16string& cell = cells[static_cast<std::size_t>(c)];
-        if (c < n && c < shownColumns) {
-          cell.swap(texts[static_cast<std::size_t>(c)]);
-        } else {
-          cell.clear();
-        }
+      if (m_rowTexts) {
+        grid.AppendPlacedRow(ui::RowPlace{cursor.Page(), cursor.Slot(), deleted});
+      } else {
+        for (std::u16string& text : texts) BoundCellText(text);
+        ListedRowTexts::LayOut(texts, layout, deleted, cells);
+        grid.AppendRow(cells, deleted);
       }
-      if (deleted && m_markColumn >= 0) cells[static_cast<std::size_t>(m_markColumn)] = kDeletedMark;
-      grid.AppendRow(cells, deleted);
       ++rowCount;
       // The caption follows the count every so many rows; Run gives it the final count.
       if (rowCount - captionedAt >= kCaptionEvery && !m_frame.SelectedItemName().empty()) {
@@ -124,7 +128,10 @@ void RecordListing::Run(std::int32_t table) {
     reader::MdbParent& reader = *f.Reader();
     reader.SetDamageSink(&damage);
     InsertGridColumns();
+    m_rowTexts = ListedRowTexts::Open(reader, table, GridLayout());
+    if (m_rowTexts) f.Grid().SetRowTextSource(m_rowTexts);
     ListTableRows(table);
+    m_rowTexts.reset();
     reader.SetDamageSink(nullptr);
     damageLines = DamageLines(damage, f.SelectedItemName(), [&reader](std::int32_t c) { return reader.ColumnName(c); });
   }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "controller/ListedRowTexts.h"
 
 namespace controller {
 
@@ -26,7 +29,9 @@ class RecordListing {
   // flag is cleared.
   void ListTableRows(std::int32_t table);
   // The listing worker: the clicked table (defined at page table), its columns and rows, then
-  // the count in the caption bar and the log.
+  // the count in the caption bar and the log. The grid is given the rows' places and a source
+  // of their texts of its own, so that it need not hold the texts of a large table; where the
+  // file cannot be read a second time, it is given the texts.
   void Run(std::int32_t table);
 
   // A cell of the grid holds at most this many UTF-16 code units of a value's text; a longer
@@ -38,8 +43,13 @@ class RecordListing {
   static void BoundCellText(std::u16string& text);
 
  private:
+  // Where a row's texts go among the grid's columns as they are now.
+  ListedRowTexts::Layout GridLayout() const;
+
   // The position of the "Deleted Record" mark, or -1 when deleted rows are not listed.
   int m_markColumn = -1;
+  // The texts of the listed rows by their places; null: the grid is given the texts.
+  std::shared_ptr<ListedRowTexts> m_rowTexts;
   RecoveryFrame& m_frame;
 };
 

@@ -4,6 +4,7 @@
 // in memory (MemorySource) both provide them.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -35,6 +36,10 @@ class ByteSource {
   // Reads up to buffer.size() bytes at offset. Returns the number of bytes read,
   // which is short at the end of the bytes, or -1 on a read error.
   virtual std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const = 0;
+
+  // A second source of the same bytes, independent of this one: each may be read
+  // on a thread of its own, and either may go first. Null where none can be had.
+  virtual std::unique_ptr<ByteSource> OpenAgain() const { return nullptr; }
 };
 
 // A file image held in memory.
@@ -44,6 +49,7 @@ class MemorySource final : public ByteSource {
 
   std::optional<std::uint64_t> Length() const override { return m_bytes.size(); }
   std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const override;
+  std::unique_ptr<ByteSource> OpenAgain() const override { return std::make_unique<MemorySource>(m_bytes); }
 
  private:
   std::vector<std::uint8_t> m_bytes;

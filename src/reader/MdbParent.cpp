@@ -41,6 +41,25 @@ bool MdbParent::OpenSource(std::unique_ptr<ByteSource> source) {
   return true;
 }
 
+void MdbParent::CopyCensusOf(const MdbParent& other) {
+  if (&other == this || other.m_generation != m_generation) return;
+  m_databaseKey = other.m_databaseKey;
+  m_pageCount = other.m_pageCount;
+  m_fileLength = other.m_fileLength;
+  m_baseOffset = other.m_baseOffset;
+  m_censusStamp = other.m_censusStamp;
+  m_readUpToLimit = other.m_readUpToLimit;
+  m_tableDefPageCount = other.m_tableDefPageCount;
+  m_pageOwners = other.m_pageOwners;
+  m_pageLiveRows = other.m_pageLiveRows;
+  m_damagedTypeDefinitions = other.m_damagedTypeDefinitions;
+  m_shortReads = 0;
+  m_pageBuffer.Forget();
+  m_tableDataPages.clear();
+  m_deletedOnlyPages.clear();
+  m_pagesByOwner.reset();
+}
+
 std::unique_ptr<ByteSource> MdbParent::ReleaseSource() {
   m_pageBuffer.Forget();
   m_tableDataPages.clear();

@@ -192,6 +192,12 @@ class MdbParent {
   // the census and each data-page selection do.
   void CountPages();
 
+  // Takes what other's census found (page count, base offset, page owners, the
+  // stamp of the file, ...) as its own, with other's database key, so that this
+  // reader, given a source of the same bytes, reads every page as other reads it
+  // without a census of its own. Both must be of the same generation.
+  void CopyCensusOf(const MdbParent& other);
+
   // --- What the page census found.
   // The length of the file when the census read it.
   std::uint64_t FileLength() const { return m_fileLength; }

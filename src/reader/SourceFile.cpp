@@ -99,6 +99,7 @@ SourceFile::~SourceFile() { Close(); }
 
 SourceFile::SourceFile(SourceFile&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)),
+      m_holdsLock(other.m_holdsLock),
       m_map(std::exchange(other.m_map, nullptr)),
       m_mappedLength(std::exchange(other.m_mappedLength, 0)),
       m_trustedLength(other.m_trustedLength.exchange(0)) {}
@@ -107,6 +108,7 @@ SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
   if (this != &other) {
     Close();
     m_fd = std::exchange(other.m_fd, -1);
+    m_holdsLock = other.m_holdsLock;
     m_map = std::exchange(other.m_map, nullptr);
     m_mappedLength = std::exchange(other.m_mappedLength, 0);
     m_trustedLength.store(other.m_trustedLength.exchange(0));
@@ -190,10 +192,23 @@ void SourceFile::Unmap() {
 void SourceFile::Close() {
   Unmap();
   if (m_fd >= 0) {
-    ::flock(m_fd, LOCK_UN);
+    // A lock taken on one descriptor belongs to every copy of it: only the one that took it
+    // lets it go.
+    if (m_holdsLock) ::flock(m_fd, LOCK_UN);
     ::close(m_fd);
     m_fd = -1;
   }
+  m_holdsLock = true;
+}
+
+std::unique_ptr<ByteSource> SourceFile::OpenAgain() const {
+  if (m_fd < 0) return nullptr;
+  const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  auto again = std::make_unique<SourceFile>();
+  again->m_fd = fd;
+  again->m_holdsLock = false;
+  return again;
 }
 
 std::optional<SourceStamp> SourceFile::Stamp() const {
@@ -218,6 +233,12 @@ std::int64_t SourceFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bu
   if (m_map != nullptr && offset < trusted) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), trusted - offset));
     if (GuardedCopy(buffer.data(), m_map + offset, n)) {
+      if (m_readSinceRelease.fetch_add(n, std::memory_order_relaxed) + n >= kReleaseEvery) {
+        // The pages are never written, so letting go of them loses nothing: a later copy
+        // takes them from the file again.
+        m_readSinceRelease.store(0, std::memory_order_relaxed);
+        ::madvise(const_cast<std::uint8_t*>(m_map), static_cast<std::size_t>(m_mappedLength), MADV_DONTNEED);
+      }
       // A file cut to a length inside a memory page reads as zeros from there to
       // the page's end, without a signal: a copy that ends in zeros is checked
       // against the file's length now. (A cut within the copy's last few bytes

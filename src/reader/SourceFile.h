@@ -14,6 +14,10 @@
 // reads as zeros instead: a copy that ends in zero bytes has the file's length
 // looked at. Reads beyond the mapped length (a file that grew) go
 // to the file.
+//
+// The mapping's pages are let go of every kReleaseEvery bytes read from it (they
+// stay in the system's file cache and come back on the next touch), so that a
+// walk over a large file does not keep the whole file in the process's memory.
 
 #include <atomic>
 #include <cstdint>
@@ -56,17 +60,29 @@ class SourceFile final : public ByteSource {
   // file, or -1 on a read error.
   std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const override;
 
+  // The same open file through a descriptor of its own (the file is not opened by
+  // its path again, which the lock would refuse and which may name another file
+  // by now). The second one shares the lock but never lets it go: the lock lasts
+  // until this one is closed. It reads with positioned reads, unmapped. Null when
+  // this one is not open or no descriptor is left.
+  std::unique_ptr<ByteSource> OpenAgain() const override;
+
   // Whether reads are served from a mapping of the file (false where the file
   // could not be mapped, e.g. when it was empty; reads then go to the file).
   bool Mapped() const { return m_map != nullptr; }
 
  private:
   int m_fd = -1;
+  // Whether closing lets go of the lock (false for a second descriptor).
+  bool m_holdsLock = true;
   const std::uint8_t* m_map = nullptr;
   std::uint64_t m_mappedLength = 0;
   // The bytes of the mapping known to have the file behind them: the mapped
   // length until a copy from the mapping fails, the file's length after that.
   mutable std::atomic<std::uint64_t> m_trustedLength{0};
+  // Bytes copied from the mapping since its pages were last let go.
+  static constexpr std::uint64_t kReleaseEvery = std::uint64_t{4} << 20;
+  mutable std::atomic<std::uint64_t> m_readSinceRelease{0};
 
   std::int64_t ReadFromFile(std::uint64_t offset, std::span<std::uint8_t> buffer) const;
   // The file's length now (0 when it cannot be read), and the mapping trusted no

@@ -25,6 +25,7 @@ struct ColumnFields {
   std::uint8_t flags = 0;
   std::uint16_t fixedOffset = 0;
   std::uint16_t length = 0;
+  bool operator==(const ColumnFields&) const = default;
 };
 
 // The table header of a definition, copied as stored from definition offset 8:

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/NumberText.h"
@@ -79,6 +80,10 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<catalog::Tab
   for (const reader::IndexInfo& index : m_request->indexes) {
     if (index.isForeignKey) ordered.push_back(&index);
   }
+  // The first checked entry of each table-definition page: a file of thousands of
+  // tables has thousands of indexes, each looked up here.
+  std::unordered_map<std::int32_t, const catalog::TableEntry*> firstChecked;
+  for (const catalog::TableEntry& entry : checked) firstChecked.emplace(entry.page, &entry);
 
   for (const reader::IndexInfo* entry : ordered) {
     const reader::IndexInfo& index = *entry;
@@ -89,13 +94,8 @@ std::int32_t RepairedDatabaseWriter::WriteIndexes(const std::vector<catalog::Tab
     if (tables.empty()) {
       // Indexes of tables that were not checked are not wanted; those of checked
       // tables that could not be saved are noted.
-      const bool wasChecked = std::any_of(checked.begin(), checked.end(),
-                                          [&](const catalog::TableEntry& t) { return t.page == index.tableDefPage; });
-      if (wasChecked) {
-        Note(u"Index " + Quoted(index.name) + u" of table " +
-             Quoted(std::find_if(checked.begin(), checked.end(),
-                                 [&](const catalog::TableEntry& t) { return t.page == index.tableDefPage; })
-                        ->name) +
+      if (const auto wasChecked = firstChecked.find(index.tableDefPage); wasChecked != firstChecked.end()) {
+        Note(u"Index " + Quoted(index.name) + u" of table " + Quoted(wasChecked->second->name) +
              u" is not saved: the table was not saved.");
       }
       continue;

@@ -451,6 +451,24 @@ TEST_F(MainFrameTest, DeletedRowsStandApartAndTheirMarkColumnHasAHeadingOfItsWid
   EXPECT_TRUE(model->index(2, 0).data(Qt::FontRole).value<QFont>().italic());
   EXPECT_FALSE(model->index(3, 0).data(Qt::FontRole).value<QFont>().italic());
   EXPECT_EQ(model->index(3, 0).data().toString(), QStringLiteral("4"));
+
+  // A row appended by its place carries the mark the place gives, and shows the texts its
+  // source makes when the view asks for them.
+  struct SlotTexts : ui::RowTextSource {
+    std::vector<std::u16string> RowCells(const ui::RowPlace& place) override {
+      return {std::u16string(1, static_cast<char16_t>(u'0' + place.slot)), place.deleted ? u"Deleted Record" : u""};
+    }
+  };
+  grid.SetRowTextSource(std::make_shared<SlotTexts>());
+  grid.AppendPlacedRow(ui::RowPlace{7, 5, true});
+  grid.AppendPlacedRow(ui::RowPlace{7, 6, false});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(model->index(4, 0).data(Qt::FontRole).value<QFont>().italic());
+  EXPECT_EQ(model->index(4, 0).data().toString(), QStringLiteral("5"));
+  EXPECT_EQ(model->index(4, 1).data().toString(), QStringLiteral("Deleted Record"));
+  EXPECT_FALSE(model->index(5, 0).data(Qt::FontRole).value<QFont>().italic());
+  EXPECT_EQ(model->index(5, 0).data().toString(), QStringLiteral("6"));
+  EXPECT_EQ(model->index(5, 1).data().toString(), QString());
 }
 
 TEST_F(MainFrameTest, EscAsksToStopWhileWorkRunsAndDoesNothingOtherwise) {

@@ -23,9 +23,11 @@
 inline std::u16string U16(const std::string& text) { return Utf8ToUtf16(text); }
 inline std::string U8(const std::u16string& text) { return Utf16ToUtf8(text); }
 
-struct RecoveryRoad {
-  RecoveryRoad() { frame.SetFileSettingsDialog(&dialog); }
-  ~RecoveryRoad() { AwaitWorkerEnd(); }
+// Ui: the in-memory window, FakeUi or one derived from it with controls of a test's own.
+template <class Ui = FakeUi>
+struct BasicRecoveryRoad {
+  BasicRecoveryRoad() { frame.SetFileSettingsDialog(&dialog); }
+  ~BasicRecoveryRoad() { AwaitWorkerEnd(); }
 
   // Open with the given dialog choices (tried in turn until one is accepted), then the scan
   // until its worker has ended. False when the worker did not end in time.
@@ -86,11 +88,13 @@ struct RecoveryRoad {
     return root == ui::kNoItem ? std::vector<std::u16string>{} : Children(root);
   }
 
-  FakeUi ui;
+  Ui ui;
   RecoveryAppState app;
   RecoveryFrame frame{app, ui};
   FakeFileSettingsDialog dialog;
 };
+
+using RecoveryRoad = BasicRecoveryRoad<>;
 
 // The settings of a fixture file, by its path under the fixtures folder.
 // The shared fixture files are opened the way the program opens a file: under an exclusive

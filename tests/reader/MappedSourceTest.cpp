@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "RowTestSupport.h"
@@ -59,7 +61,76 @@ TEST(MappedSource, AFileCutShortAfterOpeningReadsShortWithoutASignal) {
   EXPECT_EQ(tail, Bytes(4096, 0));
 }
 
+// A file read over several times the span after which the mapping's pages are let go, and
+// read again: every read gives the file's bytes, those read before the pages went included.
+TEST(MappedSource, PagesLetGoOfReadAgainAsTheFileHoldsThem) {
+  constexpr std::size_t kLength = 12 * 1024 * 1024 + 3000;
+  std::string bytes(kLength, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) >> 9);
+  TempDir dir;
+  const std::string path = dir.File("long.bin");
+  ASSERT_TRUE(WriteWholeFile(path, bytes));
+  SourceFile file;
+  ASSERT_TRUE(file.Open(path));
+  ASSERT_TRUE(file.Mapped());
+  Bytes page(4096);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::uint64_t at = 0; at < kLength; at += page.size()) {
+      const auto expected = static_cast<std::int64_t>(std::min<std::uint64_t>(page.size(), kLength - at));
+      ASSERT_EQ(file.ReadAt(at, page), expected) << "offset " << at;
+      ASSERT_EQ(std::memcmp(page.data(), bytes.data() + at, static_cast<std::size_t>(expected)), 0) << "offset " << at;
+    }
+  }
+}
+
 class MappedReader : public ::testing::TestWithParam<int> {};
+
+// A second reader on a second descriptor of the file, with the first one's census: it reads
+// every page as the first does (an enciphered file, after junk in front of it or not), also
+// once the first is gone. The lock stays the first one's: it holds while the first is open,
+// whatever the second does, and goes with it.
+TEST_P(MappedReader, ASecondReaderOnTheSameFileReadsAsTheFirstAndLeavesItTheLock) {
+  ImageBuilder image(GetParam());
+  image.AddTableDefPage(0, Bytes(40, 0x11));
+  image.AddDataPage(1, {{Bytes(50, 0x22)}, {Bytes(10, 0x33)}});
+  image.AddOtherPage(4);
+  image.EncodePages(0x12345678);
+  for (const Bytes& junk : {Bytes{}, Bytes(100, 0x5A)}) {
+    SCOPED_TRACE(junk.size());
+    TempDir dir;
+    const std::string path = dir.File("enc.mdb");
+    ASSERT_TRUE(image.WriteTo(path, junk));
+    auto first = NewReader(GetParam());
+    first->SetDatabaseKey(image.StoredKey());
+    ASSERT_TRUE(first->OpenSourceFile(base::Utf8ToUtf16(path)));
+    ASSERT_NE(first->ScanPages(), nullptr);
+    auto second = NewReader(GetParam());
+    ASSERT_TRUE(second->OpenSource(first->Source()->OpenAgain()));
+    second->CopyCensusOf(*first);
+    EXPECT_EQ(second->BaseOffset(), first->BaseOffset());
+    std::vector<Bytes> pages;
+    for (int p = 1; p < image.PageCount(); ++p) {
+      ASSERT_TRUE(first->ReadPage(p));
+      ASSERT_TRUE(second->ReadPage(p));
+      pages.push_back(PageOf(*first));
+      EXPECT_EQ(PageOf(*second), pages.back()) << "page " << p;
+    }
+
+    SourceFile other;
+    auto another = NewReader(GetParam());
+    ASSERT_TRUE(another->OpenSource(first->Source()->OpenAgain()));
+    another.reset();
+    EXPECT_FALSE(other.Open(path));
+    EXPECT_EQ(other.Failure(), SourceFile::OpenFailure::Locked);
+    first.reset();
+    EXPECT_TRUE(other.Open(path));
+    other.Close();
+    for (int p = 1; p < image.PageCount(); ++p) {
+      ASSERT_TRUE(second->ReadPage(p));
+      EXPECT_EQ(PageOf(*second), pages[static_cast<std::size_t>(p - 1)]) << "page " << p;
+    }
+  }
+}
 
 // A table on several data pages; the file loses its last three pages while the
 // table is walked. The walk gives the rows of the pages that are left, the lost

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/RowTextSource.h"
 
 namespace ui {
 
@@ -39,6 +44,17 @@ class RecordGrid {
     if (marked) MarkRowDeleted(row);
     return row;
   }
+  // The source of the texts of the rows appended by place from now on; null lets go of it.
+  virtual void SetRowTextSource(std::shared_ptr<RowTextSource> source) { m_rowTexts = std::move(source); }
+  // Appends a row given by its place in the file, drawn as a deleted one when the place says
+  // so; gives the new row's index. A grid may keep the place alone and ask the source for the
+  // texts of the rows it shows, on its own thread (it then keeps the source while it holds
+  // such rows); this one asks at once, on the calling thread, and appends the texts.
+  virtual int AppendPlacedRow(const RowPlace& place) {
+    std::vector<std::u16string> cells;
+    if (m_rowTexts) cells = m_rowTexts->RowCells(place);
+    return AppendRow(cells, place.deleted);
+  }
   // A cell's text; empty when the row or the column does not exist.
   virtual std::u16string CellText(int row, int column) const = 0;
   virtual int RowCount() const = 0;
@@ -51,6 +67,9 @@ class RecordGrid {
 
   virtual void Show(bool shown) = 0;
   virtual bool IsShown() const = 0;
+
+ private:
+  std::shared_ptr<RowTextSource> m_rowTexts;
 };
 
 }  // namespace ui

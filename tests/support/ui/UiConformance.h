@@ -489,6 +489,94 @@ TEST_P(UiConformance, GridAppendsWholeRowsAsCellByCellCallsWould) {
   EXPECT_EQ(Grid().CellText(0, 0), u"again");
 }
 
+// A row source that makes a row's texts from its place (page, slot, deleted mark) the way a
+// listing lays them out, and counts what it was asked.
+class PlaceTextSource : public ui::RowTextSource {
+ public:
+  explicit PlaceTextSource(int columns) : m_columns(columns) {}
+  std::vector<std::u16string> RowCells(const ui::RowPlace& place) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_asked;
+    return Cells(place, m_columns);
+  }
+  static std::vector<std::u16string> Cells(const ui::RowPlace& place, int columns) {
+    std::vector<std::u16string> cells(static_cast<std::size_t>(columns));
+    const std::u16string at = Text(place.page) + u"/" + Text(place.slot);
+    cells[0] = at;
+    // A long text whose units need two bytes each, and an empty cell.
+    if (columns > 1) cells[1] = std::u16string(300, u'€') + at;
+    if (place.deleted && columns > 3) cells[3] = u"Deleted Record";
+    return cells;
+  }
+  int Asked() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_asked;
+  }
+
+ private:
+  static std::u16string Text(int n) {
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
+  }
+  mutable std::mutex m_mutex;
+  const int m_columns;
+  int m_asked = 0;
+};
+
+TEST_P(UiConformance, GridRowsAppendedByPlaceShowTheTextsTheirSourceMakes) {
+  Grid().InsertColumn(0, u"Id", 200);
+  Grid().InsertColumn(1, u"Notes", 200);
+  Grid().InsertColumn(2, u"Empty", 200);
+  Grid().InsertColumn(3, u"Deleted Record", ui::RecordGrid::kFitHeading);
+  ASSERT_EQ(Grid().ColumnCount(), 5);  // and the view's own
+  auto source = std::make_shared<PlaceTextSource>(4);
+  std::weak_ptr<PlaceTextSource> held = source;
+  Grid().SetRowTextSource(source);
+  source.reset();
+  EXPECT_EQ(Grid().InsertRow(0, u"typed"), 0);
+  constexpr int kPlaced = 2000;
+  std::vector<ui::RowPlace> places;
+  for (int r = 0; r < kPlaced; ++r) {
+    places.push_back(ui::RowPlace{1000000 + r / 7, r % 7, r % 9 == 0});
+    EXPECT_EQ(Grid().AppendPlacedRow(places.back()), r + 1);
+  }
+  ASSERT_EQ(Grid().RowCount(), kPlaced + 1);
+  EXPECT_EQ(Grid().CellText(0, 0), u"typed");
+  for (const int r : {0, 1, 9, 10, kPlaced - 1}) {
+    SCOPED_TRACE(r);
+    const std::vector<std::u16string> cells = PlaceTextSource::Cells(places[static_cast<std::size_t>(r)], 4);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(Grid().CellText(r + 1, c), cells[static_cast<std::size_t>(c)]);
+    EXPECT_EQ(Grid().CellText(r + 1, 4), u"");
+  }
+
+  // Placed rows change, move and go as any other, keeping the texts made for them.
+  const std::vector<std::u16string> second = PlaceTextSource::Cells(places[1], 4);
+  const std::vector<std::u16string> third = PlaceTextSource::Cells(places[2], 4);
+  Grid().SetCell(2, 2, u"changed");
+  EXPECT_EQ(Grid().CellText(2, 2), u"changed");
+  EXPECT_EQ(Grid().CellText(2, 1), second[1]);
+  EXPECT_TRUE(Grid().DeleteRow(1));
+  EXPECT_EQ(Grid().CellText(1, 0), second[0]);
+  EXPECT_EQ(Grid().CellText(1, 2), u"changed");
+  Grid().InsertColumn(1, u"new", 50);
+  EXPECT_EQ(Grid().CellText(2, 0), third[0]);
+  EXPECT_EQ(Grid().CellText(2, 1), u"");
+  EXPECT_EQ(Grid().CellText(2, 2), third[1]);
+  EXPECT_TRUE(Grid().DeleteColumn(0));
+  EXPECT_EQ(Grid().CellText(2, 0), u"");
+  EXPECT_EQ(Grid().CellText(2, 1), third[1]);
+  EXPECT_EQ(Grid().CellText(kPlaced - 1, 3), PlaceTextSource::Cells(places.back(), 4)[3]);
+
+  // A reset lets go of the source, with the rows that needed it.
+  Grid().DeleteAllRows();
+  Grid().SetRowTextSource(nullptr);
+  EXPECT_EQ(Grid().RowCount(), 0);
+  EXPECT_EQ(Grid().CellText(0, 0), u"");
+  EXPECT_TRUE(held.expired());
+  EXPECT_EQ(Grid().AppendRow(std::vector<std::u16string>{u"again"}, false), 0);
+  EXPECT_EQ(Grid().CellText(0, 0), u"again");
+}
+
 TEST_P(UiConformance, LogLinesKeepTheirOrder) {
   ui::LogList& log = W().Log();
   EXPECT_EQ(log.Append(u"one"), 0);

@@ -1,0 +1,74 @@
+#include "controller/ListedRowTexts.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "catalog/CellValues.h"
+#include "controller/RecordListing.h"
+#include "reader/GenerationProbe.h"
+#include "reader/MdbParent.h"
+
+namespace controller {
+
+std::shared_ptr<ListedRowTexts> ListedRowTexts::Open(const reader::MdbParent& reader, std::int32_t table,
+                                                     const Layout& layout) {
+  if (reader.Source() == nullptr) return nullptr;
+  std::unique_ptr<reader::ByteSource> again = reader.Source()->OpenAgain();
+  if (!again) return nullptr;
+  std::unique_ptr<reader::MdbParent> second = reader::NewReader(reader.Generation());
+  if (!second || second->Generation() != reader.Generation() || !second->OpenSource(std::move(again))) return nullptr;
+  second->CopyCensusOf(reader);
+  if (!second->LoadTableDef(table)) return nullptr;
+  // The same definition gives the same cells; one that reads otherwise (the file changed under
+  // the reader) would give other texts than the listing's.
+  if (second->RowColumnCount() != reader.RowColumnCount() || second->ColumnCount() != reader.ColumnCount()) {
+    return nullptr;
+  }
+  for (std::int32_t c = 0; c < reader.ColumnCount(); ++c) {
+    if (second->ColumnAt(c) != reader.ColumnAt(c)) return nullptr;
+  }
+  return std::shared_ptr<ListedRowTexts>(new ListedRowTexts(std::move(second), table, layout));
+}
+
+ListedRowTexts::ListedRowTexts(std::unique_ptr<reader::MdbParent> reader, std::int32_t table, const Layout& layout)
+    : m_reader(std::move(reader)), m_table(table), m_layout(layout) {}
+
+ListedRowTexts::~ListedRowTexts() = default;
+
+std::vector<std::u16string> ListedRowTexts::RowCells(const ui::RowPlace& place) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  reader::MdbParent& reader = *m_reader;
+  // The row is read where the listing's walk read it: its page made current, its slot decoded.
+  reader.PresetWalk(m_table, place.page);
+  reader::RowPtr row = reader.ReadRow(place.slot);
+  const int n = row && !row->empty() ? reader.RowColumnCount() : 0;
+  m_texts.assign(static_cast<std::size_t>(std::max(n, 0)), std::u16string());
+  for (int c = 0; c < n; ++c) {
+    std::u16string& text = m_texts[static_cast<std::size_t>(c)];
+    text = catalog::CellDisplayText(reader, c, row.get(), place.page);
+    RecordListing::BoundCellText(text);
+  }
+  if (row) reader.RecycleRow(std::move(row));
+  std::vector<std::u16string> cells;
+  LayOut(m_texts, m_layout, place.deleted, cells);
+  return cells;
+}
+
+void ListedRowTexts::LayOut(std::vector<std::u16string>& texts, const Layout& layout, bool deleted,
+                            std::vector<std::u16string>& cells) {
+  const int n = static_cast<int>(texts.size());
+  cells.resize(static_cast<std::size_t>(std::max(layout.gridColumns, 0)));
+  for (int c = 0; c < layout.gridColumns; ++c) {
+    std::u16string& cell = cells[static_cast<std::size_t>(c)];
+    if (c < n && c < layout.shownColumns) {
+      cell.swap(texts[static_cast<std::size_t>(c)]);
+    } else {
+      cell.clear();
+    }
+  }
+  if (deleted && layout.markColumn >= 0 && layout.markColumn < layout.gridColumns) {
+    cells[static_cast<std::size_t>(layout.markColumn)] = kDeletedMark;
+  }
+}
+
+}  // namespace controller
