@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -70,15 +70,30 @@ void ScaledMagnitudeText(Magnitude magnitude, bool negative, std::int32_t scale,
     return;
   }
   const auto units = static_cast<std::size_t>(scale);
-  // The digits, most significant first: a magnitude that fits 64 bits (every
-  // currency value's) in one conversion, a larger one 19 digits at a time as
+  if (magnitude <= std::numeric_limits<std::uint64_t>::max()) {
+    // A magnitude that fits 64 bits (every currency value's): its digits written
+    // from the last one back, the point after the last `scale` of them, and
+    // zeros up to the units digit.
+    auto v = static_cast<std::uint64_t>(magnitude);
+    char16_t chars[kDigitWidth + 2];
+    char16_t* const end = chars + std::size(chars);
+    char16_t* p = end;
+    std::size_t written = 0;
+    do {
+      if (written == units && units > 0) *--p = u'.';
+      *--p = static_cast<char16_t>(u'0' + v % 10);
+      v /= 10;
+      ++written;
+    } while (v != 0 || written <= units);
+    if (negative) *--p = u'-';
+    out.assign(p, static_cast<std::size_t>(end - p));
+    return;
+  }
+  // A larger one: its digits, most significant first, taken 19 at a time as
   // 64-bit remainders (a 128-bit magnitude has at most 39).
   char digits[kDigitWidth];
   std::size_t n = 0;
-  if (magnitude <= std::numeric_limits<std::uint64_t>::max()) {
-    n = static_cast<std::size_t>(
-        std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude)).ptr - digits);
-  } else {
+  {
     constexpr std::uint64_t kNineteenDigits = 10000000000000000000ull;
     char reversed[kDigitWidth];
     while (magnitude >= kNineteenDigits) {
