@@ -311,6 +311,8 @@ void Database::Close() {
   m_inTransaction = false;
   m_rowsSinceCommit = 0;
   m_changesSinceCommit = 0;
+  if (m_writebackFd >= 0) ::close(m_writebackFd);
+  m_writebackFd = -1;
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -388,6 +390,18 @@ void Database::CommitRows() {
   m_inTransaction = false;
   m_rowsSinceCommit = 0;
   m_changesSinceCommit = 0;
+  StartWriteback();
+}
+
+// The file is synced only once, at the end (Publish). Without a hint the system keeps what was
+// committed in memory until then, and that sync alone writes the whole file while the save waits;
+// started after each commit, the writing goes on while the next rows are made. Only a hint: it
+// changes nothing of what reaches the disk or when the file counts as complete, so a failure
+// of it is of no consequence.
+void Database::StartWriteback() {
+  if (m_filePath.empty()) return;
+  if (m_writebackFd < 0) m_writebackFd = ::open(m_filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (m_writebackFd >= 0) ::sync_file_range(m_writebackFd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void Database::InsertRow(sqlite3_stmt* insert, const Table& table, bool deleted) {
@@ -456,6 +470,7 @@ void Database::Change(ChangeScope scope, const std::function<void()>& change) {
     try {
       change();
       Exec("COMMIT");
+      StartWriteback();
     } catch (...) {
       sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
       throw;

@@ -148,6 +148,8 @@ class Database {
   std::u16string StoredSchemaName(std::u16string_view name) const;
   // Ends the transaction as lost; the text that says how many rows and changes.
   std::u16string RowsLostNote();
+  // Asks the system to start writing what was committed to the disk, without waiting for it.
+  void StartWriteback();
 
   sqlite3* m_db = nullptr;
   std::string m_finalPath;                                    // the name Create was given
@@ -162,6 +164,7 @@ class Database {
   std::vector<Recordset*> m_recordsets;
   Prepared m_markDeleted;  // INSERT INTO MSysDeletedRows
   std::function<bool()> m_interruptCheck;
+  int m_writebackFd = -1;  // the file, read-only, for StartWriteback
 };
 
 class Recordset {

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "DaoTestSupport.h"
+#include "base/NumberText.h"
 
 namespace daotest {
 namespace {
@@ -214,6 +216,38 @@ TEST(DaoCreate, TheFileIsWrittenUnderATemporaryNameAndNamedOnlyByPublish) {
   SqliteFile file(path);
   EXPECT_EQ(file.Value("SELECT a FROM t").text, u"kept");
   EXPECT_EQ(file.Value("PRAGMA integrity_check").text, u"ok");
+}
+
+// How many of this process's descriptors are open on the file at path.
+int DescriptorsOn(const std::string& path) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(entry.path(), unreadable) == path) ++count;
+  }
+  return count;
+}
+
+TEST(DaoCreate, ASaveOverSeveralCommitsLeavesNoDescriptorOfTheFileOpen) {
+  TempDir dir;
+  const std::string path = dir.File("Rep_X.sqlite");
+  CDaoDatabase db;
+  db.Create(U16(path));
+  db.Execute(u"CREATE TABLE [t] ([a] long)");
+  CDaoRecordset rs(&db);
+  rs.Open(AFX_DAO_USE_DEFAULT_TYPE, u"SELECT * FROM [t]");
+  for (int i = 0; i < 2 * kDaoRowsPerCommit + 1; ++i) {
+    rs.AddNew();
+    rs.SetFieldValue(u"a", base::NumberText(i));
+    rs.Update();
+  }
+  db.Close();
+  EXPECT_EQ(DescriptorsOn(path + ".incomplete"), 0);
+  db.Publish();
+  EXPECT_EQ(DescriptorsOn(path), 0);
+  SqliteFile file(path);
+  EXPECT_EQ(file.Value("SELECT count(*) FROM t").integer, 2 * kDaoRowsPerCommit + 1);
 }
 
 TEST(DaoCreate, PublishNeverReplacesAFileThatAppearedAtTheFinalName) {
