@@ -313,6 +313,7 @@ void Database::Close() {
   m_changesSinceCommit = 0;
   if (m_writebackFd >= 0) ::close(m_writebackFd);
   m_writebackFd = -1;
+  m_writebackSize = 0;
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -398,10 +399,16 @@ void Database::CommitRows() {
 // started after each commit, the writing goes on while the next rows are made. Only a hint: it
 // changes nothing of what reaches the disk or when the file counts as complete, so a failure
 // of it is of no consequence.
+// Asked for only once the file has grown by kWritebackEvery since the last time: a commit of a
+// few pages (a small table, a table's definition) is not worth a trip to the disk of its own.
 void Database::StartWriteback() {
   if (m_filePath.empty()) return;
   if (m_writebackFd < 0) m_writebackFd = ::open(m_filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (m_writebackFd >= 0) ::sync_file_range(m_writebackFd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  struct stat file {};
+  if (m_writebackFd < 0 || ::fstat(m_writebackFd, &file) != 0) return;
+  if (file.st_size - m_writebackSize < kWritebackEvery) return;
+  m_writebackSize = file.st_size;
+  ::sync_file_range(m_writebackFd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void Database::InsertRow(sqlite3_stmt* insert, const Table& table, bool deleted) {

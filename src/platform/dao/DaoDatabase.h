@@ -164,7 +164,9 @@ class Database {
   std::vector<Recordset*> m_recordsets;
   Prepared m_markDeleted;  // INSERT INTO MSysDeletedRows
   std::function<bool()> m_interruptCheck;
-  int m_writebackFd = -1;  // the file, read-only, for StartWriteback
+  static constexpr std::int64_t kWritebackEvery = std::int64_t{8} << 20;
+  int m_writebackFd = -1;            // the file, read-only, for StartWriteback
+  std::int64_t m_writebackSize = 0;  // the file's size when StartWriteback last asked
 };
 
 class Recordset {
