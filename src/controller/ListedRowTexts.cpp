@@ -16,7 +16,7 @@ std::shared_ptr<ListedRowTexts> ListedRowTexts::Open(const reader::MdbParent& re
   std::unique_ptr<reader::ByteSource> again = reader.Source()->OpenAgain();
   if (!again) return nullptr;
   std::unique_ptr<reader::MdbParent> second = reader::NewReader(reader.Generation());
-  if (!second || second->Generation() != reader.Generation() || !second->OpenSource(std::move(again))) return nullptr;
+  if (!second || !second->OpenSource(std::move(again))) return nullptr;
   second->CopyCensusOf(reader);
   if (!second->LoadTableDef(table)) return nullptr;
   // The same definition gives the same cells; one that reads otherwise (the file changed under
@@ -42,10 +42,10 @@ std::vector<std::u16string> ListedRowTexts::RowCells(const ui::RowPlace& place) 
   reader.PresetWalk(m_table, place.page);
   reader::RowPtr row = reader.ReadRow(place.slot);
   const int n = row && !row->empty() ? reader.RowColumnCount() : 0;
-  m_texts.assign(static_cast<std::size_t>(std::max(n, 0)), std::u16string());
+  m_texts.resize(static_cast<std::size_t>(std::max(n, 0)));
   for (int c = 0; c < n; ++c) {
     std::u16string& text = m_texts[static_cast<std::size_t>(c)];
-    text = catalog::CellDisplayText(reader, c, row.get(), place.page);
+    catalog::CellDisplayText(reader, c, row.get(), place.page, text);
     RecordListing::BoundCellText(text);
   }
   if (row) reader.RecycleRow(std::move(row));
