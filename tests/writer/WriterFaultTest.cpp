@@ -166,5 +166,51 @@ TEST_P(WriterFault, IsReportedWithTheEnginesDescriptionAndEverythingIsClosed) {
   }
 }
 
+// A failure of the disk thrown out of the middle of a table's rows leaves the reader as it was
+// before the save: its own damage sink (not the tally of the table being written, which is gone)
+// and its own choice of deleted rows. Listing a damaged table through the same reader afterwards
+// reports to the reader's sink and walks the pages of its choice.
+TEST(WriterFaultAndReader, AFailureMidTableGivesTheReaderBackItsSinkAndDeletedRowsChoice) {
+  faultvfs::Install();
+  SyntheticDatabase db(4);
+  std::vector<SyntheticRow> rows;
+  for (int r = 0; r < kDaoRowsPerCommit + 500; ++r) rows.push_back({{I32Bytes(r), db.TextValue(u"some text")}});
+  db.AddTable(u"First", {{u"id", 4}, {u"note", 10}}, rows);
+  // A table of three rows on one data page, the offset entry of its last row pointing into the
+  // page's header.
+  const std::int32_t damaged =
+      db.AddTable(u"Damaged", {{u"id", 4}}, {{{I32Bytes(1)}}, {{I32Bytes(2)}}, {{I32Bytes(3)}}});
+  Bytes& page = db.Image().PageBytes(db.Image().PageCount() - 1);
+  page[18] = 5;
+  page[19] = 0;
+  std::unique_ptr<MdbParent> reader = db.Open();
+  ASSERT_NE(reader, nullptr);
+  reader->SetDeletedRowsWanted(true);
+  DamageSink* const own = &reader->Damage();
+
+  Save save;
+  save.frame.showDeleted = false;
+  save.frame.onLogLine = [](const std::u16string& line) {
+    if (line == u"Inserting Data into  Table \" First \" ") faultvfs::Arm(faultvfs::Fault::DiskFull);
+  };
+  const WriteResult& result = save.Run(*reader, {db.Tables()[0]});
+  faultvfs::Disarm();
+  ASSERT_EQ(result.outcome, WriteOutcome::Failed);
+  ASSERT_EQ(result.errorCode, DaoErrorDiskFull);
+
+  EXPECT_EQ(&reader->Damage(), own);
+  EXPECT_TRUE(reader->DeletedRowsWanted());
+  auto* tally = dynamic_cast<DamageTally*>(&reader->Damage());
+  ASSERT_NE(tally, nullptr);
+  tally->Clear();
+  ASSERT_TRUE(reader->LoadTableDef(damaged));
+  std::vector<std::int32_t> ids;
+  for (RowCursor cursor(*reader, damaged); cursor.Next();) {
+    ids.push_back(static_cast<std::int32_t>(cursor.Cells().at(0).Bytes(4)[0]));
+  }
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(tally->Total(DamageKind::RowUnreadable), 1);
+}
+
 }  // namespace
 }  // namespace writertest
