@@ -203,15 +203,24 @@ TEST_F(SaveRoad, TheFolderRules) {
   const std::string locked = out.File("locked");
   std::filesystem::create_directory(locked);
   ::chmod(locked.c_str(), 0555);
-  std::vector<std::string> refused = {aFile, out.File("missing"), ""};
-  if (::geteuid() != 0) refused.push_back(locked);  // root writes anywhere
-  for (const std::string& chosen : refused) {
+  // Each is refused with the folder and the cause the system gave; a cancelled chooser (no
+  // path) with the text alone.
+  struct Refused {
+    std::string chosen;
+    std::u16string cause;
+  };
+  std::vector<Refused> refused = {
+      {aFile, u"not a folder"}, {out.File("missing"), u"no such file or folder"}, {"", u""}};
+  if (::geteuid() != 0) refused.push_back({locked, u"permission denied"});  // root writes anywhere
+  for (const auto& [chosen, cause] : refused) {
     SCOPED_TRACE("chosen: \"" + chosen + "\"");
     road.ui.prompts.ClearRecords();
     const std::size_t logged = road.LogLines().size();
     if (!chosen.empty()) road.ui.prompts.QueueFolder(U16(chosen));
     road.frame.OnCommand(ui::ID_SAVE_DATA);
-    EXPECT_EQ(road.ui.prompts.MessageTexts(), std::vector<std::u16string>{kInvalidFolder});
+    EXPECT_EQ(road.ui.prompts.MessageTexts(),
+              std::vector<std::u16string>{chosen.empty() ? kInvalidFolder
+                                                         : kInvalidFolder + u" " + U16(chosen) + u": " + cause + u"."});
     EXPECT_EQ(road.LogLines().size(), logged);
     EXPECT_FALSE(road.frame.WorkerExists());
     EXPECT_EQ(road.frame.IsProcessRunning(), 0);
