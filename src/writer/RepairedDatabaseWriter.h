@@ -112,6 +112,9 @@ class RepairedDatabaseWriter {
   // One relationship: its records, one per column pair, under name.
   bool WriteRelationship(std::vector<const catalog::RelationshipRecord*> pairs, const std::u16string& name);
   void FinishOutputDatabase(WriteResult& result);
+  // After a failure, from what the closed file holds: the checked tables it
+  // holds in part (with their rows) and those the failure kept out of it.
+  void CountKeptTables(const std::vector<catalog::TableEntry>& checked, WriteResult& result) const;
 
   void Log(const std::u16string& line);
   // A log line about an object left out or changed.
@@ -130,6 +133,19 @@ class RepairedDatabaseWriter {
   bool m_stopSeen = false;
   // Set when closing a table's recordset, which commits its last rows, failed.
   bool m_closeFailed = false;
+  // Each checked table the run created: its place in the request, the name it
+  // was created under, the rows the engine took for it and whether its writing
+  // ended.
+  struct TableProgress {
+    std::size_t checked = 0;
+    std::u16string name;
+    std::uint64_t rowsStored = 0;
+    bool ended = false;
+  };
+  std::vector<TableProgress> m_progress;
+  // The place in the request of the table being written when a failure ended
+  // the run; the number of checked tables when none was.
+  std::size_t m_failedTable = 0;
 };
 
 }  // namespace writer
