@@ -27,11 +27,16 @@
 // ended and the object tree is enabled again.
 //
 // The database is written under a temporary name (the engine's) and given the
-// name it was created for only when the run completed or was stopped; a failed
-// run, or one during which the damaged file changed (its stamp differs from the
-// census's, or page reads came back short: WriteOutcome::Incomplete), leaves
-// the file under the temporary name, which says it is incomplete. A damaged file
-// already changed before the run starts is not saved at all.
+// name it was created for only when the run completed or was stopped, and only
+// while the file at the temporary name is the one the engine wrote (a file
+// another program replaced, linked or deleted fails the run and is named as kept
+// nowhere; a file that appeared at the final name keeps the whole database under
+// its temporary name, WriteResult::keptWhole); a failed run, or one during
+// which the damaged file changed (its stamp differs from the census's, or page
+// reads came back short: WriteOutcome::Incomplete), leaves the file under the
+// temporary name, which says it is incomplete, and a failure counts what that
+// file holds of each checked table. A damaged file already changed before the
+// run starts is not saved at all.
 //
 // Everything written comes from the save request: its tables, the indexes the scan
 // read, its saved queries and relationships.

@@ -369,8 +369,10 @@ class CDaoDatabase {
   // 3204 when anything is at path. The file is written under a temporary name
   // in the same folder, path + ".incomplete" (or path + ".N.incomplete" when
   // that is taken), made with O_EXCL | O_NOFOLLOW, and gets the name path only
-  // through Publish; it is removed again when the creation fails. options: 0,
-  // dbVersion20, dbVersion30 or dbVersion40 (else 3001).
+  // through Publish; it is removed again when the creation fails. The temporary
+  // files SQLite makes for it (an index's sorting) go to the same folder, never
+  // to the system's temporary folder. options: 0, dbVersion20, dbVersion30 or
+  // dbVersion40 (else 3001).
   void Create(std::u16string_view path, std::u16string_view locale = dbLangGeneral, int options = 0);
   // After Close: syncs the file and gives it the name Create was given,
   // never replacing anything that appeared there meanwhile (3204; the file then
