@@ -194,6 +194,7 @@ writer::SaveRequest CatalogTree::CheckedObjects(const catalog::Catalog& catalog)
     }
   }
   request.indexes = catalog.AllIndexes();
+  request.scanLosses = catalog.losses;
   return request;
 }
 
