@@ -273,7 +273,8 @@ class MdbParent {
   bool FreeBuffer(RowPtr& row);
 
   // Whether a page's bytes read as a page of this generation: a known type byte
-  // with a sound header, or a page of zeros that was never written. 0 for no; a
+  // with a sound header, a data page or a definition's first page whose type byte
+  // alone is damaged, or a page of zeros that was never written. 0 for no; a
   // higher score for more evidence (used to tell plain from enciphered pages).
   int PagePlausibility(ByteView page) const;
 

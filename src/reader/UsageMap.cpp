@@ -30,9 +30,11 @@
 namespace reader {
 
 std::optional<TableHeaderFacts> ReadTableHeaderFacts(MdbParent& reader, std::int32_t tableDefPage) {
-  if (!reader.ReadPage(tableDefPage)) return std::nullopt;
+  // A definition page by its type byte, or one the census recognised although its type byte
+  // is damaged.
+  if (!reader.IsTableDefinitionPage(tableDefPage)) return std::nullopt;
+  if (reader.HeldPage() != tableDefPage && !reader.ReadPage(tableDefPage)) return std::nullopt;
   const ByteView page = reader.Page();
-  if (page[kPageTypeAt] != PageTypeByte(PageType::TableDefinition)) return std::nullopt;
   TableHeaderFacts facts;
   if (reader.Generation() == 3) {
     facts.usageMap = u32le(page, DefinitionOffset(OlderLayout::kHeaderUsageMapAt));

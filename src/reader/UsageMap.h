@@ -23,7 +23,8 @@ struct TableHeaderFacts {
 };
 
 // The facts of the definition at tableDefPage; nothing when that page cannot be
-// read or is no table-definition page.
+// read or is no table-definition page (IsTableDefinitionPage: by its type byte, or
+// as the census recognised it).
 std::optional<TableHeaderFacts> ReadTableHeaderFacts(MdbParent& reader, std::int32_t tableDefPage);
 
 // The pages the usage map at `reference` names, ascending; nothing when the map
