@@ -46,8 +46,10 @@ struct Catalog {
   // The indexes of each listed table's definition, by its page, in the order the
   // definition holds them (Standard Mode only).
   std::map<std::int32_t, std::vector<reader::IndexInfo>> indexes;
-  // The definition page of MSysQueries as the catalog names it; 0 when it does not.
+  // The definition pages of MSysQueries and MSysRelationships as the catalog's rows of the
+  // engine's own tables name them; 0 when they do not (-1: the page named is no definition).
   std::int32_t queriesTablePage = 0;
+  std::int32_t relationshipsTablePage = 0;
   // The saved queries, in catalog order.
   std::vector<ListedQuery> queries;
   // The live MSysQueries rows by ObjectId, in stored order.
