@@ -208,6 +208,13 @@ bool CatalogTree::AnythingChecked() const {
   return false;
 }
 
+bool CatalogTree::AnythingListed() const {
+  for (const ui::ItemHandle root : {m_tablesRoot, m_queriesRoot, m_relationshipsRoot}) {
+    if (root != ui::kNoItem && m_tree.FirstChild(root) != ui::kNoItem) return true;
+  }
+  return false;
+}
+
 TreeItemData* CatalogTree::AttachItemRecord(ui::ItemHandle item, std::unique_ptr<TreeItemData> record) {
   TreeItemData* raw = record.get();
   m_itemRecords.push_back(std::move(record));
