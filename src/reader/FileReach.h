@@ -8,7 +8,8 @@
 // the end proves nothing: the file counts as cut short when its structures name
 // at least two pages past its end (a usage map's pages count each only where the
 // map also names a page the census gives its table, so that it is the table's
-// own map and not damaged bytes; another map counts once).
+// own map and not damaged bytes; another map counts once), or when it ends in
+// the middle of a page that one of them names (a file's pages are whole).
 
 #include <cstdint>
 #include <optional>
@@ -39,14 +40,18 @@ class FileReach {
   // its usage map names. Uses the reader's page buffer.
   void NoteDefinitions(MdbParent& reader, const std::vector<std::int32_t>& definitions);
 
-  // Set when the file's structures name at least two pages past its end.
+  // Set when the file's structures name at least two pages past its end, or the
+  // page the file ends in the middle of.
   std::optional<CutShort> Verdict() const;
 
  private:
-  void Count(std::uint64_t references, std::int64_t highest);
+  void Count(std::uint64_t references, std::int64_t lowest, std::int64_t highest);
 
   std::uint64_t m_pageCount;
   std::uint64_t m_addressable;
+  // Whether the file holds part of page m_pageCount (it ends in the middle of it).
+  bool m_endsInAPage;
+  bool m_namesPartPage = false;
   std::uint64_t m_references = 0;
   std::int64_t m_highest = -1;
 };

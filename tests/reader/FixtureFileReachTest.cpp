@@ -45,66 +45,71 @@ TEST_F(FileReachOfFixtures, NoSoundFixtureNamesAPagePastItsEnd) {
   }
 }
 
-// Each fixture cut to half its pages: the verdict follows what the sound file's definitions
-// (those that lie before the cut) and their usage maps name from the cut on.
+// Each fixture cut to half its pages, and in the middle of the page after: the verdict follows
+// what the sound file's definitions (those that lie before the cut) and their usage maps name
+// from the cut on; a file that ends in the middle of a page they name is cut short.
 TEST_F(FileReachOfFixtures, ACopyCutShortIsToldByThePagesItsDefinitionsName) {
   int cut = 0;
-  for (const FixtureFile& file : AllFixtureFiles()) {
-    SCOPED_TRACE(file.relative);
-    ScannedFixture f = ScanFixture(file);
-    ASSERT_TRUE(f.Complete());
-    MdbParent& sound = *f.reader;
-    const std::int64_t end = static_cast<std::int64_t>(sound.PageCount()) / 2;
-    // What the sound file names from page `end` on, by structures that lie before it.
-    std::uint64_t references = 0;
-    std::int64_t highest = -1;
-    const auto named = [&](std::int64_t page) {
-      if (page < end) return;
-      ++references;
-      highest = std::max(highest, page);
-    };
-    const auto continuations = ContinuationPages(sound, *f.pages);
-    for (const std::int32_t page : *f.pages) {
-      if (page >= end || continuations.count(page) != 0 || !sound.ReadPage(page)) continue;
-      const std::uint32_t next = u32le(sound.Page(), kNextDefinitionPageAt);
-      const std::uint32_t map = u32le(
-          sound.Page(),
-          DefinitionOffset(file.generation == 3 ? OlderLayout::kHeaderUsageMapAt : NewerLayout::kHeaderUsageMapAt));
-      if (next != 0) named(next);
-      if (map == 0) continue;
-      if (ReferencePage(map) >= end) {
-        named(ReferencePage(map));
-        continue;
+  for (const bool inAPage : {false, true})
+    for (const FixtureFile& file : AllFixtureFiles()) {
+      SCOPED_TRACE(file.relative + (inAPage ? " cut in a page" : ""));
+      ScannedFixture f = ScanFixture(file);
+      ASSERT_TRUE(f.Complete());
+      MdbParent& sound = *f.reader;
+      const std::int64_t end = static_cast<std::int64_t>(sound.PageCount()) / 2;
+      // What the sound file names from page `end` on, by structures that lie before it.
+      std::uint64_t references = 0;
+      std::int64_t highest = -1;
+      bool namesEnd = false;
+      const auto named = [&](std::int64_t page) {
+        if (page < end) return;
+        ++references;
+        highest = std::max(highest, page);
+        namesEnd = namesEnd || page == end;
+      };
+      const auto continuations = ContinuationPages(sound, *f.pages);
+      for (const std::int32_t page : *f.pages) {
+        if (page >= end || continuations.count(page) != 0 || !sound.ReadPage(page)) continue;
+        const std::uint32_t next = u32le(sound.Page(), kNextDefinitionPageAt);
+        const std::uint32_t map = u32le(
+            sound.Page(),
+            DefinitionOffset(file.generation == 3 ? OlderLayout::kHeaderUsageMapAt : NewerLayout::kHeaderUsageMapAt));
+        if (next != 0) named(next);
+        if (map == 0) continue;
+        if (ReferencePage(map) >= end) {
+          named(ReferencePage(map));
+          continue;
+        }
+        const auto pages = ReadUsageMap(sound, map);
+        if (!pages) continue;
+        // The table's own map: it names a page before the cut that the table owns.
+        const bool own = std::any_of(pages->begin(), pages->end(), [&](std::int32_t p) {
+          return p < end && sound.PageOwners()[static_cast<std::size_t>(p)] == page;
+        });
+        const auto past = std::find_if(pages->begin(), pages->end(), [&](std::int32_t p) { return p >= end; });
+        if (own) {
+          std::for_each(past, pages->end(), named);
+        } else if (past != pages->end()) {
+          named(*past);
+        }
       }
-      const auto pages = ReadUsageMap(sound, map);
-      if (!pages) continue;
-      // The table's own map: it names a page before the cut that the table owns.
-      const bool own = std::any_of(pages->begin(), pages->end(), [&](std::int32_t p) {
-        return p < end && sound.PageOwners()[static_cast<std::size_t>(p)] == page;
-      });
-      const auto past = std::find_if(pages->begin(), pages->end(), [&](std::int32_t p) { return p >= end; });
-      if (own) {
-        std::for_each(past, pages->end(), named);
-      } else if (past != pages->end()) {
-        named(*past);
-      }
-    }
 
-    const std::string bytes = ReadWholeFile(FixturesDir() + "/" + file.relative);
-    auto reader = OpenFileBytes(bytes.substr(0, static_cast<std::size_t>(end) * sound.PageSize()), file.generation);
-    ASSERT_NE(reader, nullptr);
-    const TableDefPageList census = reader->ScanPages();
-    ASSERT_NE(census, nullptr);
-    const std::optional<CutShort> verdict = VerdictOf(*reader, *census, {});
-    ASSERT_EQ(verdict.has_value(), references >= 2);
-    if (!verdict) continue;
-    ++cut;
-    EXPECT_EQ(verdict->lastPage, end - 1);
-    EXPECT_EQ(verdict->highestNamed, highest);
-    EXPECT_EQ(verdict->references, references);
-  }
+      const std::string bytes = ReadWholeFile(FixturesDir() + "/" + file.relative);
+      const std::size_t length = static_cast<std::size_t>(end) * sound.PageSize() + (inAPage ? 1000 : 0);
+      auto reader = OpenFileBytes(bytes.substr(0, length), file.generation);
+      ASSERT_NE(reader, nullptr);
+      const TableDefPageList census = reader->ScanPages();
+      ASSERT_NE(census, nullptr);
+      const std::optional<CutShort> verdict = VerdictOf(*reader, *census, {});
+      ASSERT_EQ(verdict.has_value(), references >= 2 || (inAPage && namesEnd));
+      if (!verdict) continue;
+      ++cut;
+      EXPECT_EQ(verdict->lastPage, end - 1);
+      EXPECT_EQ(verdict->highestNamed, highest);
+      EXPECT_EQ(verdict->references, references);
+    }
   // Most of the files name pages past their middle.
-  EXPECT_GT(cut, 10);
+  EXPECT_GT(cut, 20);
 }
 
 // One reference past the end, from a catalog Id or from a usage map whose first-page field is
