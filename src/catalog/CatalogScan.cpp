@@ -1,14 +1,90 @@
 #include "catalog/CatalogScan.h"
 
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "base/NumberText.h"
 #include "catalog/QueryRowLoader.h"
 #include "catalog/RelationshipReading.h"
 #include "catalog/SavedQueryListing.h"
+#include "catalog/SystemTables.h"
 #include "catalog/TableDiscovery.h"
+#include "reader/DamageSink.h"
 
 namespace catalog {
 
+namespace {
+
+// Gathers what the reader could not read while the scan walks the engine's own tables: each
+// row, value or page once, however often a table is walked (the catalog is read by several
+// steps). The reader's own sink is put back when it goes.
+class SystemTableDamage : public reader::DamageSink {
+ public:
+  explicit SystemTableDamage(reader::MdbParent& reader) : m_reader(reader), m_previous(&reader.Damage()) {
+    m_reader.SetDamageSink(this);
+  }
+  ~SystemTableDamage() override { m_reader.SetDamageSink(m_previous); }
+  SystemTableDamage(const SystemTableDamage&) = delete;
+  SystemTableDamage& operator=(const SystemTableDamage&) = delete;
+
+  void ReportDamage(const reader::DamageEvent& event) override {
+    // The scan reads no deleted row of these tables.
+    if (event.kind == reader::DamageKind::DeletedRowUnreadable) return;
+    m_events.emplace(std::tuple(event.tablePage, event.kind, event.page, event.slot, event.column), event);
+  }
+
+  // The damage lines of the table defined at page, under its name; none when it read whole.
+  std::vector<std::u16string> Lines(std::int32_t page, const std::u16string& name) {
+    reader::DamageTally tally;
+    for (const auto& [key, event] : m_events) {
+      if (std::get<0>(key) == page) tally.ReportDamage(event);
+    }
+    if (tally.Empty()) return {};
+    // Values are named by the columns of the table's definition.
+    m_reader.LoadTableDef(page);
+    return reader::DamageLines(tally, name, [&](std::int32_t column) {
+      std::u16string text = m_reader.ColumnName(column);
+      return text.empty() ? u"Column_" + base::NumberText(column + 1) : text;
+    });
+  }
+
+ private:
+  reader::MdbParent& m_reader;
+  reader::DamageSink* m_previous;
+  std::map<std::tuple<std::int32_t, reader::DamageKind, std::int32_t, std::int32_t, std::int32_t>, reader::DamageEvent>
+      m_events;
+};
+
+// The saved queries the catalog lists whose MSysQueries rows are not there: their statements
+// cannot be rebuilt.
+void NameQueriesWithoutRows(Catalog& catalog) {
+  std::set<std::int32_t> named;
+  for (const ListedQuery& query : catalog.queries) {
+    if (catalog.queryRows.count(query.id) != 0 || !named.insert(query.id).second) continue;
+    CatalogLoss loss;
+    loss.kind = CatalogLoss::Kind::SavedQuery;
+    loss.name = query.name;
+    loss.why = u"its rows in MSysQueries could not be found";
+    catalog.losses.push_back(std::move(loss));
+  }
+}
+
+// Keeps the relationships whose two tables are both listed: a relationship of a table that is
+// not listed (an engine's table not shown, a table that cannot be read) cannot be saved.
+void KeepRelationshipsOfListedTables(Catalog& catalog) {
+  std::set<std::u16string> listed;
+  for (const TableEntry& table : catalog.tables) listed.insert(table.name);
+  std::erase_if(catalog.relationships, [&](const RelationshipRecord& relationship) {
+    return listed.count(relationship.table) == 0 || listed.count(relationship.referencedTable) == 0;
+  });
+}
+
+}  // namespace
+
 CatalogScan ReadCatalog(reader::MdbParent& reader, CatalogLink& link, const CatalogOptions& options) {
   CatalogScan scan;
+  SystemTableDamage damage(reader);
   TableDiscovery tables(reader, link, options.showSystemTables, scan.catalog, scan.census);
   if (options.advancedMode) {
     tables.ListTablesFromDefinitionPages();
@@ -17,12 +93,33 @@ CatalogScan ReadCatalog(reader::MdbParent& reader, CatalogLink& link, const Cata
     tables.ListTablesFromCatalog();
   }
   scan.definitions = tables.DefinitionCount();
-  scan.unnamedDefinitions = tables.UnnamedDefinitionCount();
+  scan.catalogRead = tables.CatalogRead();
+  if (!options.advancedMode) scan.unnamedDefinitions = tables.UnnamedDefinitionCount();
   link.LogLine(u"Listing Queries...");
   scan.catalog.queries = ListSavedQueries(reader, link);
   scan.catalog.queryRows = LoadQueryRows(reader, link, scan.catalog.queriesTablePage);
   link.LogLine(u"Listing relationships...");
-  scan.catalog.relationships = ReadRelationships(reader, link);
+  scan.catalog.relationships = ReadRelationships(reader, link, scan.catalog.relationshipsTablePage);
+  KeepRelationshipsOfListedTables(scan.catalog);
+  if (link.StopRequested()) return scan;
+
+  // What was found missing: only a scan that ran to its end can tell.
+  NameQueriesWithoutRows(scan.catalog);
+  const std::int32_t queriesPage =
+      scan.catalog.queriesTablePage < 1 ? systables::kQueriesFallbackPage : scan.catalog.queriesTablePage;
+  const std::int32_t relationshipsPage =
+      scan.catalog.relationshipsTablePage < 1 ? systables::kRelationshipsPage : scan.catalog.relationshipsTablePage;
+  for (const auto& [page, name] : {std::pair{systables::kCatalogPage, systables::kCatalogName},
+                                   std::pair{queriesPage, systables::kQueriesTableName},
+                                   std::pair{relationshipsPage, systables::kRelationshipsTableName}}) {
+    for (std::u16string& line : damage.Lines(page, name)) scan.systemTableDamage.push_back(std::move(line));
+  }
+  if (scan.census) {
+    reader::FileReach reach(reader);
+    reach.NoteDefinitions(reader, *scan.census);
+    for (const std::int32_t page : tables.TableRowPages()) reach.Note(page);
+    scan.cutShort = reach.Verdict();
+  }
   return scan;
 }
 

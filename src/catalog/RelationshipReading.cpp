@@ -9,24 +9,24 @@
 
 namespace catalog {
 
-std::vector<RelationshipRecord> ReadRelationships(reader::MdbParent& reader, CatalogLink& link) {
+std::vector<RelationshipRecord> ReadRelationships(reader::MdbParent& reader, CatalogLink& link,
+                                                  std::int32_t relationshipsTablePage) {
   using namespace systables;
   std::vector<RelationshipRecord> relationships;
+  const std::int32_t table = relationshipsTablePage < 1 ? kRelationshipsPage : relationshipsTablePage;
   // Each look-up loads the table's definition, which stays the current one for the rows.
-  const std::int32_t columnColumn = reader.ColumnIndexByName(kRelationshipsPage, kRelationshipColumnField);
-  const std::int32_t grbitColumn = reader.ColumnIndexByName(kRelationshipsPage, kRelationshipGrbitField);
-  const std::int32_t objectColumn = reader.ColumnIndexByName(kRelationshipsPage, kRelationshipObjectField);
-  const std::int32_t referencedColumnColumn =
-      reader.ColumnIndexByName(kRelationshipsPage, kRelationshipReferencedColumnField);
-  const std::int32_t referencedObjectColumn =
-      reader.ColumnIndexByName(kRelationshipsPage, kRelationshipReferencedObjectField);
-  const std::int32_t icolumnColumn = reader.ColumnIndexByName(kRelationshipsPage, kRelationshipIcolumnField);
-  const std::int32_t ccolumnColumn = reader.ColumnIndexByName(kRelationshipsPage, kRelationshipCcolumnField);
-  const std::int32_t relationshipColumn = reader.ColumnIndexByName(kRelationshipsPage, kRelationshipNameField);
+  const std::int32_t columnColumn = reader.ColumnIndexByName(table, kRelationshipColumnField);
+  const std::int32_t grbitColumn = reader.ColumnIndexByName(table, kRelationshipGrbitField);
+  const std::int32_t objectColumn = reader.ColumnIndexByName(table, kRelationshipObjectField);
+  const std::int32_t referencedColumnColumn = reader.ColumnIndexByName(table, kRelationshipReferencedColumnField);
+  const std::int32_t referencedObjectColumn = reader.ColumnIndexByName(table, kRelationshipReferencedObjectField);
+  const std::int32_t icolumnColumn = reader.ColumnIndexByName(table, kRelationshipIcolumnField);
+  const std::int32_t ccolumnColumn = reader.ColumnIndexByName(table, kRelationshipCcolumnField);
+  const std::int32_t relationshipColumn = reader.ColumnIndexByName(table, kRelationshipNameField);
 
   std::uint64_t counter = 0;
   // Every data page of the table, from the first.
-  for (reader::RowCursor cursor(reader, kRelationshipsPage); !link.StopRequested() && cursor.Next();) {
+  for (reader::RowCursor cursor(reader, table); !link.StopRequested() && cursor.Next();) {
     // A deleted row is a relationship that was removed.
     if (cursor.Deleted()) continue;
     link.SetProgressPos(static_cast<std::uint32_t>(++counter));

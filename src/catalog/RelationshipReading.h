@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "catalog/CatalogLink.h"
@@ -12,8 +13,10 @@ class MdbParent;
 namespace catalog {
 
 // The relationships of the damaged file: one record per live row of the relationships system
-// table (the table defined at page 5) whose five names are all there, in stored order. Names
-// are read trimmed, numbers from their cell text.
-std::vector<RelationshipRecord> ReadRelationships(reader::MdbParent& reader, CatalogLink& link);
+// table (the table defined at relationshipsTablePage, the page the catalog's row of the
+// engine's MSysRelationships names; page 5 when it names none) whose five names are all there,
+// in stored order. Names are read trimmed, numbers from their cell text.
+std::vector<RelationshipRecord> ReadRelationships(reader::MdbParent& reader, CatalogLink& link,
+                                                  std::int32_t relationshipsTablePage);
 
 }  // namespace catalog

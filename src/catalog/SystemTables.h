@@ -5,6 +5,7 @@
 // docs/file-format.md describes these tables.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace catalog {
@@ -18,8 +19,15 @@ constexpr std::int32_t kCatalogPage = 2;
 constexpr char16_t kCatalogName[] = u"MSysObjects";
 // The engine's own objects carry names with this prefix.
 constexpr char16_t kSystemPrefix[] = u"MSys";
-// A catalog row's Type: 5 for a saved query.
+// A catalog row's Type: 1 for a table kept in this file (its Id is its definition page), 5 for
+// a saved query.
+constexpr std::int32_t kTableType = 1;
 constexpr std::int32_t kSavedQueryType = 5;
+// A catalog row's Flags: this bit marks an object the engine itself keeps (MSysObjects,
+// MSysACEs, MSysQueries, MSysRelationships and the like). The tables an application keeps for
+// itself (MSysAccessObjects, MSysModules, MSysNavPane...) carry 0x2 without it, user tables
+// neither: a user table may bear the name of an engine's table, but never this bit.
+constexpr std::uint32_t kEngineObjectFlag = 0x80000000u;
 // A saved query whose Flags are 3 is one the engine keeps hidden.
 constexpr std::int32_t kHiddenQueryFlags = 3;
 // Where the engine's own layout of the catalog puts its columns (UseBuiltInCatalogColumns), for
@@ -40,6 +48,8 @@ constexpr std::int32_t kQueriesFallbackPage = 4;
 constexpr std::int32_t kSkippedRowMark = 255;
 
 // --- The relationships (MSysRelationships): one row per column pair of a relationship.
+constexpr char16_t kRelationshipsTableName[] = u"MSysRelationships";
+// Where MSysRelationships lies when the catalog did not say.
 constexpr std::int32_t kRelationshipsPage = 5;
 constexpr char16_t kRelationshipColumnField[] = u"szColumn";
 constexpr char16_t kRelationshipGrbitField[] = u"grbit";

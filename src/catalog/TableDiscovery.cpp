@@ -51,25 +51,143 @@ void TableDiscovery::AddTable(std::int32_t page, std::u16string name) {
   m_catalog.tables.push_back(TableEntry{page, std::move(name)});
 }
 
-void TableDiscovery::TakeCatalogRow(reader::Row& cells, std::int32_t rowPage, std::int32_t nameColumn,
-                                    std::int32_t idColumn, Listing listing) {
-  std::u16string name = CellDisplayText(m_reader, nameColumn, &cells, rowPage);
+void TableDiscovery::TakeCatalogRow(reader::Row& cells, std::int32_t rowPage, const CatalogColumns& columns,
+                                    Listing listing) {
+  std::u16string name = CellDisplayText(m_reader, columns.name, &cells, rowPage);
   if (listing == Listing::Search) name = std::u16string(TrimWide(name));
-  std::int32_t page = ReadCellNumber(CellDisplayText(m_reader, idColumn, &cells, rowPage));
+  const std::int32_t id = ReadCellNumber(CellDisplayText(m_reader, columns.id, &cells, rowPage));
+  const std::int32_t type = ReadCellNumber(CellDisplayText(m_reader, columns.type, &cells, rowPage));
   m_catalogRead = true;
-  m_namedPages.insert(page);
-  // The Id of a table names its definition page (one whose type byte is damaged too, as the
-  // census recognised it); anything else is no table.
-  if (!m_reader.IsTableDefinitionPage(page)) page = -1;
-  const bool system = IsSystemName(name);
-  if (system && name == systables::kQueriesTableName && (page > 0 || m_catalog.queriesTablePage <= 0)) {
-    m_catalog.queriesTablePage = page;
+  m_namedPages.insert(id);
+  if (type == systables::kTableType) m_tableRowPages.insert(id);
+  if (name == systables::kQueriesTableName || name == systables::kRelationshipsTableName) {
+    EngineTableRows& rows = m_engineRows[name];
+    if (columns.flags < 0) {
+      rows.unflagged.push_back(id);
+    } else {
+      const auto flags =
+          static_cast<std::uint32_t>(ReadCellNumber(CellDisplayText(m_reader, columns.flags, &cells, rowPage)));
+      ((flags & systables::kEngineObjectFlag) != 0 ? rows.engine : rows.others).push_back(id);
+    }
   }
-  if (page < systables::kCatalogPage || static_cast<std::uint64_t>(page) > m_reader.PageCount() || name.empty()) {
-    return;
+  m_pending.push_back(PendingRow{std::move(name), id, type});
+}
+
+void TableDiscovery::ResolvePendingRows() {
+  for (PendingRow& row : m_pending) {
+    // A row without a name can be neither listed nor named.
+    if (row.name.empty()) continue;
+    if (IsSystemName(row.name) && !m_showSystemTables) continue;
+    // The Id of a table names its definition page (one whose type byte is damaged too, as the
+    // census recognised it) whose columns read; anything else is no table.
+    if (DefinitionReadable(row.id)) {
+      AddTable(row.id, std::move(row.name));
+      continue;
+    }
+    // A table the catalog names that cannot be read: its rows are lost with it.
+    if (row.type != systables::kTableType || !m_lost.emplace(row.name, row.id).second) continue;
+    CatalogLoss loss;
+    loss.kind = CatalogLoss::Kind::Table;
+    loss.name = row.name;
+    loss.page = row.id;
+    loss.why = WhyUnreadable(row.id);
+    m_catalog.losses.push_back(std::move(loss));
   }
-  if (system && !m_showSystemTables) return;
-  AddTable(page, std::move(name));
+  m_pending.clear();
+}
+
+bool TableDiscovery::DefinitionReadable(std::int32_t page) {
+  if (page < systables::kCatalogPage || static_cast<std::uint64_t>(page) >= m_reader.PageCount()) return false;
+  auto it = m_definitions.find(page);
+  if (it == m_definitions.end()) {
+    std::optional<std::vector<reader::IndexInfo>> indexes;
+    if (m_reader.IsTableDefinitionPage(page)) {
+      bool readable = false;
+      std::vector<reader::IndexInfo> read = m_reader.ReadIndexes(page, &readable);
+      if (readable) indexes = std::move(read);
+    }
+    it = m_definitions.emplace(page, std::move(indexes)).first;
+  }
+  return it->second.has_value();
+}
+
+std::size_t TableDiscovery::DataPagesNaming(std::int32_t page) {
+  if (!m_ownedPages) {
+    m_ownedPages.emplace();
+    for (const std::int32_t owner : m_reader.PageOwners()) {
+      if (owner > 0) ++(*m_ownedPages)[owner];
+    }
+  }
+  const auto it = m_ownedPages->find(page);
+  return it == m_ownedPages->end() ? 0 : it->second;
+}
+
+std::u16string TableDiscovery::WhyUnreadable(std::int32_t page) {
+  const std::u16string number = base::NumberText(page);
+  if (page < systables::kCatalogPage) return u"its catalog row names no page for its definition (Id " + number + u")";
+  std::u16string why;
+  if (static_cast<std::uint64_t>(page) >= m_reader.PageCount()) {
+    why = u"its definition page " + number + u" lies past the end of the file";
+  } else if (!m_reader.ReadPage(page)) {
+    why = u"its definition page " + number + u" cannot be read";
+  } else if (const reader::ByteView bytes = m_reader.Page();
+             std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) {
+    why = u"its definition page " + number + u" is zeroed";
+  } else if (m_reader.IsTableDefinitionPage(page)) {
+    why = u"its definition at page " + number + u" cannot be read";
+  } else {
+    why = u"its definition page " + number + u" is not a table definition";
+  }
+  // The rows may still be in the file, on pages that name the lost definition.
+  if (const std::size_t owned = DataPagesNaming(page); owned > 0) {
+    why += owned == 1 ? u" (1 data page still names it as its owner)"
+                      : u" (" + base::GroupedNumberText(owned) + u" data pages still name it as their owner)";
+  }
+  return why;
+}
+
+void TableDiscovery::SettleEngineTables() {
+  struct EngineTable {
+    const char16_t* name;
+    std::int32_t fallbackPage;
+    std::int32_t Catalog::*page;
+    const char16_t* what;
+  };
+  const EngineTable tables[] = {
+      {systables::kQueriesTableName, systables::kQueriesFallbackPage, &Catalog::queriesTablePage, u"saved queries"},
+      {systables::kRelationshipsTableName, systables::kRelationshipsPage, &Catalog::relationshipsTablePage,
+       u"relationships"},
+  };
+  for (const EngineTable& table : tables) {
+    const auto found = m_engineRows.find(table.name);
+    if (found == m_engineRows.end()) continue;
+    const EngineTableRows& rows = found->second;
+    // The rows the engine's flag marks; where the catalog keeps no flags, every row of the name
+    // that no flagged catalog marks as a user's.
+    std::vector<std::int32_t> candidates = rows.engine;
+    if (candidates.empty()) {
+      for (const std::int32_t page : rows.unflagged) {
+        if (std::find(rows.others.begin(), rows.others.end(), page) == rows.others.end()) candidates.push_back(page);
+      }
+    }
+    std::int32_t page = candidates.empty() ? 0 : -1;
+    for (const std::int32_t candidate : candidates) {
+      if (m_reader.IsTableDefinitionPage(candidate)) {
+        page = candidate;
+        break;
+      }
+    }
+    m_catalog.*table.page = page;
+    // A user table of the name takes no part in what is read from the engine's.
+    std::set<std::int32_t> logged;
+    for (const std::int32_t other : rows.others) {
+      if (other == page || !logged.insert(other).second) continue;
+      m_link.LogLine(u"Table \"" + std::u16string(table.name) + u"\" (page " + base::NumberText(other) +
+                     u") is a user table, not the engine's table of that name: the " + table.what +
+                     u" are read from the engine's table (page " +
+                     base::NumberText(page > 0 ? page : table.fallbackPage) + u").");
+    }
+  }
 }
 
 void TableDiscovery::SearchCatalogTable() {
@@ -86,10 +204,12 @@ void TableDiscovery::SearchCatalogTable() {
     const auto n = static_cast<std::size_t>(m_reader.ColumnCount());
     rowCount = m_reader.DefinitionRowCount();
     if (!IsCatalogColumnCount(n)) continue;
-    const std::int32_t nameColumn = m_reader.NameColumnIndex(page);
-    const std::int32_t idColumn = m_reader.IdColumnIndex(page);
-    const std::int32_t typeColumn = m_reader.TypeColumnIndex(page);
-    if (nameColumn < 0 || idColumn < 0 || typeColumn < 0) continue;
+    CatalogColumns columns;
+    columns.name = m_reader.NameColumnIndex(page);
+    columns.id = m_reader.IdColumnIndex(page);
+    columns.type = m_reader.TypeColumnIndex(page);
+    if (columns.name < 0 || columns.id < 0 || columns.type < 0) continue;
+    columns.flags = m_reader.FlagsColumnIndex(page);
 
     // A copy of the catalog lists the catalog itself; a user table that merely has Name, Id
     // and Type columns does not, and its rows name no tables.
@@ -97,8 +217,8 @@ void TableDiscovery::SearchCatalogTable() {
     for (reader::RowCursor cursor(m_reader, page); !listsCatalog && !m_link.StopRequested() && cursor.Next();) {
       if (cursor.Deleted()) continue;
       reader::Row& cells = cursor.Cells();
-      const std::u16string name(TrimWide(CellDisplayText(m_reader, nameColumn, &cells, cursor.Page())));
-      const std::int32_t id = ReadCellNumber(CellDisplayText(m_reader, idColumn, &cells, cursor.Page()));
+      const std::u16string name(TrimWide(CellDisplayText(m_reader, columns.name, &cells, cursor.Page())));
+      const std::int32_t id = ReadCellNumber(CellDisplayText(m_reader, columns.id, &cells, cursor.Page()));
       listsCatalog = name == systables::kCatalogName && id == systables::kCatalogPage;
     }
     if (!listsCatalog) continue;
@@ -109,17 +229,19 @@ void TableDiscovery::SearchCatalogTable() {
     for (reader::RowCursor cursor(m_reader, page); !m_link.StopRequested() && cursor.Next();) {
       if (cursor.Deleted()) continue;
       m_link.SetProgressPos(static_cast<std::uint32_t>(++counter));
-      TakeCatalogRow(cursor.Cells(), cursor.Page(), nameColumn, idColumn, Listing::Search);
+      TakeCatalogRow(cursor.Cells(), cursor.Page(), columns, Listing::Search);
     }
     break;
   }
+  m_searchRowCount = rowCount;
+  ResolvePendingRows();
   if (!m_catalog.tables.empty()) m_link.SetProgressPos(rowCount);
 }
 
 void TableDiscovery::ListTablesFromCatalog() {
   if (!m_census) return;
   // The progress range is the row count of the definition the search loaded last.
-  const std::uint32_t rowCount = m_reader.DefinitionRowCount();
+  const std::uint32_t rowCount = m_searchRowCount.value_or(m_reader.DefinitionRowCount());
   m_link.SetProgressPos(0);
   m_link.SetProgressRange(0, rowCount);
   m_link.LogLine(kSearchingTablesLine);
@@ -130,19 +252,26 @@ void TableDiscovery::ListTablesFromCatalog() {
     // A deleted catalog row names an object that is gone (or an old version of one).
     if (cursor.Deleted()) continue;
     m_link.SetProgressPos(static_cast<std::uint32_t>(++counter));
-    TakeCatalogRow(cursor.Cells(), cursor.Page(), columns.name, columns.id, Listing::Catalog);
+    TakeCatalogRow(cursor.Cells(), cursor.Page(), columns, Listing::Catalog);
   }
+  ResolvePendingRows();
+  // A name the catalog also lists at a page that reads is not lost: the row that named it
+  // elsewhere is an old one.
+  std::erase_if(m_catalog.losses, [&](const CatalogLoss& loss) { return m_listed.count(loss.name) != 0; });
+  SettleEngineTables();
   CollectIndexes();
   NameBlankTables();
   m_link.SetProgressPos(rowCount);
 }
 
 void TableDiscovery::CollectIndexes() {
-  // Each definition once, by page ascending, whatever names it is listed under.
+  // Each definition once, as its row was resolved, whatever names it is listed under.
   for (const TableEntry& entry : m_catalog.tables) {
-    if (entry.page > 0) m_catalog.indexes[entry.page];
+    if (entry.page <= 0 || m_catalog.indexes.count(entry.page) != 0) continue;
+    const auto read = m_definitions.find(entry.page);
+    m_catalog.indexes[entry.page] =
+        read != m_definitions.end() && read->second ? *read->second : m_reader.ReadIndexes(entry.page);
   }
-  for (auto& [page, indexes] : m_catalog.indexes) indexes = m_reader.ReadIndexes(page);
 }
 
 void TableDiscovery::NameBlankTables() {
@@ -179,10 +308,10 @@ std::size_t TableDiscovery::DefinitionCount() {
 }
 
 std::size_t TableDiscovery::UnnamedDefinitionCount() {
-  if (!m_census || !m_catalogRead) return 0;
+  if (!m_census) return 0;
   const auto continuations = ContinuationPages(m_reader, *m_census);
   return static_cast<std::size_t>(std::count_if(m_census->begin(), m_census->end(), [&](std::int32_t page) {
-    return continuations.count(page) == 0 && m_namedPages.count(page) == 0;
+    return continuations.count(page) == 0 && (!m_catalogRead || m_namedPages.count(page) == 0);
   }));
 }
 

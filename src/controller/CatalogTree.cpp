@@ -194,6 +194,7 @@ writer::SaveRequest CatalogTree::CheckedObjects(const catalog::Catalog& catalog)
     }
   }
   request.indexes = catalog.AllIndexes();
+  request.scanLosses = catalog.losses;
   return request;
 }
 
@@ -203,6 +204,13 @@ bool CatalogTree::AnythingChecked() const {
     if (state.parent != m_tablesRoot && state.parent != m_queriesRoot && state.parent != m_relationshipsRoot) continue;
     const auto found = m_records.find(state.item);
     if (found != m_records.end() && found->second->kind != TreeItemKind::GroupRoot) return true;
+  }
+  return false;
+}
+
+bool CatalogTree::AnythingListed() const {
+  for (const ui::ItemHandle root : {m_tablesRoot, m_queriesRoot, m_relationshipsRoot}) {
+    if (root != ui::kNoItem && m_tree.FirstChild(root) != ui::kNoItem) return true;
   }
   return false;
 }

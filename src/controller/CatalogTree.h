@@ -50,6 +50,8 @@ class CatalogTree {
   writer::SaveRequest CheckedObjects(const catalog::Catalog& catalog);
   // Whether a table, saved query or relationship item is checked.
   bool AnythingChecked() const;
+  // Whether the tree lists a table, saved query or relationship at all.
+  bool AnythingListed() const;
   // Forgets the relationship items handed over (after a save).
   void ForgetRelationshipItems() { m_relationshipItems.clear(); }
 

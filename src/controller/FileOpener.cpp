@@ -89,6 +89,8 @@ void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
   settings.m_sourcePath = sourcePath;
   settings.m_recoveryMode = recoveryMode;
   settings.m_formatGeneration = version->generation;
+  settings.m_versionFromPages = version->fromPages;
+  settings.m_bytesBeforeFirstPage = version->bytesBeforeFirstPage;
   settings.m_showDeletedRecords = dialog.ShowDeletedRecordsChecked() ? 1 : 0;
   settings.m_showSystemTables = dialog.ShowSystemTablesChecked() ? 1 : 0;
   dialog.EndOk();

@@ -15,6 +15,8 @@ constexpr char16_t kNothingToSave[] = u"Please select file to recover data.";
 constexpr char16_t kChooseFolder[] = u"Select location to select file(s).";
 constexpr char16_t kInvalidFolder[] = u"Please select valid folder path.";
 constexpr char16_t kPathLine[] = u"Path selected for saving tables data: ";
+constexpr char16_t kNothingListed[] =
+    u"There is nothing to save: the scan listed no table, saved query or relationship of the selected file.";
 constexpr char16_t kNothingChecked[] =
     u"Nothing is checked: check the tables, saved queries or relationships to save, then click Save again.";
 
@@ -29,6 +31,10 @@ void SaveCommand::Run() {
     return;
   }
   // A save of nothing makes no folder and no file.
+  if (!f.Objects().AnythingListed()) {
+    f.MessageBox(kNothingListed);
+    return;
+  }
   if (!f.Objects().AnythingChecked()) {
     f.MessageBox(kNothingChecked);
     return;

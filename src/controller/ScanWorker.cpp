@@ -41,6 +41,43 @@ class FrameCatalogLink : public catalog::CatalogLink {
   RecoveryFrame& m_frame;
 };
 
+// The names of a list, quoted, the first few of them.
+std::u16string NameList(const std::vector<std::u16string>& names) {
+  constexpr std::size_t kNamed = 10;
+  std::u16string text;
+  for (std::size_t k = 0; k < names.size() && k < kNamed; ++k) {
+    if (k > 0) text += u", ";
+    text += u"\"" + names[k] + u"\"";
+  }
+  if (names.size() > kNamed) text += u", ...";
+  return text;
+}
+
+// The version line of the options: the version chosen, or, where Auto Detect found the header
+// damaged, that the pages told it.
+std::u16string VersionLine(const RecoverySettings& settings) {
+  const std::u16string version(reader::FileVersionName(settings.m_formatGeneration));
+  if (version.empty()) return {};
+  if (!settings.m_versionFromPages) return u"File version \"" + version + u"\" is selected.";
+  if (settings.m_bytesBeforeFirstPage > 0) {
+    return u"The file does not start with its header (" + base::GroupedNumberText(settings.m_bytesBeforeFirstPage) +
+           u" bytes lie before its first page); the version was read from its pages: " + version + u".";
+  }
+  return u"The file's header is damaged; the version was read from its pages: " + version + u".";
+}
+
+// Why the file is no longer the one the census read, or was cut short while the scan read it;
+// empty while it is the same.
+std::u16string ScanChange(const reader::MdbParent& reader) {
+  if (reader.SourceLength() != reader.FileLength()) return reader.SourceChange();
+  if (!reader.SourceChange().empty()) return u"the damaged file was changed by another program while it was scanned.";
+  if (reader.ShortReads() > 0) {
+    return base::GroupedNumberText(reader.ShortReads()) +
+           u" page reads of the damaged file came back short: the file was cut short while it was scanned.";
+  }
+  return {};
+}
+
 }  // namespace
 
 void ScanWorker::ReportOpenFailure() {
@@ -71,9 +108,7 @@ void ScanWorker::Run() {
 
   f.LogLine(settings.m_recoveryMode == 1 ? u"Standard Mode selected to scan the corrupt file."
                                          : u"Advanced Mode selected to scan the corrupt file.");
-  if (const std::u16string_view version = reader::FileVersionName(settings.m_formatGeneration); !version.empty()) {
-    f.LogLine(u"File version \"" + std::u16string(version) + u"\" is selected.");
-  }
+  if (const std::u16string version = VersionLine(settings); !version.empty()) f.LogLine(version);
   if (settings.m_showSystemTables == 1) f.LogLine(u"User has selected \"Show system Tables\" option.");
   if (settings.m_showDeletedRecords == 1) f.LogLine(u"User has selected \"Deleted records\" option.");
 
@@ -95,14 +130,50 @@ void ScanWorker::Run() {
   f.SendProgressRange(0, 100);
   f.SendProgressPos(100);
   const bool stopped = f.StopRequested();
-  // What the scan found, and where a table it could not name may still be found.
+
+  // What the file says it held that did not come back, each named with why.
+  if (scan.cutShort) {
+    f.LogLine(u"The file ends at page " + base::GroupedNumberText(scan.cutShort->lastPage) +
+              u"; it names pages up to " + base::GroupedNumberText(scan.cutShort->highestNamed) +
+              u": it was cut short.");
+  }
+  for (const std::u16string& line : scan.systemTableDamage) f.LogLine(line);
+  const std::vector<catalog::CatalogLoss>& losses = f.CurrentCatalog().losses;
+  std::vector<std::u16string> lostTables;
+  std::vector<std::u16string> lostQueries;
+  for (const catalog::CatalogLoss& loss : losses) {
+    if (loss.kind == catalog::CatalogLoss::Kind::Table) {
+      f.LogLine(u"Table \"" + loss.name + u"\" could not be read: " + loss.why + u"; its rows are lost.");
+      lostTables.push_back(loss.name);
+    } else {
+      f.LogLine(u"Saved query \"" + loss.name + u"\" could not be read: " + loss.why + u".");
+      lostQueries.push_back(loss.name);
+    }
+  }
+
+  // What the scan found, what it could not read, and where a table it could not name may still
+  // be found.
   const std::size_t tablesFound = f.TableEntries().size();
   f.LogLine(u"Found " + Counted(tablesFound, u"table", u"tables") + u", " +
             Counted(ChildCount(f.Tree(), f.QueriesRoot()), u"saved query", u"saved queries") + u" and " +
             Counted(f.RelationshipItems().size(), u"relationship", u"relationships") + u".");
+  if (!lostTables.empty()) {
+    f.LogLine(Counted(lostTables.size(), u"more table that the catalog names", u"more tables that the catalog names") +
+              u" could not be read: " + NameList(lostTables) + u".");
+  }
+  if (!lostQueries.empty()) {
+    f.LogLine(base::GroupedNumberText(lostQueries.size()) + u" of the saved queries could not be read: " +
+              NameList(lostQueries) + u".");
+  }
+  // A catalog that was read, names every definition of the file and names no table that is lost
+  // lists every table the database holds.
+  const bool holdsNoUserTable =
+      tablesFound == 0 && !options.advancedMode && scan.catalogRead && unnamed == 0 && lostTables.empty() && !stopped;
   if (tablesFound == 0 && (definitions == 0 || options.advancedMode)) {
     f.LogLine(u"No table definition was found in the file.");
-  } else if (tablesFound == 0) {
+  } else if (holdsNoUserTable) {
+    f.LogLine(u"The database holds no user table.");
+  } else if (tablesFound == 0 && unnamed > 0) {
     f.LogLine(
         u"No table was found through the file's catalog; Advanced Mode lists every table definition in the file (" +
         base::GroupedNumberText(definitions) + u" found).");
@@ -111,12 +182,24 @@ void ScanWorker::Run() {
               (unnamed == 1 ? u"is" : u"are") + u" named by no catalog row; Advanced Mode lists " +
               (unnamed == 1 ? u"it." : u"them."));
   }
+
+  // The file changed or was cut while it was read: what is listed may be cut short or mixed.
+  const std::u16string change = ScanChange(*reader);
   f.SetProcessRunning(0);
   f.Progress().Show(false);
-  const char16_t* end = stopped ? kStoppedLine : tablesFound == 0 ? kNoTableEndLine : kCompletedLine;
+  std::u16string end;
+  if (!change.empty()) {
+    end = u"Scanning process incomplete: " + change + u" What is listed may be incomplete; open the file again.";
+  } else if (stopped) {
+    end = kStoppedLine;
+  } else if (tablesFound == 0 && !holdsNoUserTable) {
+    end = kNoTableEndLine;
+  } else {
+    end = kCompletedLine;
+  }
   f.LogLine(end);
   f.Tree().Expand(tablesRoot);
-  f.MessageBox(end);
+  f.MessageBox(end, ui::MessageButtons::Ok, change.empty() ? ui::MessageIcon::Information : ui::MessageIcon::Warning);
 }
 
 }  // namespace controller

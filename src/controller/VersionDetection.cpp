@@ -55,6 +55,8 @@ std::optional<DetectedVersion> DetectVersion(std::unique_ptr<reader::ByteSource>
   DetectedVersion detected;
   detected.generation = guess->generation;
   detected.databaseKey = guess->databaseKey;
+  detected.fromPages = true;
+  detected.bytesBeforeFirstPage = guess->baseOffset;
   return detected;
 }
 

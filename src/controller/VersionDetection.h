@@ -14,6 +14,10 @@ namespace controller {
 struct DetectedVersion {
   int generation = 0;
   std::uint32_t databaseKey = 0;
+  // Auto Detect found the header damaged (or junk in front of the file) and read the
+  // generation from the pages; the bytes before the first page, as the pages lie.
+  bool fromPages = false;
+  std::int64_t bytesBeforeFirstPage = 0;
 };
 
 // Decides the generation of the file the probe holds, for the settings dialog's version

@@ -14,6 +14,11 @@
 
 namespace reader {
 
+// Whether a row that starts at `start` begins with a column count a row can have:
+// 1 to 255 (one byte in the older generation, two bytes in the newer). A row
+// without one cannot be decoded.
+bool RowColumnCountSound(ByteView page, std::int64_t start, bool olderGeneration);
+
 // Whether the page's fields other than its type byte and owner read as a data
 // page of the generation whose row count lies at rowCountAt (8 or 12):
 //   - byte 1 is 1;
@@ -21,8 +26,11 @@ namespace reader {
 //   - the rows' start offsets (the low 13 bits of the entries) descend from the
 //     page end, none running into the row-offset table, and at least one row has
 //     bytes;
-//   - every row with bytes that is neither deleted nor the stub of a moved row
-//     begins with a column count of 1 to 255 (one byte older, two bytes newer).
+//   - most of the rows with bytes that are neither deleted nor the stub of a
+//     moved row (more than half of them) begin with a sound column count
+//     (RowColumnCountSound): a few damaged rows do not cost the page its other
+//     rows, which are read as any data page's; the damaged ones are reported as
+//     rows that could not be read when the page is read.
 bool DataPageFieldsSound(ByteView page, std::int64_t rowCountAt);
 
 }  // namespace reader

@@ -21,6 +21,14 @@ namespace reader {
 // pages carry column and index entries where a first page has its header.
 bool ReadsAsDefinitionStart(ByteView page, int generation);
 
+// Whether a page whose type byte is damaged reads as the first page of a table
+// definition: ReadsAsDefinitionStart, and the column descriptors and names that
+// lie on the page read as a definition's (each descriptor's type is a column type
+// code and its column number no more than the header's highest; each name's
+// length is 1 to the most a name may have, whole UTF-16 characters in the newer
+// generation). The page census also requires the definition's usage map to read.
+bool ReadsAsDefinitionFirstPage(ByteView page, int generation);
+
 // The pages of the census's definition list that start no table: those another
 // definition page names as its continuation (a page that names itself does not
 // count), and those that do not read as the first page of a definition (leftover

@@ -165,6 +165,11 @@ enum class ColumnType : std::uint8_t {
   Attachment = 18,
 };
 
+// The type codes a column descriptor of a sound definition holds lie from 1 to
+// this (the codes above, 17 in the engine's own tables, and the few the later
+// versions of the engine added); anything else marks bytes that are no descriptor.
+inline constexpr std::uint8_t kHighestColumnTypeCode = 20;
+
 // Stored sizes of values.
 inline constexpr std::int64_t kGuidSize = 16;
 inline constexpr std::int64_t kNumericSize = 17;  // sign byte, four uint32 words, most significant first

@@ -135,8 +135,10 @@ int MdbParent::PagePlausibility(ByteView page) const {
   const std::uint8_t type = page[kPageTypeAt];
   // A page that was never written reads as zeros, in plain and encoded files alike.
   if (type == 0 && std::all_of(page.begin(), page.end(), [](std::uint8_t b) { return b == 0; })) return 1;
-  // A data page whose type byte alone is damaged.
-  if (!IsKnownPageType(type)) return DataPageFieldsSound(page, RowCountOffset()) ? 1 : 0;
+  // A data page, or the first page of a definition, whose type byte alone is damaged.
+  if (!IsKnownPageType(type)) {
+    return DataPageFieldsSound(page, RowCountOffset()) || ReadsAsDefinitionFirstPage(page, m_generation) ? 1 : 0;
+  }
   if (page[kPageMarkerAt] != kPageMarker) return 0;
   const auto size = static_cast<std::int64_t>(page.size());
   const std::uint16_t freeSpace = u16le(page, kFreeSpaceAt);
@@ -286,7 +288,7 @@ TableDefPageList MdbParent::ScanPages() {
   // table-definition page of the census.
   std::vector<std::pair<std::size_t, std::int32_t>> damagedType;
   // Pages whose type byte is no page type but whose other bytes read as the first
-  // page of a definition: definitions once a data page names one as its owner.
+  // page of a definition: definitions once their usage map reads.
   std::vector<std::int32_t> definitionShaped;
 
   const std::uint64_t lastPage = m_pageCount;
@@ -307,7 +309,7 @@ TableDefPageList MdbParent::ScanPages() {
         if (DataPageFieldsSound(Page(), RowCountOffset())) {
           damagedType.emplace_back(static_cast<std::size_t>(k), i32le(Page(), kPageOwnerAt));
           liveRows = LiveRowsOnPage(Page(), RowCountOffset(), m_generation == 3);
-        } else if (ReadsAsDefinitionStart(Page(), m_generation)) {
+        } else if (ReadsAsDefinitionFirstPage(Page(), m_generation)) {
           definitionShaped.push_back(static_cast<std::int32_t>(k));
         }
       }
@@ -317,12 +319,10 @@ TableDefPageList MdbParent::ScanPages() {
     if (k + 1 < lastPage) pageRead = ReadPage(static_cast<std::int32_t>(k + 1));
   }
   if (!definitionShaped.empty()) {
-    std::vector<std::int32_t> owners(m_pageOwners.begin(), m_pageOwners.end());
-    std::sort(owners.begin(), owners.end());
     for (const std::int32_t page : definitionShaped) {
-      // Data pages name it as their owner, and its usage map is a live record: a
-      // table that was dropped leaves its map deleted.
-      if (!std::binary_search(owners.begin(), owners.end(), page) || !ReadPage(page)) continue;
+      // Its usage map is a live record that reads as a map (a table that was
+      // dropped leaves its map deleted); the table need not own a data page.
+      if (!ReadPage(page)) continue;
       const std::uint32_t map = u32le(Page(), DefinitionOffset(m_generation == 3 ? OlderLayout::kHeaderUsageMapAt
                                                                                  : NewerLayout::kHeaderUsageMapAt));
       if (!ReadUsageMap(*this, map)) continue;

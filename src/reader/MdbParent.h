@@ -135,7 +135,8 @@ class MdbParent {
   std::uint32_t DefinitionRowCount() const;
   // The indexes of the table defined at tableDefPage, read from its definition,
   // which becomes the current one; empty when it cannot be read or has none.
-  std::vector<IndexInfo> ReadIndexes(std::int32_t tableDefPage);
+  // readable, when given, tells whether the definition could be read.
+  std::vector<IndexInfo> ReadIndexes(std::int32_t tableDefPage, bool* readable = nullptr);
   // Replaces the current column list with the engine's own layout of the saved
   // queries' system table, for a definition that cannot be read: 1 where this
   // generation has such a layout (the newer one), 0 where it has none.
@@ -273,7 +274,8 @@ class MdbParent {
   bool FreeBuffer(RowPtr& row);
 
   // Whether a page's bytes read as a page of this generation: a known type byte
-  // with a sound header, or a page of zeros that was never written. 0 for no; a
+  // with a sound header, a data page or a definition's first page whose type byte
+  // alone is damaged, or a page of zeros that was never written. 0 for no; a
   // higher score for more evidence (used to tell plain from enciphered pages).
   int PagePlausibility(ByteView page) const;
 

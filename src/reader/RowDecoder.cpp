@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "reader/DataPageCheck.h"
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 
@@ -158,9 +159,15 @@ RowPtr MdbParent::ReadRow(std::int32_t index) {
 
   // A row lies between its own row-offset entry and the page end.
   const bool inPage = extent.start >= entryAt + 2 && extent.start <= extent.end && extent.end < PageSize();
+  // On a page taken for a data page although its type byte is damaged, a live row
+  // that does not begin with a sound column count is damage, not a row.
+  const bool damagedRow = inPage && !extent.deleted && page[kPageTypeAt] != PageTypeByte(PageType::Data) &&
+                          !RowColumnCountSound(page, extent.start, Generation() == 3);
   RowPtr cells;
   m_rowLosses.clear();
-  if (inPage) {
+  if (damagedRow) {
+    // Reported below as a row that could not be read.
+  } else if (inPage) {
     cells = DecodeRow(extent.start, extent.end);
   } else if (extent.deleted) {
     // A deleted row whose space was taken back: it is there, without values.

@@ -472,12 +472,13 @@ void MdbParent::UseColumns(const std::vector<ColumnLayout>& columns) {
   }
 }
 
-std::vector<IndexInfo> MdbParent::ReadIndexes(std::int32_t tableDefPage) {
+std::vector<IndexInfo> MdbParent::ReadIndexes(std::int32_t tableDefPage, bool* readable) {
   const std::uint8_t collect = m_collectIndexes;
   std::vector<IndexInfo> kept;
   kept.swap(m_indexInfos);
   m_collectIndexes = 1;
-  LoadTableDef(tableDefPage);
+  const bool loaded = LoadTableDef(tableDefPage);
+  if (readable != nullptr) *readable = loaded;
   m_collectIndexes = collect;
   std::vector<IndexInfo> indexes;
   indexes.swap(m_indexInfos);

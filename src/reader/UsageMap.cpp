@@ -30,9 +30,11 @@
 namespace reader {
 
 std::optional<TableHeaderFacts> ReadTableHeaderFacts(MdbParent& reader, std::int32_t tableDefPage) {
-  if (!reader.ReadPage(tableDefPage)) return std::nullopt;
+  // A definition page by its type byte, or one the census recognised although its type byte
+  // is damaged.
+  if (!reader.IsTableDefinitionPage(tableDefPage)) return std::nullopt;
+  if (reader.HeldPage() != tableDefPage && !reader.ReadPage(tableDefPage)) return std::nullopt;
   const ByteView page = reader.Page();
-  if (page[kPageTypeAt] != PageTypeByte(PageType::TableDefinition)) return std::nullopt;
   TableHeaderFacts facts;
   if (reader.Generation() == 3) {
     facts.usageMap = u32le(page, DefinitionOffset(OlderLayout::kHeaderUsageMapAt));
@@ -46,46 +48,43 @@ std::optional<TableHeaderFacts> ReadTableHeaderFacts(MdbParent& reader, std::int
 
 namespace {
 
-// Adds first + i for every bit i set in the bitmap; false when one of those pages
-// lies beyond the file.
-bool AddBitmapPages(ByteView bitmap, std::uint64_t first, std::uint64_t pageCount, std::vector<std::int32_t>& pages) {
+// Gives visit(first + i) for every bit i set in the bitmap, in order; false as
+// soon as visit does.
+template <class Visit>
+bool VisitBitmap(ByteView bitmap, std::uint64_t first, Visit& visit) {
   for (std::size_t byte = 0; byte < bitmap.size(); ++byte) {
     if (bitmap[byte] == 0) continue;
     for (int bit = 0; bit < 8; ++bit) {
       if ((bitmap[byte] >> bit & 1) == 0) continue;
-      const std::uint64_t page = first + 8 * static_cast<std::uint64_t>(byte) + static_cast<std::uint64_t>(bit);
-      if (page >= pageCount) return false;
-      pages.push_back(static_cast<std::int32_t>(page));
+      if (!visit(first + 8 * static_cast<std::uint64_t>(byte) + static_cast<std::uint64_t>(bit))) return false;
     }
   }
   return true;
 }
 
-}  // namespace
-
-std::optional<std::vector<std::int32_t>> ReadUsageMap(MdbParent& reader, std::uint32_t reference) {
+// Reads the usage map at `reference` and gives each page it names to visit; a
+// usage-map page that a page-list map lists past the file's end goes to
+// beyond. False when the map cannot be read (its record is not there, a row
+// marked deleted or moved, its kind is unknown, a listed page is no usage-map
+// page), or as soon as visit or beyond gives false. Uses the page buffer.
+template <class Visit, class Beyond>
+bool VisitUsageMap(MdbParent& reader, std::uint32_t reference, Visit&& visit, Beyond&& beyond) {
   const std::int32_t mapPage = ReferencePage(reference);
   const std::int32_t mapRow = ReferenceRow(reference);
-  if (!reader.ReadPage(mapPage)) return std::nullopt;
+  if (!reader.ReadPage(mapPage)) return false;
   const auto span = FindPageRecord(reader.Page(), reader.RowCountOffset(), mapRow);
-  if (!span) return std::nullopt;
+  if (!span) return false;
   // A record marked deleted, or the stub of a moved one, is no map.
   const std::uint16_t entry = u16le(reader.Page(), reader.RowCountOffset() + 2 + 2 * static_cast<std::int64_t>(mapRow));
-  if (IsMovedRowStub(entry) || IsDeletedRow(entry, reader.Generation() == 3)) return std::nullopt;
+  if (IsMovedRowStub(entry) || IsDeletedRow(entry, reader.Generation() == 3)) return false;
   const std::vector<std::uint8_t> record(reader.Page().begin() + span->start, reader.Page().begin() + span->end);
   const ByteView map(record);
 
-  // Page numbers are 32-bit and lie in the file.
-  const std::uint64_t pageCount = std::min<std::uint64_t>(reader.PageCount(), 0x7FFFFFFFu);
-  std::vector<std::int32_t> pages;
   switch (u8at(map, kUsageMapKindAt)) {
     case kInlineUsageMap: {
-      if (!InRange(map, kUsageMapBitmapAt, 0)) return std::nullopt;
+      if (!InRange(map, kUsageMapBitmapAt, 0)) return false;
       const std::uint64_t first = u32le(map, kUsageMapFirstPageAt);
-      if (!AddBitmapPages(map.subspan(static_cast<std::size_t>(kUsageMapBitmapAt)), first, pageCount, pages)) {
-        return std::nullopt;
-      }
-      break;
+      return VisitBitmap(map.subspan(static_cast<std::size_t>(kUsageMapBitmapAt)), first, visit);
     }
     case kPageListUsageMap: {
       // Each usage-map page's bitmap covers (page size - 4) x 8 pages, the k-th
@@ -95,22 +94,63 @@ std::optional<std::vector<std::int32_t>> ReadUsageMap(MdbParent& reader, std::ui
       for (std::int64_t k = 0; k < listed; ++k) {
         const std::uint32_t bitmapPage = u32le(map, kUsageMapPageListAt + 4 * k);
         if (bitmapPage == 0) continue;
-        if (bitmapPage >= pageCount || !reader.ReadPage(static_cast<std::int32_t>(bitmapPage))) return std::nullopt;
-        const ByteView bytes = reader.Page();
-        if (bytes[kPageTypeAt] != PageTypeByte(PageType::UsageMap) || bytes[kPageMarkerAt] != kPageMarker)
-          return std::nullopt;
-        const std::uint64_t first = static_cast<std::uint64_t>(k) * bitsPerPage;
-        if (!AddBitmapPages(bytes.subspan(static_cast<std::size_t>(kUsageMapPageBitmapAt)), first, pageCount, pages)) {
-          return std::nullopt;
+        if (bitmapPage >= reader.PageCount()) {
+          if (!beyond(static_cast<std::uint64_t>(bitmapPage))) return false;
+          continue;
         }
+        if (!reader.ReadPage(static_cast<std::int32_t>(bitmapPage))) return false;
+        const ByteView bytes = reader.Page();
+        if (bytes[kPageTypeAt] != PageTypeByte(PageType::UsageMap) || bytes[kPageMarkerAt] != kPageMarker) return false;
+        const std::uint64_t first = static_cast<std::uint64_t>(k) * bitsPerPage;
+        if (!VisitBitmap(bytes.subspan(static_cast<std::size_t>(kUsageMapPageBitmapAt)), first, visit)) return false;
       }
-      break;
+      return true;
     }
-    default: return std::nullopt;
+    default: return false;
   }
+}
+
+}  // namespace
+
+std::optional<std::vector<std::int32_t>> ReadUsageMap(MdbParent& reader, std::uint32_t reference) {
+  // Page numbers are 32-bit and lie in the file.
+  const std::uint64_t pageCount = std::min<std::uint64_t>(reader.PageCount(), 0x7FFFFFFFu);
+  std::vector<std::int32_t> pages;
+  const bool read = VisitUsageMap(
+      reader, reference,
+      [&](std::uint64_t page) {
+        if (page >= pageCount) return false;
+        pages.push_back(static_cast<std::int32_t>(page));
+        return true;
+      },
+      [](std::uint64_t) { return false; });
+  if (!read) return std::nullopt;
   std::sort(pages.begin(), pages.end());
   pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
   return pages;
+}
+
+std::optional<UsageMapReach> ReadUsageMapReach(MdbParent& reader, std::uint32_t reference, std::int32_t table) {
+  const std::uint64_t pageCount = reader.PageCount();
+  const std::uint64_t addressable = kMaxFileLength / static_cast<std::uint64_t>(reader.PageSize());
+  const std::vector<std::int32_t>& owners = reader.PageOwners();
+  UsageMapReach reach;
+  const auto named = [&](std::uint64_t page) {
+    if (page < pageCount) {
+      if (page < owners.size() && owners[static_cast<std::size_t>(page)] == table && table > 0) {
+        reach.namesOwnedPage = true;
+      }
+    } else if (page < addressable) {
+      ++reach.pastTheEnd;
+      if (reach.pastTheEnd == 1 || static_cast<std::int64_t>(page) < reach.lowest) {
+        reach.lowest = static_cast<std::int64_t>(page);
+      }
+      reach.highest = std::max(reach.highest, static_cast<std::int64_t>(page));
+    }
+    return true;
+  };
+  if (!VisitUsageMap(reader, reference, named, named)) return std::nullopt;
+  return reach;
 }
 
 std::int64_t LiveRowsOnPage(ByteView page, std::int64_t rowCountAt, bool older) {

@@ -23,7 +23,8 @@ struct TableHeaderFacts {
 };
 
 // The facts of the definition at tableDefPage; nothing when that page cannot be
-// read or is no table-definition page.
+// read or is no table-definition page (IsTableDefinitionPage: by its type byte, or
+// as the census recognised it).
 std::optional<TableHeaderFacts> ReadTableHeaderFacts(MdbParent& reader, std::int32_t tableDefPage);
 
 // The pages the usage map at `reference` names, ascending; nothing when the map
@@ -32,6 +33,23 @@ std::optional<TableHeaderFacts> ReadTableHeaderFacts(MdbParent& reader, std::int
 // is no usage-map page, or it names a page beyond the file. Uses the reader's
 // page buffer.
 std::optional<std::vector<std::int32_t>> ReadUsageMap(MdbParent& reader, std::uint32_t reference);
+
+// What a usage map names past the file's end, for telling a file cut short.
+struct UsageMapReach {
+  // The pages it names past the file's last page (and within what the format can
+  // address), the lowest and the highest of them (-1 for none).
+  std::uint64_t pastTheEnd = 0;
+  std::int64_t lowest = -1;
+  std::int64_t highest = -1;
+  // Whether it also names a page of the file that the census gives the table:
+  // then it is the table's own map, not one whose fields are damaged.
+  bool namesOwnedPage = false;
+};
+
+// The reach of the usage map at `reference` of the table defined at table;
+// nothing when the map cannot be read (as ReadUsageMap, but pages past the end
+// are counted, not refused). Uses the reader's page buffer.
+std::optional<UsageMapReach> ReadUsageMapReach(MdbParent& reader, std::uint32_t reference, std::int32_t table);
 
 // The rows on a data page that are neither deleted nor the stub of a moved row,
 // as its row-offset table says.

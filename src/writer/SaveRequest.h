@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/Catalog.h"
 #include "catalog/RebuiltQuery.h"
 #include "catalog/RelationshipRecord.h"
 #include "catalog/TableEntry.h"
@@ -27,6 +28,9 @@ struct SaveRequest {
   // The checked saved queries whose statement cannot be rebuilt, by the item's text: their rows
   // in MSysQueries could not be read. The writer logs each as not saved.
   std::vector<std::u16string> queriesWithoutRows;
+  // What the scan found named in the file's catalog but could not read (tables, saved
+  // queries): not written, and counted among the save's losses.
+  std::vector<catalog::CatalogLoss> scanLosses;
 };
 
 }  // namespace writer

@@ -30,6 +30,9 @@ class RecordingLink : public CatalogLink {
   std::vector<std::u16string> log;
 };
 
+// The Flags the engine gives its own tables.
+constexpr std::int32_t kEngineFlags = static_cast<std::int32_t>(0x80000000u);
+
 // A catalog of four columns, named as the engine names them.
 const std::vector<SyntheticColumn> kCatalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}, {u"Flags", 4}};
 // A copy of the catalog as the search accepts it: three columns.
@@ -127,7 +130,9 @@ TEST_P(CatalogRules, TheEnginesOwnTablesAreListedOnlyWhenAskedFor) {
     SyntheticDatabase db(GetParam());
     db.AddBlankPage();
     ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns,
-                          CatalogRows(db, {{2, u"MSysObjects"}, {4, u"Orders"}, {5, u"MSysQueries"}})),
+                          CatalogRows(db, {{2, u"MSysObjects", false, 1, kEngineFlags},
+                                           {4, u"Orders"},
+                                           {5, u"MSysQueries", false, 1, kEngineFlags}})),
               2);
     ASSERT_EQ(db.AddTable(u"Orders", {{u"x", 4}}, {}), 4);
     ASSERT_EQ(db.AddTable(u"MSysQueries", {{u"x", 4}}, {}), 5);
@@ -202,8 +207,8 @@ TEST_P(CatalogRules, SavedQueriesAreListedWithTheirLiveRowsByObjectId) {
   db.AddBlankPage();
   const std::int32_t queries = 4;
   ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns,
-                        CatalogRows(db, {{2, u"MSysObjects"},
-                                         {queries, u"MSysQueries"},
+                        CatalogRows(db, {{2, u"MSysObjects", false, 1, kEngineFlags},
+                                         {queries, u"MSysQueries", false, 1, kEngineFlags},
                                          {100, u"Totals", false, 5},
                                          {101, u"Hidden", false, 5, 3},  // kept hidden by the engine
                                          {102, u"", false, 5},           // no name
@@ -263,7 +268,9 @@ const std::vector<SyntheticColumn> kRelationshipColumns = {{u"ccolumn", 4},
 TEST_P(CatalogRules, RelationshipsAreTheLiveRowsWithAllFiveNames) {
   SyntheticDatabase db(GetParam());
   db.AddBlankPage();
-  ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns, CatalogRows(db, {{2, u"MSysObjects"}})), 2);
+  ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns,
+                        CatalogRows(db, {{2, u"MSysObjects"}, {7, u"Orders"}, {8, u"Customers"}})),
+            2);
   db.AddBlankPage();  // 4
   struct Spec {
     std::int32_t grbit;
@@ -285,6 +292,9 @@ TEST_P(CatalogRules, RelationshipsAreTheLiveRowsWithAllFiveNames) {
                     s.deleted});
   }
   ASSERT_EQ(db.AddTable(u"MSysRelationships", kRelationshipColumns, rows), 5);
+  // The two tables the relationships join: a relationship is kept only where both are listed.
+  ASSERT_EQ(db.AddTable(u"Orders", {{u"CustomerID", 4}}, {}), 7);
+  ASSERT_EQ(db.AddTable(u"Customers", {{u"ID", 4}}, {}), 8);
 
   const CatalogScan scan = Read(db);
   const std::vector<RelationshipRecord>& relationships = scan.catalog.relationships;
@@ -314,6 +324,154 @@ TEST_P(CatalogRules, AStopBeforeTheScanListsNothingAndStillSaysEachStep) {
   EXPECT_EQ(link.log, (std::vector<std::u16string>{u"Currently scanning data definition pages...",
                                                    u"Searching for Tables...", u"Searching for Tables...",
                                                    u"Listing Queries...", u"Listing relationships..."}));
+}
+
+// Every live table row of the catalog whose definition cannot be read is a loss, named with
+// why; rows of other objects, deleted rows and the engine's tables the options hide are not.
+TEST_P(CatalogRules, TablesTheCatalogNamesWhoseDefinitionsCannotBeReadAreLosses) {
+  SyntheticDatabase db(GetParam());
+  db.AddBlankPage();
+  const std::int32_t catalog = 2, listed = 4, zeroed = 5, empty = 8, hidden = 9;
+  ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns,
+                        CatalogRows(db, {{catalog, u"MSysObjects", false, 1, kEngineFlags},
+                                         {listed, u"Listed"},
+                                         {zeroed, u"Zeroed"},
+                                         {3, u"OnData"},                    // the catalog's own data page
+                                         {9999, u"Beyond"},                 // past the end of the file
+                                         {0, u"NoPage"},                    // no page at all
+                                         {empty, u"Empty"},                 // a definition without columns
+                                         {hidden, u"MSysGone"},             // an engine's table, hidden
+                                         {zeroed, u"Old", true},            // deleted: an old version
+                                         {zeroed, u"Form", false, -32768},  // no table
+                                         {zeroed, u"Zeroed"}})),            // the same row met again
+            catalog);
+  ASSERT_EQ(db.AddTable(u"Listed", {{u"x", 4}}, {}), listed);
+  ASSERT_EQ(db.Image().AddBlankPage(), zeroed);  // the definition page, zeroed
+  // Two data pages still name it as their owner.
+  ASSERT_EQ(db.Image().AddDataPage(static_cast<std::uint32_t>(zeroed), {{I32Bytes(1)}}), 6);
+  ASSERT_EQ(db.Image().AddDataPage(static_cast<std::uint32_t>(zeroed), {{I32Bytes(2)}}), 7);
+  ASSERT_EQ(db.Image().AddTableDefPage(), empty);
+  ASSERT_EQ(db.Image().AddBlankPage(), hidden);
+
+  const CatalogScan scan = Read(db);
+  EXPECT_EQ(Names(scan.catalog), (std::vector<std::u16string>{u"Listed"}));
+  struct Lost {
+    std::u16string name;
+    std::int32_t page;
+    std::u16string why;
+  };
+  const std::vector<Lost> want = {
+      {u"Zeroed", zeroed, u"its definition page 5 is zeroed (2 data pages still name it as their owner)"},
+      {u"OnData", 3, u"its definition page 3 is not a table definition"},
+      {u"Beyond", 9999, u"its definition page 9999 lies past the end of the file"},
+      {u"NoPage", 0, u"its catalog row names no page for its definition (Id 0)"},
+      {u"Empty", empty, u"its definition at page 8 cannot be read"},
+  };
+  ASSERT_EQ(scan.catalog.losses.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(scan.catalog.losses[k].kind, CatalogLoss::Kind::Table);
+    EXPECT_EQ(scan.catalog.losses[k].name, want[k].name);
+    EXPECT_EQ(scan.catalog.losses[k].page, want[k].page);
+    EXPECT_EQ(scan.catalog.losses[k].why, want[k].why);
+  }
+  // One page past the end is no proof that the file was cut short.
+  EXPECT_FALSE(scan.cutShort.has_value());
+  EXPECT_TRUE(scan.catalogRead);
+}
+
+// The saved queries' and the relationships' tables are the ones the catalog's rows mark as the
+// engine's by its flag: a user table of the same name, listed after them, does not take their
+// place, and is logged. Relationships are kept only where both tables are listed.
+TEST_P(CatalogRules, TheEnginesTablesAreTheRowsItsFlagMarks) {
+  for (const bool showSystemTables : {false, true}) {
+    SCOPED_TRACE(showSystemTables);
+    SyntheticDatabase db(GetParam());
+    db.AddBlankPage();
+    const std::int32_t queries = 4, relationships = 6, orders = 8, customers = 9, mine = 10, mineToo = 12;
+    ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns,
+                          CatalogRows(db, {{2, u"MSysObjects", false, 1, kEngineFlags},
+                                           {queries, u"MSysQueries", false, 1, kEngineFlags},
+                                           {relationships, u"MSysRelationships", false, 1, kEngineFlags},
+                                           {orders, u"Orders"},
+                                           {customers, u"Customers"},
+                                           {100, u"Totals", false, 5},
+                                           {mine, u"MSysQueries"},
+                                           {mineToo, u"MSysRelationships", false, 1, 2}})),
+              2);
+    const auto queryRow = [&](std::int16_t attribute, const std::u16string& name1, std::int32_t id) {
+      return SyntheticRow{{I16Bytes(attribute), db.TextValue(u""), I16Bytes(attribute == 1 ? 1 : 0), I32Bytes(0),
+                           db.TextValue(name1), db.TextValue(u""), I32Bytes(id), I32Bytes(0)}};
+    };
+    ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns, {queryRow(1, u"", 100), queryRow(5, u"Orders", 100)}),
+              queries);
+    const auto relationshipRow = [&](const std::u16string& table, const std::u16string& referenced,
+                                     const std::u16string& name) {
+      return SyntheticRow{{I32Bytes(1), I32Bytes(0), I32Bytes(0), db.TextValue(u"ID"), db.TextValue(table),
+                           db.TextValue(u"ID"), db.TextValue(referenced), db.TextValue(name)}};
+    };
+    ASSERT_EQ(db.AddTable(u"MSysRelationships", kRelationshipColumns,
+                          {relationshipRow(u"Orders", u"Customers", u"CustomersOrders"),
+                           relationshipRow(u"MSysQueries", u"MSysObjects", u"Engine"),
+                           relationshipRow(u"Orders", u"Gone", u"GoneOrders")}),
+              relationships);
+    ASSERT_EQ(db.AddTable(u"Orders", {{u"ID", 4}}, {}), orders);
+    ASSERT_EQ(db.AddTable(u"Customers", {{u"ID", 4}}, {}), customers);
+    // The user's tables of the engine's names, with rows that would hide the engine's.
+    ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns, {queryRow(1, u"", 999)}), mine);
+    ASSERT_EQ(db.AddTable(u"MSysRelationships", kRelationshipColumns, {relationshipRow(u"A", u"B", u"Mine")}), mineToo);
+
+    CatalogOptions options;
+    options.showSystemTables = showSystemTables;
+    const CatalogScan scan = Read(db, options);
+    EXPECT_EQ(scan.catalog.queriesTablePage, queries);
+    EXPECT_EQ(scan.catalog.relationshipsTablePage, relationships);
+    ASSERT_EQ(scan.catalog.queries.size(), 1u);
+    EXPECT_EQ(scan.catalog.queryRows.count(100), 1u);
+    EXPECT_EQ(scan.catalog.queryRows.count(999), 0u);
+    EXPECT_TRUE(scan.catalog.losses.empty());
+    std::vector<std::u16string> names;
+    for (const RelationshipRecord& r : scan.catalog.relationships) names.push_back(r.name);
+    // Between engine's tables only where they are listed; never with a table that is not.
+    const std::vector<std::u16string> kept = showSystemTables
+                                                 ? std::vector<std::u16string>{u"CustomersOrders", u"Engine"}
+                                                 : std::vector<std::u16string>{u"CustomersOrders"};
+    EXPECT_EQ(names, kept);
+    const std::vector<std::u16string> clash = {
+        U16("Table \"MSysQueries\" (page " + std::to_string(mine) +
+            ") is a user table, not the engine's table of that name: the saved queries are read from the engine's "
+            "table (page 4)."),
+        U16("Table \"MSysRelationships\" (page " + std::to_string(mineToo) +
+            ") is a user table, not the engine's table of that name: the relationships are read from the engine's "
+            "table (page 6)."),
+    };
+    ASSERT_GE(link.log.size(), 5u);
+    EXPECT_EQ(std::vector<std::u16string>(link.log.begin() + 3, link.log.begin() + 5), clash);
+    link.log.clear();
+  }
+}
+
+// A saved query the catalog lists without rows in MSysQueries is named among the losses; it
+// stays listed (its statement cannot be rebuilt).
+TEST_P(CatalogRules, ASavedQueryWithoutRowsIsALoss) {
+  SyntheticDatabase db(GetParam());
+  db.AddBlankPage();
+  ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns,
+                        CatalogRows(db, {{2, u"MSysObjects", false, 1, kEngineFlags},
+                                         {4, u"MSysQueries", false, 1, kEngineFlags},
+                                         {100, u"Kept", false, 5},
+                                         {101, u"Lonely", false, 5}})),
+            2);
+  ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns,
+                        {{{I16Bytes(1), db.TextValue(u""), I16Bytes(1), I32Bytes(0), db.TextValue(u""),
+                           db.TextValue(u""), I32Bytes(100), I32Bytes(0)}}}),
+            4);
+  const CatalogScan scan = Read(db);
+  EXPECT_EQ(scan.catalog.queries.size(), 2u);
+  ASSERT_EQ(scan.catalog.losses.size(), 1u);
+  EXPECT_EQ(scan.catalog.losses[0].kind, CatalogLoss::Kind::SavedQuery);
+  EXPECT_EQ(scan.catalog.losses[0].name, u"Lonely");
+  EXPECT_EQ(scan.catalog.losses[0].why, u"its rows in MSysQueries could not be found");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGenerations, CatalogRules, ::testing::Values(3, 4));

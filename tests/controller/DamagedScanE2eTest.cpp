@@ -1,6 +1,6 @@
 // Open and the scan on damaged copies of the fixture files, made in the test: Auto Detect
-// decides the generation from the pages where the header no longer reads as one, and Standard
-// Mode still lists the tables under their names.
+// decides the generation from the pages where the header no longer reads as one, and says so,
+// and Standard Mode still lists the tables under their names.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -24,6 +24,8 @@ struct Damage {
   const char* what;
   bool keepsKey;  // an encoded file can still be read: its key is where it was
   std::string (*apply)(std::string bytes, std::size_t pageSize);
+  // The version line of the scan, for the file version's name: what Auto Detect found.
+  std::u16string (*versionLine)(const std::u16string& version);
 };
 
 const Damage kDamages[] = {
@@ -31,19 +33,28 @@ const Damage kDamages[] = {
      [](std::string bytes, std::size_t pageSize) {
        std::fill(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(pageSize), '\0');
        return bytes;
+     },
+     [](const std::u16string& version) {
+       return u"The file's header is damaged; the version was read from its pages: " + version + u".";
      }},
     {"300 bytes of junk in front", false,
      [](std::string bytes, std::size_t) {
        std::string junk(300, '\0');
        for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(0x5A ^ (i * 7));
        return junk + bytes;
+     },
+     [](const std::u16string& version) {
+       return u"The file does not start with its header (300 bytes lie before its first page); the version was read "
+              u"from its pages: " +
+              version + u".";
      }},
     {"catalog definition page zeroed", true,
      [](std::string bytes, std::size_t pageSize) {
        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(2 * pageSize),
                  bytes.begin() + static_cast<std::ptrdiff_t>(3 * pageSize), '\0');
        return bytes;
-     }},
+     },
+     [](const std::u16string& version) { return u"File version \"" + version + u"\" is selected."; }},
 };
 
 TEST(DamagedScan, AutoDetectFindsTheGenerationAndTheCatalogsTablesAreListed) {
@@ -64,6 +75,10 @@ TEST(DamagedScan, AutoDetectFindsTheGenerationAndTheCatalogsTablesAreListed) {
       ASSERT_TRUE(road.Open(copy));
       EXPECT_TRUE(road.dialog.Messages().empty());
       EXPECT_EQ(road.app.m_formatGeneration, file.generation);
+      // The header found damaged is said so, not taken for the user's choice.
+      const std::vector<std::u16string> lines = road.LogLines();
+      ASSERT_GE(lines.size(), 3u);
+      EXPECT_EQ(lines[2], damage.versionLine(file.generation == 3 ? u"Access 97" : u"Access(2000-2010)"));
       const std::vector<std::u16string> names = road.RootChildren(u"Tables");
       EXPECT_EQ(std::set<std::u16string>(names.begin(), names.end()), UserTableNames(*expected));
       EXPECT_EQ(road.LogLines().back(), u"Scanning process completed for the selected file.");

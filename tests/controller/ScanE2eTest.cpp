@@ -58,11 +58,17 @@ std::multiset<std::u16string> ExpectedQueryNames(const Json& expected) {
   return names;
 }
 
-std::multiset<std::u16string> ExpectedRelationshipTexts(const Json& expected) {
+// The relationships whose two tables are listed (the engine's tables only when they are shown).
+std::multiset<std::u16string> ExpectedRelationshipTexts(const Json& expected, bool systemTables) {
   std::multiset<std::u16string> texts;
   const Json* table = ExpectedTable(expected, "MSysRelationships");
   if (table == nullptr) return texts;
+  const std::multiset<std::u16string> listed = ExpectedTableNames(expected, systemTables);
   for (const Json& row : (*table)["data"].Items()) {
+    if (listed.count(U16(row["szObject"].AsString())) == 0 ||
+        listed.count(U16(row["szReferencedObject"].AsString())) == 0) {
+      continue;
+    }
     texts.insert(U16("RELATION : " + row["szRelationship"].AsString() + " ||TABLES : " + row["szObject"].AsString() +
                      "->" + row["szReferencedObject"].AsString() + " ||FIELDS : " + row["szColumn"].AsString() + "->" +
                      row["szReferencedColumn"].AsString() + " \n"));
@@ -143,7 +149,7 @@ TEST_F(ScanEveryFixture, StandardModeListsTheCatalogsTablesQueriesAndRelationshi
     EXPECT_EQ(road.ui.prompts.MessageTexts(), std::vector<std::u16string>{kCompleted});
 
     const auto queries = ExpectedQueryNames(*expected);
-    const auto relationships = ExpectedRelationshipTexts(*expected);
+    const auto relationships = ExpectedRelationshipTexts(*expected, false);
     std::vector<std::u16string> top;
     if (!relationships.empty()) top.push_back(u"RELATIONSHIPS");
     if (!queries.empty()) top.push_back(u"QUERIES");
@@ -191,6 +197,12 @@ TEST_F(ScanEveryFixture, SystemTablesAreListedOnlyWhenAskedFor) {
     EXPECT_EQ(lines[3], u"User has selected \"Show system Tables\" option.");
     EXPECT_EQ(lines[4], u"Currently scanning data definition pages...");
     EXPECT_EQ(AsSet(road.RootChildren(u"Tables")), ExpectedTableNames(*expected, true));
+    // The relationships between the engine's tables come with them; nothing is lost.
+    EXPECT_EQ(AsSet(road.RootChildren(u"RELATIONSHIPS")), ExpectedRelationshipTexts(*expected, true));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::u16string>(lines.end() - 4, lines.end()),
+              (std::vector<std::u16string>{u"Listing Queries...", u"Listing relationships...", SummaryLine(road),
+                                           kCompleted}));
   }
 }
 
@@ -323,6 +335,8 @@ TEST_F(ScanEveryFixture, AdvancedModeListsEveryDefinitionThatStartsATable) {
       EXPECT_TRUE(items.count(U16("Table " + std::to_string(page)))) << name;
     }
     EXPECT_EQ(road.frame.TableEntries().size(), want.size());
+    // Tables listed by page are not the tables a relationship names: none is listed.
+    EXPECT_EQ(road.Root(u"RELATIONSHIPS"), ui::kNoItem);
     EXPECT_EQ(road.frame.IsProcessRunning(), 0);
   }
 }

@@ -1,7 +1,9 @@
 // Copies of the real files whose pages have damaged type bytes. A data page whose
 // type byte alone is damaged still gives every one of its rows; a page of any
 // other kind (index, usage map, long value, a page a table gave back, a page of
-// usage-map records) with a damaged type byte gives none.
+// usage-map records) with a damaged type byte gives none. The first page of a
+// definition whose type byte is damaged is still a definition, with the same rows;
+// a continuation page with a damaged type byte starts no table.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 
 #include "FixtureSupport.h"
 #include "base/Utf.h"
+#include "reader/DefinitionPages.h"
 
 namespace {
 
@@ -142,6 +145,39 @@ TEST_F(DamagedTypeBytes, PagesOfOtherKindsWithADamagedTypeByteGiveNoRows) {
       }
     }
     EXPECT_EQ(RowsByTable(*p.copy, p.copyTables).size(), RowsByTable(*p.original, p.originalTables).size());
+  }
+}
+
+TEST_F(DamagedTypeBytes, EveryFirstDefinitionPageWithADamagedTypeByteIsStillADefinition) {
+  for (const FixtureFile& file : AllFixtureFiles()) {
+    SCOPED_TRACE(file.relative);
+    auto reader = OpenFixture(FixturesDir() + "/" + file.relative, file.generation);
+    ASSERT_NE(reader, nullptr);
+    const TableDefPageList census = reader->ScanPages();
+    ASSERT_NE(census, nullptr);
+    const auto continuations = ContinuationPages(*reader, *census);
+    std::set<std::int32_t> firsts;
+    for (const std::int32_t page : *census) {
+      if (continuations.count(page) == 0) firsts.insert(page);
+    }
+    // Every first page at once, then every continuation page at once.
+    Pair p = Open(
+        file, [&](std::size_t page, const PageFacts&) { return firsts.count(static_cast<std::int32_t>(page)) != 0; });
+    ASSERT_TRUE(p.original && p.copy && p.originalTables && p.copyTables);
+    EXPECT_EQ(p.damaged, firsts.size());
+    EXPECT_EQ(*p.copyTables, *p.originalTables);
+    EXPECT_EQ(p.copy->PageOwners(), p.original->PageOwners());
+    EXPECT_EQ(RowsByTable(*p.copy, p.copyTables), RowsByTable(*p.original, p.originalTables));
+
+    Pair q = Open(file, [&](std::size_t page, const PageFacts&) {
+      return continuations.count(static_cast<std::int32_t>(page)) != 0;
+    });
+    ASSERT_TRUE(q.original && q.copy && q.copyTables);
+    std::vector<std::int32_t> without;
+    for (const std::int32_t page : *q.originalTables) {
+      if (continuations.count(page) == 0) without.push_back(page);
+    }
+    EXPECT_EQ(*q.copyTables, without);
   }
 }
 

@@ -230,9 +230,19 @@ TEST_P(Census, WhatTellsADataPageByItsFields) {
          return p;
        },
        false},
-      {"a live row without columns",
+      {"a live row without columns beside one sound row",
        [&] {
          return page({{RowOfColumns(g, 3)}, {RowOfColumns(g, 0)}});
+       },
+       false},
+      {"most live rows begin with a column count",
+       [&] {
+         return page({{RowOfColumns(g, 3)}, {RowOfColumns(g, 0)}, {RowOfColumns(g, 5)}});
+       },
+       true},
+      {"most live rows without columns",
+       [&] {
+         return page({{RowOfColumns(g, 3)}, {RowOfColumns(g, 0)}, {RowOfColumns(g, 0)}});
        },
        false},
       {"a deleted row may hold anything",

@@ -126,6 +126,32 @@ TEST_P(Cursor, ATableWithoutDataPagesHasNoRows) {
   EXPECT_FALSE(empty.Next());
 }
 
+// A data page whose type byte is damaged, with one of its three live rows damaged too (its
+// column count 0): the census takes the page, as most of its rows begin soundly; the cursor
+// gives the two sound rows, and the damaged one is reported as a row that could not be read.
+TEST_P(Cursor, ADamagedRowOfAPageWithADamagedTypeByteIsReportedAndTheOthersRead) {
+  const int g = GetParam();
+  ImageBuilder image(g);
+  const SyntheticTable table(g, {RowColumn{TypeCode(ColumnType::LongInteger), true, 4}});
+  const int t = image.AddTableDefPage();  // 1
+  const int page = image.AddDataPage(
+      t, {{table.Row({I32Bytes(1)})}, {table.Row({I32Bytes(2)}, 0)}, {table.Row({I32Bytes(3)})}});  // 2
+  image.PageBytes(page)[0] = 0xEE;
+  OpenedImage opened(image);
+  MdbParent& reader = *opened.reader;
+  ASSERT_NE(reader.ScanPages(), nullptr);
+  EXPECT_EQ(reader.PageOwners(), (std::vector<std::int32_t>{0, 0, t}));
+  table.Install(reader);
+  DamageTally damage;
+  reader.SetDamageSink(&damage);
+  std::vector<std::int32_t> values;
+  for (RowCursor rows(reader, t); rows.Next();) values.push_back(i32le(rows.Cells()[0].Bytes(4), 0));
+  reader.SetDamageSink(nullptr);
+  EXPECT_EQ(values, (std::vector<std::int32_t>{1, 3}));
+  EXPECT_EQ(damage.Total(DamageKind::RowUnreadable), 1);
+  EXPECT_EQ(damage.Totals().size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothGenerations, Cursor, ::testing::Values(3, 4));
 
 }  // namespace
