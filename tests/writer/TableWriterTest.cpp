@@ -268,7 +268,7 @@ TEST_P(TableWriter, AnExistingFileIsNeverOverwritten) {
   const std::string path = folder + "/Rep_TEST.MDB";
   ASSERT_TRUE(WriteWholeFile(path, "not a database"));
   RepairedDatabaseWriter writer(*m_reader, m_save->frame);
-  const SaveRequest request{{db.Tables()[0]}, db.Indexes(), {}, {}, {}};
+  const SaveRequest request{{db.Tables()[0]}, db.Indexes(), {}, {}, {}, {}};
   WriteResult result = writer.WriteRepairedDatabase(Utf8ToUtf16(path), request);
   EXPECT_EQ(result.outcome, WriteOutcome::Completed);
   EXPECT_EQ(Utf16ToUtf8(result.databasePath), folder + "/RRep_TEST.MDB");
