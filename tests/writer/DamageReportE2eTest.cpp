@@ -153,7 +153,8 @@ TEST_F(DamageReport, ALongValuePageZeroedCutsTheValueAndIsReported) {
 }
 
 // A memo whose long-value page has its header flipped: nothing of it can be read, and every memo
-// on that page (six of the nine) is reported lost; the save stores them as NULL.
+// on that page (six of the nine) is reported lost; the grid shows them as it shows a null value
+// (never as an empty text), and the save stores them as NULL.
 TEST_F(DamageReport, AMemoPageWithFlippedBytesLosesItsValuesAndIsReported) {
   const std::string relative = "jet3/nwind.mdb";
   const std::int32_t table = CatalogPageOf(relative, 3, "Employees");
@@ -178,10 +179,17 @@ TEST_F(DamageReport, AMemoPageWithFlippedBytesLosesItsValuesAndIsReported) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], u"Employees[9] records found.");
   EXPECT_EQ(lines[2], u"Table \"Employees\", column \"Notes\": 6 values could not be read (0 of 1,852 bytes)");
+  int shownAsNull = 0;
+  for (int r = 0; r < road.ui.grid.RowCount(); ++r) {
+    const std::u16string notes = road.ui.grid.CellText(r, column);
+    EXPECT_FALSE(notes.empty()) << r;
+    shownAsNull += notes == u" " ? 1 : 0;
+  }
+  EXPECT_EQ(shownAsNull, 6);
   const std::vector<std::u16string> saved = Save(road, "memo");
   EXPECT_TRUE(Has(saved, lines[2]));
   SqliteFile db(U8(road.frame.SaveResult().databasePath));
-  EXPECT_EQ(db.Rows("SELECT * FROM Employees WHERE Notes IS NULL").size(), 6u);
+  EXPECT_EQ(db.Rows("SELECT * FROM Employees WHERE typeof(Notes) = 'null'").size(), 6u);
   EXPECT_EQ(db.Rows("SELECT * FROM Employees").size(), 9u);
 }
 
