@@ -9,6 +9,7 @@
 #include "reader/DamageSink.h"
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
+#include "reader/UsageMap.h"
 
 namespace controller {
 
@@ -63,8 +64,9 @@ void RecordListing::InsertGridColumns() {
   }
 }
 
-void RecordListing::ListTableRows(std::int32_t table) {
-  if (m_frame.IsProcessRunning() == 0 || m_frame.Reader() == nullptr) return;
+RecordListing::Walked RecordListing::ListTableRows(std::int32_t table) {
+  Walked walked;
+  if (m_frame.IsProcessRunning() == 0 || m_frame.Reader() == nullptr) return walked;
   reader::MdbParent& reader = *m_frame.Reader();
   ui::RecordGrid& grid = m_frame.Grid();
   const std::uint64_t total = reader.TableRowCount(table);
@@ -87,6 +89,7 @@ void RecordListing::ListTableRows(std::int32_t table) {
     while (!m_frame.StopRequested() && cursor.NextRow()) {
       ++seen;
       const bool deleted = cursor.Deleted();
+      if (!deleted) ++walked.liveRows;
       if (deleted && !showDeleted) continue;
       reader::Row& row = cursor.Cells();
       const int n = reader.RowColumnCount();
@@ -114,26 +117,38 @@ void RecordListing::ListTableRows(std::int32_t table) {
       }
     }
   }
+  // The walk went through every page when the cursor found no further one.
+  walked.whole = !m_frame.StopRequested() && m_frame.IsProcessRunning() != 0 && cursor.Page() < 0;
   m_frame.Progress().SetPos(static_cast<std::uint32_t>(total + 1));
+  return walked;
 }
 
 void RecordListing::Run(std::int32_t table) {
   RecoveryFrame& f = m_frame;
   const bool onTheFile =
       f.Reader() != nullptr && table >= 0 && static_cast<std::uint64_t>(table) <= f.Reader()->PageCount();
-  // What the reader could not read of this table, gathered while it is listed.
+  // What the reader could not read of this table, gathered while it is listed, and what its
+  // definition and usage map name that did not come back.
   reader::DamageTally damage;
   std::vector<std::u16string> damageLines;
   if (onTheFile && f.LoadTableDefinition(table)) {
     reader::MdbParent& reader = *f.Reader();
+    reader::TableFacts facts = reader.DefinitionFacts();
     reader.SetDamageSink(&damage);
     InsertGridColumns();
     m_rowTexts = ListedRowTexts::Open(reader, table, GridLayout());
     if (m_rowTexts) f.Grid().SetRowTextSource(m_rowTexts);
-    ListTableRows(table);
+    facts.mappedPages = reader::UnusableMappedPages(reader, table);
+    const Walked walked = ListTableRows(table);
     m_rowTexts.reset();
     reader.SetDamageSink(nullptr);
-    damageLines = DamageLines(damage, f.SelectedItemName(), [&reader](std::int32_t c) { return reader.ColumnName(c); });
+    facts.recoveredRows = walked.liveRows;
+    // A walk that was stopped says nothing of the rows it did not reach.
+    facts.walkedWhole = walked.whole;
+    for (reader::DamageLine& line :
+         DamageLines(damage, facts, f.SelectedItemName(), [&reader](std::int32_t c) { return reader.ColumnName(c); })) {
+      damageLines.push_back(std::move(line.text));
+    }
   }
   const bool stopped = f.StopRequested();
   f.SetProcessRunning(0);

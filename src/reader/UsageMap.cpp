@@ -17,6 +17,13 @@
 // map names are all pages the owner field gives the table too, the rows it gives
 // are a part of what the owner field gives, and it only ever leaves out pages the
 // owner field names but the map does not.
+//
+// Whatever the walk takes, the pages a readable map names that cannot be used are
+// counted (UnusableMappedPages): those past the end of a file cut short, those
+// zeroed, and those that no longer name the table as their owner. A map reached
+// through a damaged reference is some other table's, or no map at all; what it
+// names says nothing of this table, so a map that names more pages of other tables
+// (or of other kinds) than of this one counts none.
 
 #include "reader/UsageMap.h"
 
@@ -46,71 +53,145 @@ std::optional<TableHeaderFacts> ReadTableHeaderFacts(MdbParent& reader, std::int
 
 namespace {
 
-// Adds first + i for every bit i set in the bitmap; false when one of those pages
-// lies beyond the file.
-bool AddBitmapPages(ByteView bitmap, std::uint64_t first, std::uint64_t pageCount, std::vector<std::int32_t>& pages) {
+// Gives visit the page first + i for every bit i set in the bitmap; false, and no
+// page given from there on, when one of those pages lies at or beyond limit.
+template <class Visit>
+bool VisitBitmapPages(ByteView bitmap, std::uint64_t first, std::uint64_t limit, Visit& visit) {
   for (std::size_t byte = 0; byte < bitmap.size(); ++byte) {
     if (bitmap[byte] == 0) continue;
     for (int bit = 0; bit < 8; ++bit) {
       if ((bitmap[byte] >> bit & 1) == 0) continue;
       const std::uint64_t page = first + 8 * static_cast<std::uint64_t>(byte) + static_cast<std::uint64_t>(bit);
-      if (page >= pageCount) return false;
-      pages.push_back(static_cast<std::int32_t>(page));
+      if (page >= limit) return false;
+      visit(page);
     }
   }
   return true;
 }
 
-}  // namespace
-
-std::optional<std::vector<std::int32_t>> ReadUsageMap(MdbParent& reader, std::uint32_t reference) {
+// Gives visit each page the usage map at `reference` names, below limit (at most
+// 2^31 - 1); false when the map cannot be read (ReadUsageMap says when) or names a
+// page at or beyond limit. The pages of a page-list map's bitmaps must lie in the
+// file. visit may use the reader's page buffer.
+template <class Visit>
+bool VisitUsageMap(MdbParent& reader, std::uint32_t reference, std::uint64_t limit, Visit&& visit) {
+  limit = std::min<std::uint64_t>(limit, 0x7FFFFFFFu);
   const std::int32_t mapPage = ReferencePage(reference);
   const std::int32_t mapRow = ReferenceRow(reference);
-  if (!reader.ReadPage(mapPage)) return std::nullopt;
+  if (!reader.ReadPage(mapPage)) return false;
   const auto span = FindPageRecord(reader.Page(), reader.RowCountOffset(), mapRow);
-  if (!span) return std::nullopt;
+  if (!span) return false;
   // A record marked deleted, or the stub of a moved one, is no map.
   const std::uint16_t entry = u16le(reader.Page(), reader.RowCountOffset() + 2 + 2 * static_cast<std::int64_t>(mapRow));
-  if (IsMovedRowStub(entry) || IsDeletedRow(entry, reader.Generation() == 3)) return std::nullopt;
+  if (IsMovedRowStub(entry) || IsDeletedRow(entry, reader.Generation() == 3)) return false;
   const std::vector<std::uint8_t> record(reader.Page().begin() + span->start, reader.Page().begin() + span->end);
   const ByteView map(record);
 
-  // Page numbers are 32-bit and lie in the file.
-  const std::uint64_t pageCount = std::min<std::uint64_t>(reader.PageCount(), 0x7FFFFFFFu);
-  std::vector<std::int32_t> pages;
   switch (u8at(map, kUsageMapKindAt)) {
     case kInlineUsageMap: {
-      if (!InRange(map, kUsageMapBitmapAt, 0)) return std::nullopt;
+      if (!InRange(map, kUsageMapBitmapAt, 0)) return false;
       const std::uint64_t first = u32le(map, kUsageMapFirstPageAt);
-      if (!AddBitmapPages(map.subspan(static_cast<std::size_t>(kUsageMapBitmapAt)), first, pageCount, pages)) {
-        return std::nullopt;
-      }
-      break;
+      return VisitBitmapPages(map.subspan(static_cast<std::size_t>(kUsageMapBitmapAt)), first, limit, visit);
     }
     case kPageListUsageMap: {
       // Each usage-map page's bitmap covers (page size - 4) x 8 pages, the k-th
       // listed page those from k times that on.
       const auto bitsPerPage = static_cast<std::uint64_t>(reader.PageSize() - kUsageMapPageBitmapAt) * 8;
       const std::int64_t listed = (static_cast<std::int64_t>(map.size()) - kUsageMapPageListAt) / 4;
+      const std::uint64_t pageCount = std::min<std::uint64_t>(reader.PageCount(), 0x7FFFFFFFu);
+      std::vector<std::uint8_t> bitmap;
       for (std::int64_t k = 0; k < listed; ++k) {
         const std::uint32_t bitmapPage = u32le(map, kUsageMapPageListAt + 4 * k);
         if (bitmapPage == 0) continue;
-        if (bitmapPage >= pageCount || !reader.ReadPage(static_cast<std::int32_t>(bitmapPage))) return std::nullopt;
+        if (bitmapPage >= pageCount || !reader.ReadPage(static_cast<std::int32_t>(bitmapPage))) return false;
         const ByteView bytes = reader.Page();
-        if (bytes[kPageTypeAt] != PageTypeByte(PageType::UsageMap) || bytes[kPageMarkerAt] != kPageMarker)
-          return std::nullopt;
+        if (bytes[kPageTypeAt] != PageTypeByte(PageType::UsageMap) || bytes[kPageMarkerAt] != kPageMarker) return false;
+        // Its own copy: visit may read other pages.
+        bitmap.assign(bytes.begin() + kUsageMapPageBitmapAt, bytes.end());
         const std::uint64_t first = static_cast<std::uint64_t>(k) * bitsPerPage;
-        if (!AddBitmapPages(bytes.subspan(static_cast<std::size_t>(kUsageMapPageBitmapAt)), first, pageCount, pages)) {
-          return std::nullopt;
-        }
+        if (!VisitBitmapPages(ByteView(bitmap), first, limit, visit)) return false;
       }
-      break;
+      return true;
     }
-    default: return std::nullopt;
+    default: return false;
   }
+}
+
+}  // namespace
+
+std::optional<std::vector<std::int32_t>> ReadUsageMap(MdbParent& reader, std::uint32_t reference) {
+  // Page numbers are 32-bit and lie in the file.
+  std::vector<std::int32_t> pages;
+  const bool read = VisitUsageMap(reader, reference, reader.PageCount(),
+                                  [&pages](std::uint64_t page) { pages.push_back(static_cast<std::int32_t>(page)); });
+  if (!read) return std::nullopt;
   std::sort(pages.begin(), pages.end());
   pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
   return pages;
+}
+
+MappedPageLosses UnusableMappedPages(MdbParent& reader, std::int32_t tableDefPage) {
+  if (tableDefPage <= 0) return {};
+  const auto facts = ReadTableHeaderFacts(reader, tableDefPage);
+  if (!facts) return {};
+  const std::uint64_t pageCount = reader.PageCount();
+  const std::vector<std::int32_t>& owners = reader.PageOwners();
+  MappedPageLosses losses;
+  // The pages it names that still name the table, and those that belong to another
+  // table or hold another kind of page: the evidence of whose map it is.
+  std::int64_t owned = 0;
+  std::int64_t others = 0;
+  std::int64_t stray = 0;
+  std::uint64_t visited = 0;
+  bool stopped = false;
+  const bool read = VisitUsageMap(
+      reader, facts->usageMap, MdbParent::AddressableLength() / static_cast<std::uint64_t>(reader.PageSize()),
+      [&](std::uint64_t page) {
+        if (stopped || (++visited % 4096 == 0 && reader.StopRequested())) {
+          stopped = true;
+          return;
+        }
+        if (page >= pageCount) {
+          ++losses.pastEnd;
+          return;
+        }
+        const auto at = static_cast<std::size_t>(page);
+        if (at < owners.size() && owners[at] == tableDefPage) {
+          ++owned;
+          return;
+        }
+        if (page == 0) {  // the file's header
+          ++others;
+          return;
+        }
+        if (!reader.ReadPage(static_cast<std::int32_t>(page))) return;  // a failed read says nothing
+        const ByteView bytes = reader.Page();
+        if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) {
+          ++losses.zeroed;
+          return;
+        }
+        const std::uint8_t type = bytes[kPageTypeAt];
+        if (type == PageTypeByte(PageType::Data)) {
+          const std::int32_t owner = i32le(bytes, kPageOwnerAt);
+          if (owner == tableDefPage) {
+            ++owned;  // a page the census did not see as it is now
+          } else if (owner > 0 && reader.IsTableDefinitionPage(owner)) {
+            ++others;
+          } else {
+            ++stray;  // its owner field is damaged
+          }
+        } else if (IsKnownPageType(type)) {
+          ++others;
+        } else {
+          ++stray;  // its type byte is damaged
+        }
+      });
+  // A map that names more of other tables' pages (or of pages of other kinds) than of
+  // the table's own is another's map, reached through a damaged reference: what it
+  // names says nothing of the table.
+  if (!read || stopped || others > owned) return {};
+  losses.notOwned = others + stray;
+  return losses;
 }
 
 std::int64_t LiveRowsOnPage(ByteView page, std::int64_t rowCountAt, bool older) {

@@ -14,6 +14,7 @@
 #include "reader/DamageSink.h"
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
+#include "reader/UsageMap.h"
 #include "writer/EngineCall.h"
 #include "writer/RepairedDatabaseWriter.h"
 #include "writer/WriterText.h"
@@ -186,7 +187,8 @@ StoredValue StoreValue(CDaoRecordset& recordset, reader::MdbParent& reader, cons
 
 }  // namespace
 
-void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uint64_t rows, WriteResult& result) {
+void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uint64_t rows, reader::TableFacts facts,
+                                             WriteResult& result) {
   const bool keepDeleted = m_frame.ShowDeletedRecords();
   Refusals refusals(table.sourceName, [this](const std::u16string& line) { Note(line); });
   const std::size_t fieldCount = table.fields.size();
@@ -201,6 +203,7 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   m_reader.SetDamageSink(&damage);
   const bool deletedWanted = m_reader.DeletedRowsWanted();
   m_reader.SetDeletedRowsWanted(keepDeleted);
+  facts.mappedPages = reader::UnusableMappedPages(m_reader, table.page);
   reader::RowCursor cursor(m_reader, table.page);
   std::u16string text;  // a text value, formatted field after field into the same string
   while (!stopped && cursor.NextPage()) {
@@ -211,6 +214,8 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
         break;
       }
       ++rowsRead;
+      // A live row came back, whether it is then stored or not.
+      if (!cursor.Deleted()) ++facts.recoveredRows;
       if (cursor.Deleted() && !keepDeleted) continue;
       reader::Row& row = cursor.Cells();
       if (const auto error = Attempt([&] { m_recordset->AddNew(); })) {
@@ -246,10 +251,21 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   }
   m_reader.SetDamageSink(nullptr);
   m_reader.SetDeletedRowsWanted(deletedWanted);
-  for (const std::u16string& line :
-       DamageLines(damage, table.sourceName, [this](std::int32_t c) { return m_reader.ColumnName(c); })) {
-    Note(line);
+  // A walk that was stopped says nothing of the rows it did not reach.
+  facts.walkedWhole = !stopped && !m_frame.StopRequested();
+  // Lines that name what was lost are counted among the losses; those about damage to what
+  // was kept (pages, values), among the objects left out or changed.
+  for (const reader::DamageLine& line :
+       DamageLines(damage, facts, table.sourceName, [this](std::int32_t c) { return m_reader.ColumnName(c); })) {
+    if (line.loss) {
+      Log(line.text);
+    } else {
+      Note(line.text);
+    }
   }
+  m_lost.rows += static_cast<std::uint64_t>(reader::LostRows(damage, facts));
+  m_lost.columnNames += static_cast<std::int32_t>(facts.unreadableColumnNames.size());
+  m_lost.indexes += static_cast<std::int32_t>(facts.unreadableIndexes);
   if (stopped) {
     m_stopSeen = true;
     Note(u"The save was stopped in table " + Quoted(table.sourceName) + u" after " + base::NumberText(rowsSaved) +

@@ -194,7 +194,8 @@ TEST_F(DamageReport, AMemoPageWithFlippedBytesLosesItsValuesAndIsReported) {
 }
 
 // A row whose row-offset entry points into the row-offset table cannot be read: the other rows
-// are listed and saved, and the listing and the save say that one row is missing.
+// are listed and saved, and the listing and the save say that one row is missing, and that the
+// table's definition records one row more than came back.
 TEST_F(DamageReport, ABrokenRowOffsetEntryIsReportedAndTheOtherRowsStay) {
   const std::string relative = "jet4/testV2000.mdb";
   const std::int32_t table = CatalogPageOf(relative, 4, "Table1");
@@ -211,13 +212,19 @@ TEST_F(DamageReport, ABrokenRowOffsetEntryIsReportedAndTheOtherRowsStay) {
   });
   RecoveryRoad road;
   ASSERT_TRUE(road.Open(path));
+  const std::u16string shortfall = u"Table \"Table1\": 1 of the 2 rows its definition records were recovered.";
   EXPECT_EQ(List(road, u"Table1"),
             (std::vector<std::u16string>{u"Please wait while Table1 Table is scanning....", u"Table1[1] records found.",
-                                         u"Table \"Table1\": 1 row could not be read"}));
+                                         u"Table \"Table1\": 1 row could not be read", shortfall}));
   EXPECT_EQ(road.ui.grid.RowCount(), 1);
 
   const std::vector<std::u16string> saved = Save(road, "row");
   EXPECT_TRUE(Has(saved, u"Table \"Table1\": 1 row could not be read"));
+  EXPECT_TRUE(Has(saved, shortfall));
+  // The row is counted once, though two lines name it.
+  EXPECT_EQ(road.frame.SaveResult().lost.rows, 1u);
+  EXPECT_NE(saved.back().find(u". Lost to damage, each named in the log: 1 row."), std::u16string::npos)
+      << U8(saved.back());
   SqliteFile db(U8(road.frame.SaveResult().databasePath));
   EXPECT_EQ(db.Rows("SELECT * FROM Table1").size(), 1u);
 }
