@@ -19,6 +19,7 @@ constexpr int kMaxGridColumns = 256;
 constexpr int kColumnWidth = 200;
 constexpr int kCaptionEvery = 1000;
 constexpr char16_t kStoppedCaption[] = u"(stopped)";
+constexpr char16_t kIncompleteCaption[] = u"(incomplete)";
 
 }  // namespace
 
@@ -81,8 +82,12 @@ RecordListing::Walked RecordListing::ListTableRows(std::int32_t table) {
   std::vector<std::u16string> texts;
   std::vector<std::u16string> cells;
   reader::RowCursor cursor(reader, table);
+  // A read that comes back short finds the file cut since it was scanned: the pages after it
+  // hold nothing of it, and the listing ends there, incomplete.
+  const std::uint64_t shortReads = reader.ShortReads();
+  bool cut = false;
   // The running flag is tested before each page: Stop ends the listing there.
-  while (m_frame.IsProcessRunning() != 0 && cursor.NextPage()) {
+  while (m_frame.IsProcessRunning() != 0 && !cut && cursor.NextPage()) {
     m_frame.Progress().SetPos(static_cast<std::uint32_t>(seen));
     // Each row passes the stop gate: while Stop's question is open the listing waits, and a
     // Stop ends it at the row it had reached.
@@ -116,9 +121,10 @@ RecordListing::Walked RecordListing::ListTableRows(std::int32_t table) {
         m_frame.ShowStatusText(m_frame.SelectedItemName() + u" [" + base::NumberText(rowCount) + u"]");
       }
     }
+    cut = reader.ShortReads() != shortReads;
   }
   // The walk went through every page when the cursor found no further one.
-  walked.whole = !m_frame.StopRequested() && m_frame.IsProcessRunning() != 0 && cursor.Page() < 0;
+  walked.whole = !cut && !m_frame.StopRequested() && m_frame.IsProcessRunning() != 0 && cursor.Page() < 0;
   m_frame.Progress().SetPos(static_cast<std::uint32_t>(total + 1));
   return walked;
 }
@@ -131,9 +137,12 @@ void RecordListing::Run(std::int32_t table) {
   // definition and usage map name that did not come back.
   reader::DamageTally damage;
   std::vector<std::u16string> damageLines;
+  // Why the listing is incomplete: the file changed or was cut while it was read.
+  std::u16string change;
   if (onTheFile && f.LoadTableDefinition(table)) {
     reader::MdbParent& reader = *f.Reader();
     reader::TableFacts facts = reader.DefinitionFacts();
+    const std::uint64_t shortReads = reader.ShortReads();
     reader.SetDamageSink(&damage);
     InsertGridColumns();
     m_rowTexts = ListedRowTexts::Open(reader, table, GridLayout());
@@ -142,9 +151,10 @@ void RecordListing::Run(std::int32_t table) {
     const Walked walked = ListTableRows(table);
     m_rowTexts.reset();
     reader.SetDamageSink(nullptr);
+    change = reader.SourceChangeSince(shortReads);
     facts.recoveredRows = walked.liveRows;
-    // A walk that was stopped says nothing of the rows it did not reach.
-    facts.walkedWhole = walked.whole;
+    // A walk cut short (stopped, or the file changed) says nothing of the rows it did not reach.
+    facts.walkedWhole = walked.whole && change.empty();
     for (reader::DamageLine& line :
          DamageLines(damage, facts, f.SelectedItemName(), [&reader](std::int32_t c) { return reader.ColumnName(c); })) {
       damageLines.push_back(std::move(line.text));
@@ -156,7 +166,11 @@ void RecordListing::Run(std::int32_t table) {
   if (!onTheFile) return;
   const int count = f.Grid().RowCount();
   const std::u16string found = base::NumberText(count);
-  if (stopped) {
+  if (!change.empty()) {
+    f.ShowStatusText(f.SelectedItemName() + u" [" + found + u"] " + kIncompleteCaption);
+    f.LogLine(f.SelectedItemName() + u"[" + found + u"] records found; the listing is incomplete: " + change +
+              u" Open and scan the file again.");
+  } else if (stopped) {
     f.ShowStatusText(f.SelectedItemName() + u" [" + found + u"] " + kStoppedCaption);
     f.LogLine(f.SelectedItemName() + u"[" + found + u"] records found before the listing was stopped.");
   } else {

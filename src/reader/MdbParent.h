@@ -161,6 +161,9 @@ class MdbParent {
   // Why the file is no longer the one the census read (its length or time of
   // change differ, or it cannot be examined); empty while it is the same.
   std::u16string SourceChange() const;
+  // The same, or where the file's stamp is the same, how many page reads came back
+  // short since ShortReads() was shortReadsBefore; empty when neither.
+  std::u16string SourceChangeSince(std::uint64_t shortReadsBefore) const;
   // The number of whole pages in the file; the upper bound of every page number.
   std::uint64_t PageCount() const { return m_pageCount; }
   // Whether the census read the file only up to the largest file the format can

@@ -204,6 +204,7 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   const bool deletedWanted = m_reader.DeletedRowsWanted();
   m_reader.SetDeletedRowsWanted(keepDeleted);
   facts.mappedPages = reader::UnusableMappedPages(m_reader, table.page);
+  const std::uint64_t shortReads = m_reader.ShortReads();
   reader::RowCursor cursor(m_reader, table.page);
   std::u16string text;  // a text value, formatted field after field into the same string
   while (!stopped && cursor.NextPage()) {
@@ -251,8 +252,9 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   }
   m_reader.SetDamageSink(nullptr);
   m_reader.SetDeletedRowsWanted(deletedWanted);
-  // A walk that was stopped says nothing of the rows it did not reach.
-  facts.walkedWhole = !stopped && !m_frame.StopRequested();
+  // A walk cut short (stopped, or the file changed under it) says nothing of the rows it did
+  // not reach.
+  facts.walkedWhole = !stopped && !m_frame.StopRequested() && m_reader.SourceChangeSince(shortReads).empty();
   // Lines that name what was lost are counted among the losses; those about damage to what
   // was kept (pages, values), among the objects left out or changed.
   for (const reader::DamageLine& line :
