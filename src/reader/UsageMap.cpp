@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 #include "reader/FileFormat.h"
 #include "reader/MdbParent.h"
@@ -144,6 +145,15 @@ MappedPageLosses UnusableMappedPages(MdbParent& reader, std::int32_t tableDefPag
   std::int64_t stray = 0;
   std::uint64_t visited = 0;
   bool stopped = false;
+  // Whether a page an owner field names is a table definition, looked at once per owner.
+  std::unordered_map<std::int32_t, bool> definitions;
+  const auto isDefinition = [&](std::int32_t owner) {
+    const auto known = definitions.find(owner);
+    if (known != definitions.end()) return known->second;
+    const bool definition = reader.IsTableDefinitionPage(owner);
+    definitions.emplace(owner, definition);
+    return definition;
+  };
   const bool read = VisitUsageMap(
       reader, facts->usageMap, MdbParent::AddressableLength() / static_cast<std::uint64_t>(reader.PageSize()),
       [&](std::uint64_t page) {
@@ -175,7 +185,7 @@ MappedPageLosses UnusableMappedPages(MdbParent& reader, std::int32_t tableDefPag
           const std::int32_t owner = i32le(bytes, kPageOwnerAt);
           if (owner == tableDefPage) {
             ++owned;  // a page the census did not see as it is now
-          } else if (owner > 0 && reader.IsTableDefinitionPage(owner)) {
+          } else if (owner > 0 && isDefinition(owner)) {
             ++others;
           } else {
             ++stray;  // its owner field is damaged
