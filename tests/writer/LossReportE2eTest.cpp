@@ -376,8 +376,8 @@ TEST_F(LossReport, AValueThatCannotBeReadIsNull) {
   EXPECT_EQ(rows[0][1].integer, 2);
 }
 
-// Every fixture, read whole with the engine's tables shown: no preview and no save names a loss,
-// and every save ends without counting one.
+// Every fixture, read whole with the engine's tables shown, in either mode: no preview and no
+// save names a loss, and every save ends without counting one.
 TEST_F(LossReport, ASoundFileNamesNoLoss) {
   const std::vector<std::u16string> lossWords = {u"could not be read", u"could not be used",
                                                  u"its definition records were recovered", u"Lost to damage"};
@@ -385,18 +385,23 @@ TEST_F(LossReport, ASoundFileNamesNoLoss) {
     return std::any_of(lossWords.begin(), lossWords.end(),
                        [&line](const std::u16string& words) { return line.find(words) != std::u16string::npos; });
   };
+  std::size_t listed = 0;
   for (const FixtureFile& file : AllFixtureFiles()) {
-    SCOPED_TRACE(file.relative);
-    RecoveryRoad road;
-    ASSERT_TRUE(road.Open(FixturePath(file), FileSettingsDialog::kStandardMode, true, true));
-    for (const std::u16string& table : road.RootChildren(u"Tables")) {
-      const std::vector<std::u16string> lines = List(road, table);
-      ASSERT_EQ(lines.size(), 2u) << U8(table) << ": " << U8(lines.back());
+    for (const int mode : {FileSettingsDialog::kStandardMode, FileSettingsDialog::kAdvancedMode}) {
+      SCOPED_TRACE(file.relative + (mode == FileSettingsDialog::kStandardMode ? " standard" : " advanced"));
+      RecoveryRoad road;
+      ASSERT_TRUE(road.Open(FixturePath(file), mode, true, true));
+      for (const std::u16string& table : road.RootChildren(u"Tables")) {
+        const std::vector<std::u16string> lines = List(road, table);
+        ASSERT_EQ(lines.size(), 2u) << U8(table) << ": " << U8(lines.back());
+        ++listed;
+      }
+      const std::vector<std::u16string> saved = Save(road, file.Name() + std::to_string(mode));
+      for (const std::u16string& line : saved) EXPECT_FALSE(namesALoss(line)) << U8(line);
+      EXPECT_FALSE(road.frame.SaveResult().lost.Any());
     }
-    const std::vector<std::u16string> saved = Save(road, file.Name());
-    for (const std::u16string& line : saved) EXPECT_FALSE(namesALoss(line)) << U8(line);
-    EXPECT_FALSE(road.frame.SaveResult().lost.Any());
   }
+  EXPECT_GT(listed, 400u);
 }
 
 }  // namespace
