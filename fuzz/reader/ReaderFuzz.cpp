@@ -20,6 +20,7 @@
 #include "reader/Mdb3_Info.h"
 #include "reader/Mdb_Info.h"
 #include "reader/RowCursor.h"
+#include "reader/UsageMap.h"
 #include "support/Layers.h"
 
 namespace {
@@ -96,6 +97,9 @@ void Exercise(MdbParent& reader, ByteView input) {
     reader.TableRowCount(table);
     if (!reader.LoadTableDef(table)) continue;
     reader.ColumnName(0);
+    // What the definition and the usage map record that cannot be had.
+    reader.DefinitionFacts();
+    UnusableMappedPages(reader, table);
     for (RowCursor rows(reader, table); rows.Next();) FormatRow(reader, rows.CurrentRow(), rows.Page(), rows.Slot());
     // The long value of the first rows' columns, through the table's n-th row.
     for (std::int64_t ordinal = 0; ordinal < 2; ++ordinal) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/RowTextSource.h"
@@ -22,6 +25,11 @@ namespace controller {
 // used on the user-interface thread while a worker uses the frame's reader, and outlives that
 // reader and the file's closing. Rows are decoded and formatted as the listing does it, so a
 // row shows the texts the listing would have given the grid.
+//
+// Another program may change or cut the file while the grid shows it (the lock on it is only
+// advisory). The rows made last are kept (up to kKeptUnits text units), and once the file is
+// found changed (its stamp differs from the scan's, or a read comes back short) the file is no
+// longer read: a row shown before keeps its texts, and any other row gets empty ones.
 class ListedRowTexts final : public ui::RowTextSource {
  public:
   // Where a listed row's texts go among the grid's columns: the table's columns (the first
@@ -50,14 +58,37 @@ class ListedRowTexts final : public ui::RowTextSource {
   static void LayOut(std::vector<std::u16string>& texts, const Layout& layout, bool deleted,
                      std::vector<std::u16string>& cells);
 
+  // The most text units of the rows made last that are kept.
+  static constexpr std::size_t kKeptUnits = std::size_t{4} << 20;
+
  private:
   ListedRowTexts(std::unique_ptr<reader::MdbParent> reader, std::int32_t table, const Layout& layout);
+
+  // Whether the file is no longer the one the listing read.
+  bool FileChanged();
+  // Keeps a row's cells as the latest made, letting go of the oldest beyond kKeptUnits.
+  void Keep(std::uint64_t key, const std::vector<std::u16string>& cells);
+
+  struct KeptRow {
+    std::uint64_t key = 0;
+    std::vector<std::u16string> cells;
+    std::size_t units = 0;
+  };
 
   std::mutex m_mutex;
   std::unique_ptr<reader::MdbParent> m_reader;
   const std::int32_t m_table;
   const Layout m_layout;
   std::vector<std::u16string> m_texts;
+  // Set once the file is found changed; from then on rows come from m_kept alone.
+  bool m_fileChanged = false;
+  // The rows made last, the latest first, and where each is by its place.
+  std::list<KeptRow> m_kept;
+  std::unordered_map<std::uint64_t, std::list<KeptRow>::iterator> m_keptAt;
+  std::size_t m_keptUnits = 0;
+  // When the file's stamp was last looked at; it is looked at again kStampEvery later.
+  static constexpr std::chrono::milliseconds kStampEvery{100};
+  std::chrono::steady_clock::time_point m_stampLookedAt{};
 };
 
 }  // namespace controller

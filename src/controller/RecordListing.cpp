@@ -10,6 +10,7 @@
 #include "reader/MdbParent.h"
 #include "reader/ModeLoan.h"
 #include "reader/RowCursor.h"
+#include "reader/UsageMap.h"
 
 namespace controller {
 
@@ -19,6 +20,7 @@ constexpr int kMaxGridColumns = 256;
 constexpr int kColumnWidth = 200;
 constexpr int kCaptionEvery = 1000;
 constexpr char16_t kStoppedCaption[] = u"(stopped)";
+constexpr char16_t kIncompleteCaption[] = u"(incomplete)";
 
 }  // namespace
 
@@ -64,8 +66,9 @@ void RecordListing::InsertGridColumns() {
   }
 }
 
-void RecordListing::ListTableRows(std::int32_t table) {
-  if (m_frame.IsProcessRunning() == 0 || m_frame.Reader() == nullptr) return;
+RecordListing::Walked RecordListing::ListTableRows(std::int32_t table) {
+  Walked walked;
+  if (m_frame.IsProcessRunning() == 0 || m_frame.Reader() == nullptr) return walked;
   reader::MdbParent& reader = *m_frame.Reader();
   ui::RecordGrid& grid = m_frame.Grid();
   const std::uint64_t total = reader.TableRowCount(table);
@@ -80,14 +83,19 @@ void RecordListing::ListTableRows(std::int32_t table) {
   std::vector<std::u16string> texts;
   std::vector<std::u16string> cells;
   reader::RowCursor cursor(reader, table);
+  // A read that comes back short finds the file cut since it was scanned: the pages after it
+  // hold nothing of it, and the listing ends there, incomplete.
+  const std::uint64_t shortReads = reader.ShortReads();
+  bool cut = false;
   // The running flag is tested before each page: Stop ends the listing there.
-  while (m_frame.IsProcessRunning() != 0 && cursor.NextPage()) {
+  while (m_frame.IsProcessRunning() != 0 && !cut && cursor.NextPage()) {
     m_frame.Progress().SetPos(static_cast<std::uint32_t>(seen));
     // Each row passes the stop gate: while Stop's question is open the listing waits, and a
     // Stop ends it at the row it had reached.
     while (!m_frame.StopRequested() && cursor.NextRow()) {
       ++seen;
       const bool deleted = cursor.Deleted();
+      if (!deleted) ++walked.liveRows;
       if (deleted && !showDeleted) continue;
       reader::Row& row = cursor.Cells();
       const int n = reader.RowColumnCount();
@@ -114,26 +122,43 @@ void RecordListing::ListTableRows(std::int32_t table) {
         m_frame.ShowStatusText(m_frame.SelectedItemName() + u" [" + base::NumberText(rowCount) + u"]");
       }
     }
+    cut = reader.ShortReads() != shortReads;
   }
+  // The walk went through every page when the cursor found no further one.
+  walked.whole = !cut && !m_frame.StopRequested() && m_frame.IsProcessRunning() != 0 && cursor.Page() < 0;
   m_frame.Progress().SetPos(static_cast<std::uint32_t>(total + 1));
+  return walked;
 }
 
 void RecordListing::Run(std::int32_t table) {
   RecoveryFrame& f = m_frame;
   const bool onTheFile =
       f.Reader() != nullptr && table >= 0 && static_cast<std::uint64_t>(table) <= f.Reader()->PageCount();
-  // What the reader could not read of this table, gathered while it is listed.
+  // What the reader could not read of this table, gathered while it is listed, and what its
+  // definition and usage map name that did not come back.
   reader::DamageTally damage;
   std::vector<std::u16string> damageLines;
+  // Why the listing is incomplete: the file changed or was cut while it was read.
+  std::u16string change;
   if (onTheFile && f.LoadTableDefinition(table)) {
     reader::MdbParent& reader = *f.Reader();
+    reader::TableFacts facts = reader.DefinitionFacts();
+    const std::uint64_t shortReads = reader.ShortReads();
     const reader::ModeLoan modes(reader, damage);
     InsertGridColumns();
     m_rowTexts = ListedRowTexts::Open(reader, table, GridLayout());
     if (m_rowTexts) f.Grid().SetRowTextSource(m_rowTexts);
-    ListTableRows(table);
+    facts.mappedPages = reader::UnusableMappedPages(reader, table);
+    const Walked walked = ListTableRows(table);
     m_rowTexts.reset();
-    damageLines = DamageLines(damage, f.SelectedItemName(), [&reader](std::int32_t c) { return reader.ColumnName(c); });
+    change = reader.SourceChangeSince(shortReads);
+    facts.recoveredRows = walked.liveRows;
+    // A walk cut short (stopped, or the file changed) says nothing of the rows it did not reach.
+    facts.walkedWhole = walked.whole && change.empty();
+    for (reader::DamageLine& line :
+         DamageLines(damage, facts, f.SelectedItemName(), [&reader](std::int32_t c) { return reader.ColumnName(c); })) {
+      damageLines.push_back(std::move(line.text));
+    }
   }
   const bool stopped = f.StopRequested();
   f.SetProcessRunning(0);
@@ -141,7 +166,11 @@ void RecordListing::Run(std::int32_t table) {
   if (!onTheFile) return;
   const int count = f.Grid().RowCount();
   const std::u16string found = base::NumberText(count);
-  if (stopped) {
+  if (!change.empty()) {
+    f.ShowStatusText(f.SelectedItemName() + u" [" + found + u"] " + kIncompleteCaption);
+    f.LogLine(f.SelectedItemName() + u"[" + found + u"] records found; the listing is incomplete: " + change +
+              u" Open and scan the file again.");
+  } else if (stopped) {
     f.ShowStatusText(f.SelectedItemName() + u" [" + found + u"] " + kStoppedCaption);
     f.LogLine(f.SelectedItemName() + u"[" + found + u"] records found before the listing was stopped.");
   } else {

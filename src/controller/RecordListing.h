@@ -23,15 +23,23 @@ class RecordListing {
   // by the column's name; when deleted records are shown, one more column after them where a
   // deleted row carries the mark "Deleted Record".
   void InsertGridColumns();
+  // What a listing's walk gave: the rows not marked deleted (listed or not: a row that shows
+  // nothing came back all the same), and whether it went through every data page.
+  struct Walked {
+    std::int64_t liveRows = 0;
+    bool whole = false;
+  };
   // The rows of the table defined at page table, in walk order, each cell holding
   // its value's display text; deleted rows only when asked for, marked. A row whose every text
   // is empty, a blank or "False" is left out. Stops before the next data page once the running
-  // flag is cleared.
-  void ListTableRows(std::int32_t table);
+  // flag is cleared, or once a page read comes back short (the file was cut while it is read).
+  Walked ListTableRows(std::int32_t table);
   // The listing worker: the clicked table (defined at page table), its columns and rows, then
-  // the count in the caption bar and the log. The grid is given the rows' places and a source
-  // of their texts of its own, so that it need not hold the texts of a large table; where the
-  // file cannot be read a second time, it is given the texts.
+  // the count in the caption bar and the log, followed by what could not be read and what the
+  // table's definition and usage map name but did not come back. The grid is given the rows'
+  // places and a source of their texts of its own, so that it need not hold the texts of a
+  // large table; where the file cannot be read a second time, it is given the texts. A listing
+  // during which the file was changed or cut says so and ends as incomplete.
   void Run(std::int32_t table);
 
   // A cell of the grid holds at most this many UTF-16 code units of a value's text; a longer

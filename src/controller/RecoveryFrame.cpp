@@ -133,12 +133,20 @@ std::intptr_t RecoveryFrame::OnTreeItemClicked(std::uintptr_t, std::intptr_t lPa
   RecordListing(*this).ResetRecordGrid();
   SetProcessRunning(1);
   switch (record->kind) {
-    case TreeItemKind::Table:
+    case TreeItemKind::Table: {
       m_selectedTablePage = static_cast<int>(record->id);
+      // A file changed or cut since the scan no longer holds the table as the scan found it.
+      if (const std::u16string change = Reader()->SourceChange(); !change.empty()) {
+        LogLine(u"Table \"" + m_selectedItemName + u"\" cannot be listed: " + change +
+                u" Open and scan the file again.");
+        SetProcessRunning(0);
+        break;
+      }
       m_progress->Show(true);
       LogLine(u"Please wait while " + m_selectedItemName + u" Table is scanning....");
       StartWorker([this, page = m_selectedTablePage] { RecordListing(*this).Run(page); });
       break;
+    }
     case TreeItemKind::Query: {
       const std::optional<std::u16string> sql = CurrentCatalog().QuerySql(static_cast<std::int32_t>(record->id));
       if (sql && m_saving.load() == 0) {

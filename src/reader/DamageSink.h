@@ -71,15 +71,68 @@ class DamageTally : public DamageSink {
   Counts m_counts;
 };
 
-// The log lines of one table's damage, one per kind (and per column for values),
-// in a fixed order: pages, rows, deleted rows, then values by column.
+// The data pages a table's usage map names that its walks cannot use, by why:
+// they lie past the end of the file, they are zeroed, or they no longer name the
+// table as their owner (another table's page, a page of another kind, a page whose
+// owner field or type byte is damaged). UnusableMappedPages (UsageMap.h) counts them.
+struct MappedPageLosses {
+  std::int64_t pastEnd = 0;
+  std::int64_t zeroed = 0;
+  std::int64_t notOwned = 0;
+
+  bool Any() const { return pastEnd > 0 || zeroed > 0 || notOwned > 0; }
+};
+
+// What a table's definition and usage map say it held, set against what came back
+// of it, beyond the damage its walk reported to the sink.
+struct TableFacts {
+  // The "Column_" names that stand for the names that could not be read.
+  std::vector<std::u16string> unreadableColumnNames;
+  // The indexes the definition declares that could not be read.
+  std::int64_t unreadableIndexes = 0;
+  MappedPageLosses mappedPages;
+  // The row count the definition records, and the rows of the table the walk gave
+  // that are not marked deleted (listed or not).
+  std::uint32_t recordedRows = 0;
+  std::int64_t recoveredRows = 0;
+  // Whether the walk went through all of the table's data pages (not stopped).
+  bool walkedWhole = false;
+
+  // The rows the definition records that did not come back; 0 for a walk that did
+  // not go through every page, and where as many or more came back (the stored
+  // count may be stale).
+  std::int64_t Shortfall() const;
+};
+
+// The rows of a table lost to damage, as its lines name them: those the walk fell
+// short of the definition's count, or those it found but could not read where that
+// is more (a stale count), and the deleted rows it could not read.
+std::int64_t LostRows(const DamageTally& tally, const TableFacts& facts);
+
+// One log line about a table, and whether it names something lost (rows, column
+// names, indexes: counted among the losses) rather than damage to what was kept
+// (pages, values).
+struct DamageLine {
+  std::u16string text;
+  bool loss = false;
+};
+
+// The log lines of one table's damage and losses, one per kind (and per column for
+// values), in a fixed order: what of the definition could not be read, the pages,
+// the rows, the values by column, and last the rows that fell short:
+//   Table "Orders": the names of 2 columns could not be read: Column_3, Column_7.
+//   Table "Orders": 1 index could not be read.
 //   Table "Orders": 1 data page could not be used
+//   Table "Orders": 1,204 data pages its usage map names could not be used (past the end of the file)
+//   Table "Orders": 3 data pages its usage map names could not be used (zeroed)
+//   Table "Orders": 1 data page its usage map names could not be used (it no longer names the table as its owner)
 //   Table "Orders": 2 rows could not be read
 //   Table "Orders": 1 deleted row could not be read
 //   Table "Orders", column "Photo": 1 value cut short (4,072 of 22,970 bytes)
 //   Table "Orders", column "Notes": 1 value could not be read (0 of 812 bytes)
-// No line when the tally is empty. columnName gives the name of a column position.
-std::vector<std::u16string> DamageLines(const DamageTally& tally, const std::u16string& table,
-                                        const std::function<std::u16string(std::int32_t)>& columnName);
+//   Table "Orders": 12 of the 52 rows its definition records were recovered.
+// No line when nothing was lost. columnName gives the name of a column position.
+std::vector<DamageLine> DamageLines(const DamageTally& tally, const TableFacts& facts, const std::u16string& table,
+                                    const std::function<std::u16string(std::int32_t)>& columnName);
 
 }  // namespace reader

@@ -271,7 +271,13 @@ void MdbParent::MemoTextInto(std::int32_t column, Row* row, std::int32_t, std::u
   // The value is read into the reader's own buffer, which keeps its room from
   // one memo to the next; the cell's bytes are released as a loaded value's are.
   ReadLongValue(column, row, m_longValueBytes);
-  if (!m_longValueBytes.empty()) DecodeStoredText(m_longValueBytes, out);
+  if (!m_longValueBytes.empty()) {
+    DecodeStoredText(m_longValueBytes, out);
+  } else if (const auto ref = ParseLongValueRef(CellBytes(*cell)); !ref || ref->length > 0) {
+    // A value of which nothing could be read has no text, as a null one has none;
+    // only a memo stored empty is the empty text.
+    out.assign(1, u' ');
+  }
   FreeBuffer(*cell);
 }
 

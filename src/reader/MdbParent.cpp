@@ -121,6 +121,15 @@ std::u16string MdbParent::SourceChange() const {
   return u"";
 }
 
+std::u16string MdbParent::SourceChangeSince(std::uint64_t shortReadsBefore) const {
+  std::u16string change = SourceChange();
+  if (change.empty() && m_shortReads > shortReadsBefore) {
+    change = base::NumberText(m_shortReads - shortReadsBefore) +
+             u" page reads of the damaged file came back short: the file was cut short while it was read.";
+  }
+  return change;
+}
+
 bool MdbParent::FreeBuffer(void* p) {
   if (p == nullptr) return false;
   std::free(p);

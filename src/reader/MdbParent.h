@@ -133,6 +133,15 @@ class MdbParent {
   const ColumnTypeInfo& TypeInfo(std::uint8_t code) const { return *m_columnTypes[code]; }
   // The row count the current definition stores.
   std::uint32_t DefinitionRowCount() const;
+  // What of the current definition could not be read: the positions of the columns
+  // (among the RowColumnCount() a row has) whose names could not be read, which
+  // "Column_" names stand for, and the number of the indexes it declares that could
+  // not be read.
+  std::vector<std::int32_t> UnreadableColumnNames() const;
+  std::int64_t UnreadableIndexCount() const { return m_lostIndexes; }
+  // What the current definition records and what of it could not be read, as a
+  // table's damage lines take it (the walk's part left empty).
+  TableFacts DefinitionFacts() const;
   // The indexes of the table defined at tableDefPage, read from its definition,
   // which becomes the current one; empty when it cannot be read or has none.
   // readable, when given, tells whether the definition could be read.
@@ -153,6 +162,9 @@ class MdbParent {
   // Why the file is no longer the one the census read (its length or time of
   // change differ, or it cannot be examined); empty while it is the same.
   std::u16string SourceChange() const;
+  // The same, or where the file's stamp is the same, how many page reads came back
+  // short since ShortReads() was shortReadsBefore; empty when neither.
+  std::u16string SourceChangeSince(std::uint64_t shortReadsBefore) const;
   // The number of whole pages in the file; the upper bound of every page number.
   std::uint64_t PageCount() const { return m_pageCount; }
   // Whether the census read the file only up to the largest file the format can
@@ -325,6 +337,8 @@ class MdbParent {
   std::vector<RealIndexEntry> m_realIndexes;
   std::vector<IndexInfo> m_indexInfos;
   std::uint8_t m_collectIndexes = 0;
+  // The indexes the current definition declares that could not be read.
+  std::int64_t m_lostIndexes = 0;
 
   // Notes a value of the row being decoded that could not be read, or only in
   // part; ReadRow reports the notes once it knows whether the row is deleted.

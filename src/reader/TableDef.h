@@ -110,6 +110,10 @@ struct ColumnDescriptor3 {
 struct StoredName {
   std::uint16_t nameLength = 0;  // stored length in bytes, or the characters of a placeholder name
   std::u16string name;
+  // Whether the name is a placeholder standing for one that could not be read (its
+  // bytes are missing, cut or hold what no name holds), rather than for a name that
+  // is not plain ASCII.
+  bool unreadable = false;
 };
 
 // A column given by its fields and name, for either generation.

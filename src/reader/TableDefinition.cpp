@@ -23,6 +23,7 @@ struct DefinitionState {
   static std::vector<IndexInfo>& IndexInfos(MdbParent& r) { return r.m_indexInfos; }
   static bool CollectingIndexes(const MdbParent& r) { return r.m_collectIndexes != 0; }
   static void SetPageRowCount(MdbParent& r, std::uint16_t n) { r.m_pageRowCount = n; }
+  static void SetLostIndexes(MdbParent& r, std::int64_t n) { r.m_lostIndexes = n; }
 };
 
 // Where the two generations lay a definition out differently: the layout facts of
@@ -185,15 +186,46 @@ bool AssembleDefinition(MdbParent& r, std::int32_t page, std::vector<std::uint8_
   return true;
 }
 
-// The column's name as stored, cleaned; empty when it cannot serve as a name
-// (also when its bytes run past the end of the definition: it is cut).
+// Whether a character may stand in a column name: no control character, no half
+// of a surrogate pair without its other half, no noncharacter. A name holding
+// another one was not written as a name: its bytes are damaged.
+bool NameCharacter(const std::u16string& text, std::size_t i) {
+  const char16_t c = text[i];
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
+  if (c >= 0xFDD0 && c <= 0xFDEF) return false;
+  if (c == 0xFFFE || c == 0xFFFF) return false;
+  if (c >= 0xD800 && c <= 0xDBFF) return i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+  if (c >= 0xDC00 && c <= 0xDFFF) return i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF;
+  return true;
+}
+
+// A column's name as the definition gives it.
+struct ColumnNameRead {
+  // The name, cleaned; empty when it cannot serve as a name.
+  std::u16string name;
+  // Set when it could not be read at all: its length is 0 or beyond a name's, its
+  // bytes run past the end of the definition, or they hold no name (nothing but
+  // blanks and characters a name cannot hold, or characters no name holds). A name
+  // that reads whole but is not plain ASCII cannot serve either, but was read.
+  bool unreadable = false;
+};
+
 template <class F>
-std::u16string UsableColumnName(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t len) {
-  if (len == 0 || len > F::kMaxNameLength || !InRange(def, pos + F::kNameLengthSize, len)) return {};
-  std::u16string name = StoredText(Slice(def, pos + F::kNameLengthSize, len), F::kWideText);
-  name = r.CleanObjectName(name);
-  name = MdbParent::AsciiOnly(name, static_cast<std::int32_t>(len));
-  return TrimBlanks(name);
+ColumnNameRead ReadColumnName(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t len) {
+  ColumnNameRead read;
+  if (len == 0 || len > F::kMaxNameLength || !InRange(def, pos + F::kNameLengthSize, len)) {
+    read.unreadable = true;
+    return read;
+  }
+  const std::u16string stored = StoredText(Slice(def, pos + F::kNameLengthSize, len), F::kWideText);
+  const std::u16string cleaned = TrimBlanks(r.CleanObjectName(stored));
+  read.name = MdbParent::AsciiOnly(cleaned, static_cast<std::int32_t>(len));
+  if (!read.name.empty()) return read;
+  // Not plain ASCII, or nothing left: read, unless nothing of a name is left or it holds
+  // what no name holds.
+  read.unreadable = cleaned.empty();
+  for (std::size_t i = 0; i < stored.size() && !read.unreadable; ++i) read.unreadable = !NameCharacter(stored, i);
+  return read;
 }
 
 // The columns of index, "a , b " by the descriptors' column numbers (the stored
@@ -233,9 +265,10 @@ std::vector<std::u16string> ReadIndexNames(ByteView def, std::int64_t& pos, std:
 }
 
 // The index sections from pos on: physical indexes, logical indexes, index names;
-// then one IndexInfo per logical index, appended to m_indexInfos.
+// then one IndexInfo per logical index, appended to m_indexInfos while indexes are
+// collected. Gives the number of indexes read (those appended, or that would be).
 template <class F>
-void CollectIndexes(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t realCount, std::int32_t page) {
+std::int64_t CollectIndexes(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t realCount, std::int32_t page) {
   const auto& header = F::Header(r);
   const auto& columns = F::Columns(r);
 
@@ -268,6 +301,7 @@ void CollectIndexes(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t r
   auto& indexNames = F::IndexNames(r);
   indexNames = ReadIndexNames<F>(def, pos, logical.size());
 
+  std::int64_t read = 0;
   for (std::size_t n = 0; n < logical.size(); ++n) {
     IndexInfo info;
     const std::uint8_t type = logical[n].indexType();
@@ -288,14 +322,26 @@ void CollectIndexes(MdbParent& r, ByteView def, std::int64_t pos, std::int64_t r
       info.tableDefPage = page;
     }
     if (info.name.empty() && !F::kKeepUnnamedIndexes) continue;
-    F::IndexInfos(r).push_back(std::move(info));
+    ++read;
+    if (F::CollectingIndexes(r)) F::IndexInfos(r).push_back(std::move(info));
   }
+  return read;
+}
+
+// The indexes the header declares that the index sections do not give: entries
+// beyond the end of the definition, or whose name or columns cannot be read (the
+// newer generation drops an index without a name). A count beyond the most a
+// definition may declare is itself damaged and says nothing of how many there were.
+std::int64_t LostIndexes(std::int64_t declared, std::int64_t read) {
+  if (declared <= 0 || declared > kMaxIndexes) return 0;
+  return std::max<std::int64_t>(declared - read, 0);
 }
 
 template <class F>
 bool LoadDefinition(MdbParent& r, std::int32_t page) {
   auto& columns = F::Columns(r);
   columns.clear();
+  F::SetLostIndexes(r, 0);
   if (page < 0 || static_cast<std::uint64_t>(page) > r.PageCount()) return false;
 
   std::vector<std::uint8_t> assembled;
@@ -317,19 +363,23 @@ bool LoadDefinition(MdbParent& r, std::int32_t page) {
     typename F::Column column;
     std::copy_n(def.begin() + descStart + i * F::kDescriptorSize, F::kDescriptorSize, column.descriptor.bytes.begin());
     const std::int64_t len = StoredLength(def, namePos, F::kNameLengthSize);
-    std::u16string name = UsableColumnName<F>(r, def, namePos, len);
-    if (name.empty()) {
-      name = PlaceholderName(i + 1);
-      column.name.nameLength = static_cast<std::uint16_t>(name.size());
+    ColumnNameRead read = ReadColumnName<F>(r, def, namePos, len);
+    if (read.name.empty()) {
+      read.name = PlaceholderName(i + 1);
+      column.name.nameLength = static_cast<std::uint16_t>(read.name.size());
+      column.name.unreadable = read.unreadable;
     } else {
       column.name.nameLength = static_cast<std::uint16_t>(len);
     }
-    column.name.name = std::move(name);
+    column.name.name = std::move(read.name);
     columns.push_back(std::move(column));
     namePos += F::kNameLengthSize + len;  // a placeholder still counts with its stored length
   }
 
-  if (F::CollectingIndexes(r)) CollectIndexes<F>(r, def, namePos, realCount, page);
+  // The index sections are read whether or not indexes are collected, so that the
+  // indexes that cannot be read are known with every load.
+  const std::int64_t indexesRead = CollectIndexes<F>(r, def, namePos, realCount, page);
+  F::SetLostIndexes(r, LostIndexes(header.indexCount(), indexesRead));
 
   if (columns.empty()) return false;
   // Consumers take the column count from the header: it names only columns the
@@ -442,6 +492,32 @@ std::int32_t MdbParent::UseBuiltInCatalogColumns() {
 
 ColumnFields MdbParent::ColumnAt(std::int32_t i) const {
   return Generation() == 3 ? FieldsAt(m_columns3, i) : FieldsAt(m_columns, i);
+}
+
+std::vector<std::int32_t> MdbParent::UnreadableColumnNames() const {
+  std::vector<std::int32_t> positions;
+  const std::int32_t n = RowColumnCount();
+  const auto unreadable = [&](const auto& columns) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      if (columns[static_cast<std::size_t>(i)].name.unreadable) positions.push_back(i);
+    }
+  };
+  if (Generation() == 3) {
+    unreadable(m_columns3);
+  } else {
+    unreadable(m_columns);
+  }
+  return positions;
+}
+
+TableFacts MdbParent::DefinitionFacts() const {
+  TableFacts facts;
+  for (const std::int32_t c : UnreadableColumnNames()) {
+    facts.unreadableColumnNames.push_back(Generation() == 3 ? NameAt(m_columns3, c) : NameAt(m_columns, c));
+  }
+  facts.unreadableIndexes = m_lostIndexes;
+  facts.recordedRows = DefinitionRowCount();
+  return facts;
 }
 
 std::uint32_t MdbParent::DefinitionRowCount() const {

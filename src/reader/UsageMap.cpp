@@ -17,11 +17,19 @@
 // map names are all pages the owner field gives the table too, the rows it gives
 // are a part of what the owner field gives, and it only ever leaves out pages the
 // owner field names but the map does not.
+//
+// Whatever the walk takes, the pages a readable map names that cannot be used are
+// counted (UnusableMappedPages): those past the end of a file cut short, those
+// zeroed, and those that no longer name the table as their owner. A map reached
+// through a damaged reference is some other table's, or no map at all; what it
+// names says nothing of this table, so a map that names more pages of other tables
+// (or of other kinds) than of this one counts none.
 
 #include "reader/UsageMap.h"
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 #include "reader/FileFormat.h"
 #include "reader/MdbParent.h"
@@ -91,6 +99,7 @@ bool VisitUsageMap(MdbParent& reader, std::uint32_t reference, Visit&& visit, Be
       // listed page those from k times that on.
       const auto bitsPerPage = static_cast<std::uint64_t>(reader.PageSize() - kUsageMapPageBitmapAt) * 8;
       const std::int64_t listed = (static_cast<std::int64_t>(map.size()) - kUsageMapPageListAt) / 4;
+      std::vector<std::uint8_t> bitmap;
       for (std::int64_t k = 0; k < listed; ++k) {
         const std::uint32_t bitmapPage = u32le(map, kUsageMapPageListAt + 4 * k);
         if (bitmapPage == 0) continue;
@@ -101,8 +110,10 @@ bool VisitUsageMap(MdbParent& reader, std::uint32_t reference, Visit&& visit, Be
         if (!reader.ReadPage(static_cast<std::int32_t>(bitmapPage))) return false;
         const ByteView bytes = reader.Page();
         if (bytes[kPageTypeAt] != PageTypeByte(PageType::UsageMap) || bytes[kPageMarkerAt] != kPageMarker) return false;
+        // Its own copy: visit may read other pages.
+        bitmap.assign(bytes.begin() + kUsageMapPageBitmapAt, bytes.end());
         const std::uint64_t first = static_cast<std::uint64_t>(k) * bitsPerPage;
-        if (!VisitBitmap(bytes.subspan(static_cast<std::size_t>(kUsageMapPageBitmapAt)), first, visit)) return false;
+        if (!VisitBitmap(ByteView(bitmap), first, visit)) return false;
       }
       return true;
     }
@@ -151,6 +162,85 @@ std::optional<UsageMapReach> ReadUsageMapReach(MdbParent& reader, std::uint32_t 
   };
   if (!VisitUsageMap(reader, reference, named, named)) return std::nullopt;
   return reach;
+}
+
+MappedPageLosses UnusableMappedPages(MdbParent& reader, std::int32_t tableDefPage) {
+  if (tableDefPage <= 0) return {};
+  const auto facts = ReadTableHeaderFacts(reader, tableDefPage);
+  if (!facts) return {};
+  const std::uint64_t pageCount = reader.PageCount();
+  const std::vector<std::int32_t>& owners = reader.PageOwners();
+  MappedPageLosses losses;
+  // The pages it names that still name the table, and those that belong to another
+  // table or hold another kind of page: the evidence of whose map it is.
+  std::int64_t owned = 0;
+  std::int64_t others = 0;
+  std::int64_t stray = 0;
+  std::uint64_t visited = 0;
+  bool stopped = false;
+  // Whether a page an owner field names is a table definition, looked at once per owner.
+  std::unordered_map<std::int32_t, bool> definitions;
+  const auto isDefinition = [&](std::int32_t owner) {
+    const auto known = definitions.find(owner);
+    if (known != definitions.end()) return known->second;
+    const bool definition = reader.IsTableDefinitionPage(owner);
+    definitions.emplace(owner, definition);
+    return definition;
+  };
+  const std::uint64_t addressable = MdbParent::AddressableLength() / static_cast<std::uint64_t>(reader.PageSize());
+  const bool read = VisitUsageMap(
+      reader, facts->usageMap,
+      [&](std::uint64_t page) {
+        // A page no file of the format can hold: the map is no map.
+        if (page >= addressable) return false;
+        if (++visited % 4096 == 0 && reader.StopRequested()) {
+          stopped = true;
+          return false;
+        }
+        if (page >= pageCount) {
+          ++losses.pastEnd;
+          return true;
+        }
+        const auto at = static_cast<std::size_t>(page);
+        if (at < owners.size() && owners[at] == tableDefPage) {
+          ++owned;
+          return true;
+        }
+        if (page == 0) {  // the file's header
+          ++others;
+          return true;
+        }
+        if (!reader.ReadPage(static_cast<std::int32_t>(page))) return true;  // a failed read says nothing
+        const ByteView bytes = reader.Page();
+        if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) {
+          ++losses.zeroed;
+          return true;
+        }
+        const std::uint8_t type = bytes[kPageTypeAt];
+        if (type == PageTypeByte(PageType::Data)) {
+          const std::int32_t owner = i32le(bytes, kPageOwnerAt);
+          if (owner == tableDefPage) {
+            ++owned;  // a page the census did not see as it is now
+          } else if (owner > 0 && isDefinition(owner)) {
+            ++others;
+          } else {
+            ++stray;  // its owner field is damaged
+          }
+        } else if (IsKnownPageType(type)) {
+          ++others;
+        } else {
+          ++stray;  // its type byte is damaged
+        }
+        return true;
+      },
+      // The pages a bitmap page past the end would name cannot be known.
+      [](std::uint64_t) { return false; });
+  // A map that names more of other tables' pages (or of pages of other kinds) than of
+  // the table's own is another's map, reached through a damaged reference: what it
+  // names says nothing of the table.
+  if (!read || stopped || others > owned) return {};
+  losses.notOwned = others + stray;
+  return losses;
 }
 
 std::int64_t LiveRowsOnPage(ByteView page, std::int64_t rowCountAt, bool older) {

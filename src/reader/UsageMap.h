@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reader/Bytes.h"
+#include "reader/DamageSink.h"
 
 namespace reader {
 
@@ -50,6 +51,15 @@ struct UsageMapReach {
 // nothing when the map cannot be read (as ReadUsageMap, but pages past the end
 // are counted, not refused). Uses the reader's page buffer.
 std::optional<UsageMapReach> ReadUsageMapReach(MdbParent& reader, std::uint32_t reference, std::int32_t table);
+
+// The data pages the table's usage map names that its walks cannot use (past the
+// end of the file, zeroed, or no longer naming the table as their owner), counted
+// by why. Nothing where the map cannot be read, where it names a page beyond the
+// largest file the format can address, or where it names more pages of other
+// tables (or of other kinds) than of this one: a damaged reference that reaches
+// another table's map, or a record that is no map, says nothing of the table's
+// pages. Nothing after a stop either. Uses the reader's page buffer.
+MappedPageLosses UnusableMappedPages(MdbParent& reader, std::int32_t tableDefPage);
 
 // The rows on a data page that are neither deleted nor the stub of a moved row,
 // as its row-offset table says.

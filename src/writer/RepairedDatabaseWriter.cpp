@@ -97,6 +97,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
   WriteResult result;
   m_names = NameMap();
   m_notes = 0;
+  m_lost = {};
   m_stopSeen = false;
   m_closeFailed = false;
   m_progress.clear();
@@ -134,6 +135,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
   result.databasePath = database.FilePath();
   // A stop also ends a statement that runs long (the building of an index).
   database.SetInterruptCheck([this] { return m_frame.StopRequested(); });
+  LogScanLosses();
 
   if (m_frame.StopRequested()) {
     // Stopped before anything was written: the empty database is closed and the
@@ -212,10 +214,26 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
   result.databasePath = database.FilePath();
   if (result.outcome == WriteOutcome::Failed && result.fileLost.empty()) CountKeptTables(request.tables, result);
   result.notesLogged = m_notes;
+  result.lost = m_lost;
   m_database = nullptr;
   m_recordset = nullptr;
   m_request = nullptr;
   return result;
+}
+
+void RepairedDatabaseWriter::LogScanLosses() {
+  for (const catalog::CatalogLoss& loss : m_request->scanLosses) {
+    const std::u16string why = loss.why.empty() ? u"." : u" (" + loss.why + u").";
+    if (loss.kind == catalog::CatalogLoss::Kind::Table) {
+      Log(u"Table " + Quoted(loss.name) + u" is not saved: the catalog names it, but its definition could not be read" +
+          why);
+      ++m_lost.tables;
+    } else {
+      Log(u"Saved query " + Quoted(loss.name) +
+          u" is not saved: the catalog names it, but its statement could not be read" + why);
+      ++m_lost.savedQueries;
+    }
+  }
 }
 
 bool RepairedDatabaseWriter::CreateOutputDatabase(std::u16string& path, WriteResult& result) {

@@ -20,7 +20,11 @@
 //
 // Every object left out or kept in another form (a table, a row, a value, a
 // field name, an index or key, a saved query, a relationship) gets a log line
-// with its reason. A failure of the database file itself (disk full, an
+// with its reason. So does what damage took: the tables and saved queries the
+// file's catalog names that the scan could not read, and for each saved table the
+// rows short of the count its definition records or that could not be read, the
+// column names and indexes that could not be read, and the data pages its usage
+// map names that could not be used; the result counts them. A failure of the database file itself (disk full, an
 // input/output error, a commit that fails) ends the run with WriteOutcome::Failed,
 // naming the checked tables and the phases it kept from being written.
 // On every way out the recordset and the database are closed, the engine is
@@ -47,6 +51,7 @@
 #include <vector>
 
 #include "catalog/TableEntry.h"
+#include "reader/DamageSink.h"
 #include "writer/NameMap.h"
 #include "writer/SaveRequest.h"
 #include "writer/WriteResult.h"
@@ -107,7 +112,12 @@ class RepairedDatabaseWriter {
   // Logs, for each Currency and Decimal field of the table, how many of its
   // values the recordset kept as their exact text.
   void NoteExactTextValues(const WrittenTable& table);
-  void InsertTableRows(const WrittenTable& table, std::uint64_t rows, WriteResult& result);
+  // The table's rows, then its damage and loss lines: facts holds what its definition records
+  // and what of it could not be read; the rest is added here.
+  void InsertTableRows(const WrittenTable& table, std::uint64_t rows, reader::TableFacts facts, WriteResult& result);
+  // Logs each object the scan found named in the file's catalog but could not read, once,
+  // counted among the losses.
+  void LogScanLosses();
   // Each of these returns how many objects it wrote.
   std::int32_t WriteIndexes(const std::vector<catalog::TableEntry>& checked);
   bool WriteIndex(const reader::IndexInfo& index, WrittenTable& table, const std::u16string& name);
@@ -134,6 +144,8 @@ class RepairedDatabaseWriter {
   NameMap m_names;
   std::int32_t m_renameCounter = 0;
   std::int32_t m_notes = 0;
+  // What damage took, as the log names it.
+  WriteResult::Losses m_lost;
   // Set when a stop request left something out.
   bool m_stopSeen = false;
   // Set when closing a table's recordset, which commits its last rows, failed.

@@ -15,6 +15,7 @@
 #include "reader/MdbParent.h"
 #include "reader/ModeLoan.h"
 #include "reader/RowCursor.h"
+#include "reader/UsageMap.h"
 #include "writer/EngineCall.h"
 #include "writer/RepairedDatabaseWriter.h"
 #include "writer/WriterText.h"
@@ -187,7 +188,8 @@ StoredValue StoreValue(CDaoRecordset& recordset, reader::MdbParent& reader, cons
 
 }  // namespace
 
-void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uint64_t rows, WriteResult& result) {
+void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uint64_t rows, reader::TableFacts facts,
+                                             WriteResult& result) {
   const bool keepDeleted = m_frame.ShowDeletedRecords();
   Refusals refusals(table.sourceName, [this](const std::u16string& line) { Note(line); });
   const std::size_t fieldCount = table.fields.size();
@@ -200,6 +202,8 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   // What the reader could not read of this table's rows, reported after them.
   reader::DamageTally damage;
   const reader::ModeLoan modes(m_reader, damage, keepDeleted);
+  facts.mappedPages = reader::UnusableMappedPages(m_reader, table.page);
+  const std::uint64_t shortReads = m_reader.ShortReads();
   reader::RowCursor cursor(m_reader, table.page);
   std::u16string text;  // a text value, formatted field after field into the same string
   while (!stopped && cursor.NextPage()) {
@@ -210,6 +214,8 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
         break;
       }
       ++rowsRead;
+      // A live row came back, whether it is then stored or not.
+      if (!cursor.Deleted()) ++facts.recoveredRows;
       if (cursor.Deleted() && !keepDeleted) continue;
       reader::Row& row = cursor.Cells();
       if (const auto error = Attempt([&] { m_recordset->AddNew(); })) {
@@ -243,10 +249,22 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
       if (deleted) ++deletedSaved;
     }
   }
-  for (const std::u16string& line :
-       DamageLines(damage, table.sourceName, [this](std::int32_t c) { return m_reader.ColumnName(c); })) {
-    Note(line);
+  // A walk cut short (stopped, or the file changed under it) says nothing of the rows it did
+  // not reach.
+  facts.walkedWhole = !stopped && !m_frame.StopRequested() && m_reader.SourceChangeSince(shortReads).empty();
+  // Lines that name what was lost are counted among the losses; those about damage to what
+  // was kept (pages, values), among the objects left out or changed.
+  for (const reader::DamageLine& line :
+       DamageLines(damage, facts, table.sourceName, [this](std::int32_t c) { return m_reader.ColumnName(c); })) {
+    if (line.loss) {
+      Log(line.text);
+    } else {
+      Note(line.text);
+    }
   }
+  m_lost.rows += static_cast<std::uint64_t>(reader::LostRows(damage, facts));
+  m_lost.columnNames += static_cast<std::int32_t>(facts.unreadableColumnNames.size());
+  m_lost.indexes += static_cast<std::int32_t>(facts.unreadableIndexes);
   if (stopped) {
     m_stopSeen = true;
     Note(u"The save was stopped in table " + Quoted(table.sourceName) + u" after " + base::NumberText(rowsSaved) +

@@ -2,6 +2,8 @@
 // taken name is renamed and tried again, and a statement the engine refuses is
 // kept whole inside a placeholder query for the user to correct.
 
+#include <algorithm>
+
 #include "base/NumberText.h"
 #include "platform/dao/Dao.h"
 #include "writer/EngineCall.h"
@@ -41,10 +43,18 @@ std::u16string RepairedDatabaseWriter::PlaceholderQuerySql(const std::u16string&
 std::int32_t RepairedDatabaseWriter::WriteSavedQueries() {
   const std::vector<catalog::RebuiltQuery>& queries = m_request->queries;
   std::int32_t written = 0;
-  // Checked saved queries whose statement could not be rebuilt.
+  // Checked saved queries whose statement could not be rebuilt: lost to damage, each logged
+  // once (a query the scan already named as lost was logged with the others).
   for (const std::u16string& name : m_request->queriesWithoutRows) {
-    Note(u"Saved query " + Quoted(name) +
-         u" is not saved: its rows in MSysQueries could not be read, so its statement cannot be rebuilt.");
+    const auto& losses = m_request->scanLosses;
+    if (std::any_of(losses.begin(), losses.end(), [&name](const catalog::CatalogLoss& loss) {
+          return loss.kind == catalog::CatalogLoss::Kind::SavedQuery && loss.name == name;
+        })) {
+      continue;
+    }
+    Log(u"Saved query " + Quoted(name) +
+        u" is not saved: its rows in MSysQueries could not be read, so its statement cannot be rebuilt.");
+    ++m_lost.savedQueries;
   }
   for (std::size_t k = 0; k < queries.size(); ++k) {
     if (m_frame.StopRequested()) {

@@ -155,6 +155,8 @@ bool RepairedDatabaseWriter::WriteTable(const catalog::TableEntry& entry, WriteR
     Note(u"Table " + Quoted(entry.name) + u" is not saved: its definition cannot be read.");
     return false;
   }
+  // What the definition records, and what of it could not be read, as loaded now.
+  reader::TableFacts facts = m_reader.DefinitionFacts();
   std::vector<WriterField> fields = DecideFields(entry.name);
   const std::optional<std::u16string> created = CreateTable(entry.name, name, fields);
   if (!created) return false;
@@ -176,7 +178,7 @@ bool RepairedDatabaseWriter::WriteTable(const catalog::TableEntry& entry, WriteR
   Log(u"Inserting Data into  Table \" " + *created + u" \" ");
 
   m_names.Add({entry.page, entry.name, *created, std::move(fields), false});
-  InsertTableRows(m_names.Tables().back(), rows, result);
+  InsertTableRows(m_names.Tables().back(), rows, std::move(facts), result);
   NoteExactTextValues(m_names.Tables().back());
   // Closing commits the table's last rows; when that fails, they are lost.
   try {

@@ -13,28 +13,47 @@ std::u16string Reason(const WriteResult& result) {
   return u"Engine error " + base::NumberText(result.errorCode) + u".";
 }
 
-// "1 table", "2 tables".
+// "1 table", "2 tables", "4,032 rows".
 std::u16string Count(std::uint64_t n, const std::u16string& one, const std::u16string& many) {
-  return base::NumberText(n) + u" " + (n == 1 ? one : many);
+  return base::GroupedNumberText(n) + u" " + (n == 1 ? one : many);
 }
 
-// What the database holds, and how many objects the log names as left out or
-// changed.
+// What damage took, for the counts that are not 0: "2 tables, 52 rows, 1 saved query".
+std::u16string LossList(const WriteResult::Losses& lost) {
+  std::u16string list;
+  const auto add = [&list](std::uint64_t n, const char16_t* one, const char16_t* many) {
+    if (n == 0) return;
+    if (!list.empty()) list += u", ";
+    list += Count(n, one, many);
+  };
+  add(static_cast<std::uint64_t>(lost.tables), u"table", u"tables");
+  add(lost.rows, u"row", u"rows");
+  add(static_cast<std::uint64_t>(lost.savedQueries), u"saved query", u"saved queries");
+  add(static_cast<std::uint64_t>(lost.columnNames), u"column name", u"column names");
+  add(static_cast<std::uint64_t>(lost.indexes), u"index", u"indexes");
+  return list;
+}
+
+// What the database holds, what damage took, and how many objects the log names as
+// left out or changed.
 std::u16string Contents(const WriteResult& r) {
   std::u16string text = Count(static_cast<std::uint64_t>(r.tablesSaved), u"table", u"tables") + u" with " +
                         Count(r.rowsSaved, u"row", u"rows");
   if (r.deletedRowsSaved > 0) {
-    text += u" (" + base::NumberText(r.deletedRowsSaved) + u" of them marked deleted, listed in MSysDeletedRows)";
+    text +=
+        u" (" + base::GroupedNumberText(r.deletedRowsSaved) + u" of them marked deleted, listed in MSysDeletedRows)";
   }
   text += u", " + Count(static_cast<std::uint64_t>(r.indexesSaved), u"index", u"indexes") + u", " +
           Count(static_cast<std::uint64_t>(r.queriesSaved), u"saved query", u"saved queries") + u", " +
-          Count(static_cast<std::uint64_t>(r.relationshipsSaved), u"relationship", u"relationships") + u"; ";
-  if (r.notesLogged == 0) {
-    text.resize(text.size() - 2);
-    return text + (r.outcome == WriteOutcome::Completed ? u"; nothing was left out." : u".");
+          Count(static_cast<std::uint64_t>(r.relationshipsSaved), u"relationship", u"relationships");
+  const std::u16string notes = Count(static_cast<std::uint64_t>(r.notesLogged), u"object", u"objects") +
+                               u" left out or changed, each named in the log with its reason.";
+  if (r.lost.Any()) {
+    text += u". Lost to damage, each named in the log: " + LossList(r.lost) + u".";
+    return r.notesLogged == 0 ? text : text + u" " + notes;
   }
-  return text + Count(static_cast<std::uint64_t>(r.notesLogged), u"object", u"objects") +
-         u" left out or changed, each named in the log with its reason.";
+  if (r.notesLogged == 0) return text + (r.outcome == WriteOutcome::Completed ? u"; nothing was left out." : u".");
+  return text + u"; " + notes;
 }
 
 // The checked tables a failure kept from being written whole: those the kept
@@ -50,15 +69,15 @@ std::u16string NotWritten(const WriteResult& r) {
       text += (i ? u", " : u"") + Quoted(part.name) + u" (" +
               (part.rowsKept == 0   ? std::u16string(u"none of its rows is")
                : part.rowsKept == 1 ? std::u16string(u"1 of its rows is")
-                                    : base::NumberText(part.rowsKept) + u" of its rows are") +
+                                    : base::GroupedNumberText(part.rowsKept) + u" of its rows are") +
               u" in the kept file)";
     }
     text += u".";
   }
   if (!r.tablesNotWritten.empty()) {
     constexpr std::size_t kNamed = 10;
-    text += u" Not written: " + base::NumberText(r.tablesNotWritten.size()) + u" of the " +
-            base::NumberText(r.tablesChecked) + u" checked tables (";
+    text += u" Not written: " + base::GroupedNumberText(r.tablesNotWritten.size()) + u" of the " +
+            base::GroupedNumberText(r.tablesChecked) + u" checked tables (";
     for (std::size_t i = 0; i < r.tablesNotWritten.size() && i < kNamed; ++i) {
       text += (i ? u", " : u"") + Quoted(r.tablesNotWritten[i]);
     }

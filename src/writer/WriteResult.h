@@ -69,6 +69,21 @@ struct WriteResult {
   // Tables, rows, values, indexes, keys, relationships and saved queries left out
   // or kept in another form; each has a log line saying why.
   std::int32_t notesLogged = 0;
+  // What damage took, each named in the log: tables the file's catalog names whose
+  // definitions could not be read, rows (those short of the count a saved table's
+  // definition records, or that could not be read), saved queries the catalog names
+  // whose statements could not be read, and the column names and indexes of saved
+  // tables that could not be read.
+  struct Losses {
+    std::int32_t tables = 0;
+    std::uint64_t rows = 0;
+    std::int32_t savedQueries = 0;
+    std::int32_t columnNames = 0;
+    std::int32_t indexes = 0;
+
+    bool Any() const { return tables > 0 || rows > 0 || savedQueries > 0 || columnNames > 0 || indexes > 0; }
+  };
+  Losses lost;
   // After a failure that kept the file: the checked tables the file does not
   // hold at all, those it holds only in part with the rows it holds of each
   // (the rows committed before the failure), and the phases the failure ended or
@@ -87,8 +102,10 @@ struct WriteResult {
 
 // The line the save worker logs when the writer has returned, and the text of its
 // closing message box: "Saving process completed." followed by the database's
-// path and what it holds, only for a completed run; otherwise what went wrong,
-// with the engine's description, what was not written and where the file is.
+// path, what it holds, what damage took and how many objects were left out or
+// changed (or that nothing was left out), only for a completed run; otherwise what
+// went wrong, with the engine's description, what was not written and where the
+// file is.
 std::u16string SaveOutcomeText(const WriteResult& result);
 
 }  // namespace writer

@@ -3,6 +3,8 @@
 // the grid's own; that reader outlives the frame's, and lets go of the file with the grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "controller/RecordListing.h"
 #include "reader/SourceFile.h"
 #include "support/image/LongValueBuilder.h"
+#include "support/ui/Latch.h"
 #include "support/writer/SyntheticDatabase.h"
 
 namespace {
@@ -232,6 +235,58 @@ TEST(ListingByPlace, ASyntheticTableWithAMemoADeletedRowAndEmptyRows) {
     EXPECT_EQ(texts[3][3], u"True");
     EXPECT_EQ(texts[3][4], u"Deleted Record");
   }
+}
+
+// The file cut short by another program while a table is listed (nwind.mdb's Order Details,
+// whose rows lie on pages 417 to 424 and 456 to 475, cut after page 439): the listing ends there
+// and says that it is incomplete and why; the rows the grid showed before the cut keep their
+// texts. A table clicked after the cut is not listed: the log says that the file changed.
+TEST(ListingByPlace, AFileCutWhileATableIsListedSaysSoAndKeepsTheRowsShown) {
+  if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
+  TempDir dir;
+  const std::string path = dir.File("nwind.mdb");
+  std::filesystem::copy_file(FixturesDir() + "/jet3/nwind.mdb", path);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::uintmax_t length = std::filesystem::file_size(path);
+  constexpr std::uintmax_t kCut = 440 * 2048;
+
+  PlaceRoad road;
+  ASSERT_TRUE(road.Open(path));
+  Latch latch;
+  // The listing reaches its second data page: the rows of the first are in the grid.
+  road.HoldWorkerAt(latch, [](std::uint32_t pos) { return pos > 0; });
+  road.ui.tree.ClickLabel(road.Child(road.Root(u"Tables"), u"Order Details"));
+  ASSERT_TRUE(road.AwaitArrival(latch));
+  const GridTexts shown = Texts(road.ui.Grid());
+  ASSERT_FALSE(shown.empty());
+  EXPECT_FALSE(shown.front().front().empty());
+  std::filesystem::resize_file(path, kCut);
+  latch.Open();
+  ASSERT_TRUE(road.AwaitWorkerEnd());
+
+  const int listed = road.ui.Grid().RowCount();
+  EXPECT_GE(listed, static_cast<int>(shown.size()));
+  const std::u16string change =
+      u"the damaged file was changed by another program while it was read: its length "
+      u"went from " +
+      U16(std::to_string(length)) + u" to " + U16(std::to_string(kCut)) + u" bytes.";
+  const std::vector<std::u16string> lines = road.LogLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], u"Please wait while Order Details Table is scanning....");
+  EXPECT_EQ(lines.back(), u"Order Details[" + U16(std::to_string(listed)) +
+                              u"] records found; the listing is incomplete: " + change +
+                              u" Open and scan the file again.");
+  EXPECT_EQ(road.ui.caption.Text(), u"Order Details [" + U16(std::to_string(listed)) + u"] (incomplete)");
+  const GridTexts after = Texts(road.ui.Grid());
+  ASSERT_EQ(after.size(), static_cast<std::size_t>(listed));
+  for (std::size_t r = 0; r < shown.size(); ++r) EXPECT_EQ(after[r], shown[r]) << r;
+
+  road.ui.tree.ClickLabel(road.Child(road.Root(u"Tables"), u"Orders"));
+  ASSERT_TRUE(road.AwaitWorkerEnd());
+  EXPECT_EQ(road.LogLines().size(), lines.size() + 1);
+  EXPECT_EQ(road.LogLines().back(),
+            u"Table \"Orders\" cannot be listed: " + change + u" Open and scan the file again.");
+  EXPECT_EQ(road.app.IsProcessRunning(), 0);
 }
 
 }  // namespace

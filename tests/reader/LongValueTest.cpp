@@ -318,6 +318,9 @@ struct MemoCase {
   // The cell bytes for a value of the given stored bytes.
   std::function<Bytes(LongValueImage&, const Bytes& stored)> build;
   std::string text;  // the memo's text; stored as the generation stores text
+  // Nothing of the value can be read: it shows the text of a null value (" "), never an
+  // empty text that would pass for a memo stored empty.
+  bool lost = false;
 };
 
 Bytes StoredText(int generation, const std::string& text) {
@@ -353,7 +356,7 @@ TEST_P(LongValues, MemoText) {
        [](LongValueImage&, const Bytes&) {
          return ChainRef(40, {999, 0});
        },
-       ""},
+       "", true},
   };
   // Also written into one string, reused from memo to memo.
   std::u16string reused = u"what the string held before";
@@ -363,14 +366,15 @@ TEST_P(LongValues, MemoText) {
     const SyntheticTable table = OneColumn(Generation(), TypeCode(ColumnType::Memo));
     const Bytes cell = c.build(im, StoredText(Generation(), c.text));
     auto f = im.Open(table, {{table.Row({cell})}, {table.Row({std::nullopt})}});
-    EXPECT_EQ(MemoTextOf(*f, 0), c.text);
+    const std::string shown = c.lost ? " " : c.text;
+    EXPECT_EQ(MemoTextOf(*f, 0), shown);
     // A null memo: the older generation gives a cell without bytes the empty text.
     EXPECT_EQ(MemoTextOf(*f, 1), Generation() == 3 ? "" : " ");
     for (const std::int32_t row : {0, 1}) {
       RowPtr cells = f->reader->ReadRow(row);
       ASSERT_NE(cells, nullptr);
       f->reader->CellText(0, cells.get(), f->reader->CurrentPage(), CellTextMode::Display, reused);
-      EXPECT_EQ(Narrow(reused), row == 0 ? c.text : (Generation() == 3 ? "" : " "));
+      EXPECT_EQ(Narrow(reused), row == 0 ? shown : (Generation() == 3 ? "" : " "));
       EXPECT_FALSE(cells->front().HasData());
     }
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "ReaderTestSupport.h"
@@ -103,6 +104,9 @@ struct NameCase {
   Bytes storedBytes;  // with storedLength, when text is absent
   std::uint16_t storedLength = 0;
   const char* expected;  // nullptr: the "Column_" name
+  // The "Column_" name stands for a name that could not be read, not for one that is not
+  // plain ASCII.
+  bool unreadable = false;
 };
 
 const NameCase kNameCases[] = {
@@ -111,17 +115,23 @@ const NameCase kNameCases[] = {
     {"every removed character", 0, u"a!b[c]d`e.f", {}, 0, "abcdef"},
     {"control codes", 0, u"\x01Ta\x1Fx\x0D", {}, 0, "Tax"},
     {"blanks around", 0, u"  Net Total  ", {}, 0, "Net Total"},
-    {"only blanks", 0, u"   ", {}, 0, nullptr},
-    {"only removed characters", 0, u".![]", {}, 0, nullptr},
+    {"only blanks", 0, u"   ", {}, 0, nullptr, true},
+    {"only removed characters", 0, u".![]", {}, 0, nullptr, true},
     {"non-ASCII", 0, u"Ums\u00e4tze", {}, 0, nullptr},
+    {"non-ASCII with a control code", 0, u"Ums\u00e4\x02tze", {}, 0, nullptr, true},
     {"control code at the end", 0, u"A\x01", {}, 0, "A"},
-    {"length 0", 0, std::nullopt, {}, 0, nullptr},
+    {"length 0", 0, std::nullopt, {}, 0, nullptr, true},
     {"ends at a zero byte", 3, std::nullopt, {'a', 'b', 0, 'c'}, 4, "ab"},
+    {"a zero byte first", 3, std::nullopt, {0, 'b', 'c'}, 3, nullptr, true},
+    {"a byte of no character", 3, std::nullopt, {'a', 0x81, 'c'}, 3, nullptr, true},
     {"ends at a zero character", 4, std::nullopt, {'a', 0, 'b', 0, 0, 0, 'c', 0}, 8, "ab"},
+    {"half of a surrogate pair", 4, std::nullopt, {'a', 0, 0x00, 0xD8, 'c', 0}, 6, nullptr, true},
+    {"a whole surrogate pair", 4, std::nullopt, {'a', 0, 0x3D, 0xD8, 0x00, 0xDE}, 6, nullptr},
+    {"a noncharacter", 4, std::nullopt, {'a', 0, 0xFF, 0xFF}, 4, nullptr, true},
     {"odd length keeps the last byte alone", 4, std::nullopt, {'A', 0, 'B'}, 3, "AB"},
     {"longest stored length", 3, std::u16string(255, u'x'), {}, 0, "x*255"},
     {"longest stored length", 4, std::u16string(255, u'x'), {}, 0, "x*255"},
-    {"length 511 is too long but skipped", 4, std::nullopt, Bytes(511, 'z'), 511, nullptr},
+    {"length 511 is too long but skipped", 4, std::nullopt, Bytes(511, 'z'), 511, nullptr, true},
 };
 
 std::string Expand(const char* expected) {
@@ -153,6 +163,9 @@ TEST_P(TableDef, ColumnNamesAreCleanedOrReplaced) {
         c.text ? static_cast<std::uint16_t>(def.NameEntry(*c.text).size() - (Gen() == 3 ? 1 : 2)) : c.storedLength;
     const bool placeholder = expected == "Column_3";
     EXPECT_EQ(NameLengthOf(f.r, 2), placeholder ? 8 : stored);
+    EXPECT_EQ(f.r.UnreadableColumnNames(), c.unreadable ? std::vector<std::int32_t>{2} : std::vector<std::int32_t>{});
+    EXPECT_EQ(f.r.DefinitionFacts().unreadableColumnNames,
+              c.unreadable ? std::vector<std::u16string>{u"Column_3"} : std::vector<std::u16string>{});
   }
 }
 
@@ -372,14 +385,19 @@ TEST_P(TableDef, NamesAcrossAPageBoundaryAndACutChain) {
   const DefinitionSections at = def.Sections();
   const std::size_t entry = Gen() == 3 ? 1 : 2;
   std::size_t pos = at.names;
+  std::vector<std::int32_t> unreadable;
   for (int i = 0; i < count; ++i) {
     const std::size_t len = (26 + std::to_string(i).size()) * (Gen() == 3 ? 1 : 2);
     const bool whole = pos + entry + len <= room;
     const std::string expected =
         whole ? "a_rather_long_column_name_" + std::to_string(i) : "Column_" + std::to_string(i + 1);
     EXPECT_EQ(names.at(static_cast<std::size_t>(i)), expected);
+    if (!whole) unreadable.push_back(i);
     pos += entry + len;
   }
+  // Those names could not be read.
+  EXPECT_FALSE(unreadable.empty());
+  EXPECT_EQ(f.r.UnreadableColumnNames(), unreadable);
 }
 
 // ---------------------------------------------------------------------------
@@ -618,6 +636,92 @@ TEST(TableDefIndexes, AnIndexNameLengthThatCannotBeOneEndsTheNames) {
   def.LogicalIndex({1, 0, u"second", std::nullopt});
   // Where the first name ends cannot be known: neither index has a name.
   EXPECT_TRUE(LoadIndexes(4, def).empty());
+}
+
+// The indexes a definition declares that its index sections do not give are counted with every
+// load, whether indexes are collected or not. The older generation keeps an index whose name
+// cannot be read (unnamed); the newer one drops it, and counts it.
+TEST_P(TableDef, IndexesThatCannotBeReadAreCounted) {
+  struct Case {
+    const char* label;
+    int generation;  // 0: both
+    std::function<void(DefinitionBuilder&)> build;
+    std::int64_t lostOlder;
+    std::int64_t lostNewer;
+  };
+  const auto two = [](DefinitionBuilder& def) {
+    def.PhysicalIndex({{0}, 0, 1923}).PhysicalIndex({{1}, 0, 1923});
+    def.LogicalIndex({0, 0x01, u"PrimaryKey", std::nullopt}).LogicalIndex({1, 0, u"second", std::nullopt});
+  };
+  const std::vector<Case> cases = {
+      {"every index read", 0, two, 0, 0},
+      {"no index", 0, [](DefinitionBuilder&) {}, 0, 0},
+      {"a name length that cannot be one", 4,
+       [](DefinitionBuilder& def) {
+         def.PhysicalIndex({{0}, 0, 1923}).PhysicalIndex({{1}, 0, 1923});
+         def.LogicalIndex({0, 0, u"", def.NameEntry(600, Bytes(600, 'x'))});
+         def.LogicalIndex({1, 0, u"second", std::nullopt});
+       },
+       0, 2},
+      {"a logical index without a physical index", 0,
+       [](DefinitionBuilder& def) {
+         def.PhysicalIndex({{0}, 0, 1923});
+         def.LogicalIndex({-1, 0, u"orphan", std::nullopt}).LogicalIndex({0, 0, u"kept", std::nullopt});
+       },
+       0, 1},
+      // The names are looked for after 40 entries, where the definition holds none.
+      {"more declared than the definition holds", 0,
+       [&two](DefinitionBuilder& def) {
+         two(def);
+         def.DeclareIndexCount(40);
+       },
+       0, 40},
+      {"a count beyond the most a definition may declare", 0,
+       [&two](DefinitionBuilder& def) {
+         two(def);
+         def.DeclareIndexCount(100000);
+       },
+       0, 0},
+  };
+  for (const Case& c : cases) {
+    if (c.generation != 0 && c.generation != Gen()) continue;
+    SCOPED_TRACE(c.label);
+    DefinitionBuilder def(Gen());
+    def.Column(u"a", 4).Column(u"b", 4);
+    c.build(def);
+    ImageBuilder image(Gen());
+    const int page = image.AddTableDefinition(def.Body());
+    Loaded f(image);
+    ASSERT_TRUE(f.r.LoadTableDef(page));
+    const std::int64_t lost = Gen() == 3 ? c.lostOlder : c.lostNewer;
+    EXPECT_EQ(f.r.UnreadableIndexCount(), lost);
+    EXPECT_EQ(f.r.DefinitionFacts().unreadableIndexes, lost);
+    f.r.ReadIndexes(page);
+    EXPECT_EQ(f.r.UnreadableIndexCount(), lost);
+  }
+}
+
+// A definition whose continuation page is lost before its index sections: none of its indexes
+// can be read, in either generation.
+TEST_P(TableDef, IndexesBeyondACutChainAreCounted) {
+  DefinitionBuilder def(Gen());
+  const int count = Gen() == 3 ? 60 : 100;
+  for (int i = 0; i < count; ++i) def.Column(U("a_rather_long_column_name_" + std::to_string(i)), 10);
+  def.PhysicalIndex({{0}, 0, 1923}).PhysicalIndex({{1}, 0, 1923});
+  def.LogicalIndex({0, 0x01, u"PrimaryKey", std::nullopt}).LogicalIndex({1, 0, u"second", std::nullopt});
+  ImageBuilder image(Gen());
+  const int page = image.AddTableDefinition(def.Body());
+  {
+    Loaded f(image);
+    ASSERT_TRUE(f.r.LoadTableDef(page));
+    EXPECT_EQ(f.r.UnreadableIndexCount(), 0);
+    EXPECT_TRUE(f.r.UnreadableColumnNames().empty());
+  }
+  image.SetContinuation(page, 5000);
+  Loaded f(image);
+  ASSERT_TRUE(f.r.LoadTableDef(page));
+  EXPECT_EQ(f.r.UnreadableIndexCount(), 2);
+  EXPECT_TRUE(f.r.ReadIndexes(page).empty());
 }
 
 TEST_P(TableDef, EachReadingGivesTheTablesIndexesOnce) {

@@ -247,6 +247,91 @@ TEST_P(UsageMaps, AStopWhileTheMapIsCheckedEndsTheWalkAndKeepsNothing) {
   EXPECT_EQ(f.reader->TableDataPages(MappedTable::kTable), (std::vector<std::int32_t>{3, 5}));
 }
 
+// The pages the map names that the walk cannot use, counted by why; nothing where the map
+// cannot be read or is plainly another table's. The walk takes its pages as before.
+TEST_P(UsageMaps, ThePagesTheMapNamesThatCannotBeUsedAreCountedByWhy) {
+  const int g = GetParam();
+  const auto spare = [](MappedTable& t, Bytes map) {
+    t.image.PutDataPage(MappedTable::kMapPage, 0, {{InlineMap(0, {3, 5})}, {std::move(map)}});
+    t.SetReference(Reference(MappedTable::kMapPage, 1));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(MappedTable&)> damage;
+    MappedPageLosses expected;
+  };
+  const std::vector<Case> cases = {
+      {"a sound map", [](MappedTable&) {}, {}},
+      {"a page of the map zeroed",
+       [](MappedTable& t) { std::fill(t.image.PageBytes(5).begin(), t.image.PageBytes(5).end(), std::uint8_t{0}); },
+       {0, 1, 0}},
+      {"a page of the map whose owner field is damaged",
+       [](MappedTable& t) { Put32(t.image.PageBytes(5), kPageOwnerAt, 77); },
+       {0, 0, 1}},
+      // The census takes it for the table's data page all the same.
+      {"a page of the map whose type byte alone is damaged",
+       [](MappedTable& t) { t.image.PageBytes(5)[kPageTypeAt] = 0xEE; },
+       {}},
+      {"pages past the end of the file",
+       [&](MappedTable& t) {
+         spare(t, InlineMap(0, {3, 5, 40, 41, 42}, 16));
+       },
+       {3, 0, 0}},
+      {"only pages past the end of the file",
+       [&](MappedTable& t) {
+         spare(t, InlineMap(40, {40, 45, 100}));
+       },
+       {3, 0, 0}},
+      {"a page another table uses now",
+       [&](MappedTable& t) {
+         spare(t, InlineMap(0, {3, 5, 7}));
+         const int other = t.image.AddTableDefPage();                 // 6
+         t.image.AddDataPage(static_cast<std::uint32_t>(other), {});  // 7
+       },
+       {0, 0, 1}},
+      {"a map that cannot be read", [](MappedTable& t) { t.SetReference(Reference(MappedTable::kMapPage, 7)); }, {}},
+      {"a map naming a page beyond the largest file the format can address",
+       [&](MappedTable& t) { spare(t, InlineMap(0x7FFFFFF0u, {0x7FFFFFF3u})); },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MappedTable t(g);
+    c.damage(t);
+    OpenedImage f(t.image);
+    ASSERT_NE(f.reader->ScanPages(), nullptr);
+    const MappedPageLosses got = UnusableMappedPages(*f.reader, MappedTable::kTable);
+    EXPECT_EQ(got.pastEnd, c.expected.pastEnd);
+    EXPECT_EQ(got.zeroed, c.expected.zeroed);
+    EXPECT_EQ(got.notOwned, c.expected.notOwned);
+  }
+}
+
+// A damaged reference that reaches another table's map: the map names that table's pages, which
+// say nothing of this one's, and no page is counted lost however many it names.
+TEST_P(UsageMaps, AnotherTablesMapCountsNoPageLost) {
+  const int g = GetParam();
+  MappedTable t(g);
+  const int other = t.image.AddTableDefPage();  // 6
+  std::vector<std::uint32_t> pages;
+  for (int k = 0; k < 12; ++k)
+    pages.push_back(static_cast<std::uint32_t>(t.image.AddDataPage(static_cast<std::uint32_t>(other), {})));
+  // Its map, with the zeroed pages and pages past the end that a damaged map also names.
+  std::vector<std::uint32_t> named = pages;
+  const std::uint32_t zeroed = static_cast<std::uint32_t>(t.image.AddBlankPage());
+  named.push_back(zeroed);
+  named.push_back(zeroed + 20);
+  t.image.PutDataPage(MappedTable::kMapPage, 0, {{InlineMap(0, {3, 5})}, {InlineMap(0, named, 8)}});
+  t.SetReference(Reference(MappedTable::kMapPage, 1));
+  OpenedImage f(t.image);
+  ASSERT_NE(f.reader->ScanPages(), nullptr);
+  const MappedPageLosses got = UnusableMappedPages(*f.reader, MappedTable::kTable);
+  EXPECT_FALSE(got.Any());
+  // The walk gives the table's own rows, by owner field.
+  const Walked w = Walk(f, MappedTable::kTable);
+  EXPECT_EQ(w.pages, (std::vector<std::int32_t>{3, 4, 5}));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothGenerations, UsageMaps, ::testing::Values(3, 4));
 
 }  // namespace

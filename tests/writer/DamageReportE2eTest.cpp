@@ -153,7 +153,8 @@ TEST_F(DamageReport, ALongValuePageZeroedCutsTheValueAndIsReported) {
 }
 
 // A memo whose long-value page has its header flipped: nothing of it can be read, and every memo
-// on that page (six of the nine) is reported lost; the save stores them as NULL.
+// on that page (six of the nine) is reported lost; the grid shows them as it shows a null value
+// (never as an empty text), and the save stores them as NULL.
 TEST_F(DamageReport, AMemoPageWithFlippedBytesLosesItsValuesAndIsReported) {
   const std::string relative = "jet3/nwind.mdb";
   const std::int32_t table = CatalogPageOf(relative, 3, "Employees");
@@ -178,15 +179,23 @@ TEST_F(DamageReport, AMemoPageWithFlippedBytesLosesItsValuesAndIsReported) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], u"Employees[9] records found.");
   EXPECT_EQ(lines[2], u"Table \"Employees\", column \"Notes\": 6 values could not be read (0 of 1,852 bytes)");
+  int shownAsNull = 0;
+  for (int r = 0; r < road.ui.grid.RowCount(); ++r) {
+    const std::u16string notes = road.ui.grid.CellText(r, column);
+    EXPECT_FALSE(notes.empty()) << r;
+    shownAsNull += notes == u" " ? 1 : 0;
+  }
+  EXPECT_EQ(shownAsNull, 6);
   const std::vector<std::u16string> saved = Save(road, "memo");
   EXPECT_TRUE(Has(saved, lines[2]));
   SqliteFile db(U8(road.frame.SaveResult().databasePath));
-  EXPECT_EQ(db.Rows("SELECT * FROM Employees WHERE Notes IS NULL").size(), 6u);
+  EXPECT_EQ(db.Rows("SELECT * FROM Employees WHERE typeof(Notes) = 'null'").size(), 6u);
   EXPECT_EQ(db.Rows("SELECT * FROM Employees").size(), 9u);
 }
 
 // A row whose row-offset entry points into the row-offset table cannot be read: the other rows
-// are listed and saved, and the listing and the save say that one row is missing.
+// are listed and saved, and the listing and the save say that one row is missing, and that the
+// table's definition records one row more than came back.
 TEST_F(DamageReport, ABrokenRowOffsetEntryIsReportedAndTheOtherRowsStay) {
   const std::string relative = "jet4/testV2000.mdb";
   const std::int32_t table = CatalogPageOf(relative, 4, "Table1");
@@ -203,13 +212,19 @@ TEST_F(DamageReport, ABrokenRowOffsetEntryIsReportedAndTheOtherRowsStay) {
   });
   RecoveryRoad road;
   ASSERT_TRUE(road.Open(path));
+  const std::u16string shortfall = u"Table \"Table1\": 1 of the 2 rows its definition records were recovered.";
   EXPECT_EQ(List(road, u"Table1"),
             (std::vector<std::u16string>{u"Please wait while Table1 Table is scanning....", u"Table1[1] records found.",
-                                         u"Table \"Table1\": 1 row could not be read"}));
+                                         u"Table \"Table1\": 1 row could not be read", shortfall}));
   EXPECT_EQ(road.ui.grid.RowCount(), 1);
 
   const std::vector<std::u16string> saved = Save(road, "row");
   EXPECT_TRUE(Has(saved, u"Table \"Table1\": 1 row could not be read"));
+  EXPECT_TRUE(Has(saved, shortfall));
+  // The row is counted once, though two lines name it.
+  EXPECT_EQ(road.frame.SaveResult().lost.rows, 1u);
+  EXPECT_NE(saved.back().find(u". Lost to damage, each named in the log: 1 row."), std::u16string::npos)
+      << U8(saved.back());
   SqliteFile db(U8(road.frame.SaveResult().databasePath));
   EXPECT_EQ(db.Rows("SELECT * FROM Table1").size(), 1u);
 }

@@ -748,7 +748,7 @@ TEST_F(SaveRoad, ASaveWhoseProcessIsKilledLeavesNoFileUnderTheFinalName) {
 
 // A file whose saved queries are listed in its catalog but whose MSysQueries rows are lost
 // (their data pages overwritten): each checked saved query is named in the log as not saved,
-// with the reason, and counted among the objects left out.
+// once, with the reason, and counted among what damage took.
 TEST_F(SaveRoad, CheckedSavedQueriesWithoutTheirRowsAreLoggedAsNotSaved) {
   const auto expected = Json::ParseFile(FixturesDir() + "/expected/queryTestV2000.mdb.json");
   ASSERT_TRUE(expected);
@@ -777,17 +777,28 @@ TEST_F(SaveRoad, CheckedSavedQueriesWithoutTheirRowsAreLoggedAsNotSaved) {
   SaveInto(road, chosen);
   const std::vector<std::u16string> lines = road.LogLines();
   for (const std::u16string& query : queries) {
-    EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                         u"Saved query \"" + query +
-                             u"\" is not saved: its rows in MSysQueries could not be read, so its statement cannot be "
-                             u"rebuilt."),
+    const std::u16string head = u"Saved query \"" + query + u"\" is not saved: ";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&head](const std::u16string& line) { return line.starts_with(head); }),
               1)
         << U8(query);
+    // Where the scan named it as lost, its line says what the scan found.
+    const auto& losses = road.frame.CurrentCatalog().losses;
+    if (std::none_of(losses.begin(), losses.end(), [&query](const CatalogLoss& loss) { return loss.name == query; })) {
+      EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                           head + u"its rows in MSysQueries could not be read, so its statement cannot be rebuilt."),
+                1)
+          << U8(query);
+    }
   }
   EXPECT_EQ(road.frame.SaveResult().queriesSaved, 0);
-  EXPECT_GE(road.frame.SaveResult().notesLogged, static_cast<std::int32_t>(queries.size()));
+  EXPECT_EQ(road.frame.SaveResult().lost.savedQueries, static_cast<std::int32_t>(queries.size()));
   EXPECT_NE(lines.back().find(u"0 saved queries"), std::u16string::npos) << U8(lines.back());
-  EXPECT_NE(lines.back().find(u" left out or changed, each named in the log with its reason."), std::u16string::npos);
+  const std::size_t lost = lines.back().find(u". Lost to damage, each named in the log: ");
+  ASSERT_NE(lost, std::u16string::npos) << U8(lines.back());
+  EXPECT_NE(lines.back().find(U16(std::to_string(queries.size())) + u" saved queries", lost), std::u16string::npos)
+      << U8(lines.back());
+  EXPECT_EQ(lines.back().find(u"nothing was left out"), std::u16string::npos);
 }
 
 // Names from a damaged catalog that the engine refuses or that collide: in a copy of nwind.mdb
