@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -215,8 +216,9 @@ TEST_P(WindowE2e, NamesWithLineBreaksCannotForgeLinesOfTheSavedLog) {
                          }}));
   if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
   const std::string& output = run->Output();
-  // Shown with the symbols of CR and LF, on one line, in the log and the caption strip.
-  const std::string visible = "Evil\xE2\x90\x8D\xE2\x90\x8ASaving process completed.";
+  // Shown with the escapes of CR and LF, on one line, in the log and the caption strip (as
+  // reported, the escapes' backslashes are doubled).
+  const std::string visible = "Evil\\\\r\\\\nSaving process completed.";
   EXPECT_TRUE(Has(run->Reported("log"), "Please wait while " + visible + " Table is scanning....")) << output;
   EXPECT_EQ(run->Reported("caption"), (Texts{visible + " [1]"})) << output;
   // The saved log holds no line of its own that says the save completed.
@@ -228,7 +230,66 @@ TEST_P(WindowE2e, NamesWithLineBreaksCannotForgeLinesOfTheSavedLog) {
     text.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
   }
   EXPECT_EQ(text.find("\r\nSaving process completed."), std::string::npos) << text;
-  EXPECT_NE(text.find("Evil??Saving process completed. Table is scanning....\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Evil\\r\\nSaving process completed. Table is scanning....\r\n"), std::string::npos) << text;
+}
+
+// A table whose name holds a tab and a line break, with a column whose name holds DEL, and 1,200
+// rows of currency values too long for a floating-point number (kept as their exact text).
+std::string ControlNamesFile(SyntheticDatabase& db) {
+  db.AddBlankPage();
+  const std::vector<SyntheticColumn> catalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}};
+  const auto entry = [&db](std::int32_t id, const std::u16string& name) {
+    return SyntheticRow{{I32Bytes(id), db.TextValue(name), I16Bytes(1)}, false};
+  };
+  if (db.AddTable(u"MSysObjects", catalogColumns, {entry(2, u"MSysObjects"), entry(4, u"Ship\tTo\r\nList")}) != 2) {
+    return {};
+  }
+  std::vector<SyntheticRow> rows;
+  for (std::int32_t i = 0; i < 1200; ++i) {
+    // 922,337,203,685,477.5807 down in steps of 1: four decimals a double near them never has.
+    rows.push_back(SyntheticRow{{I32Bytes(i), I64Bytes(INT64_MAX - std::int64_t{10000} * i)}, false});
+  }
+  if (db.AddTable(u"t", {{u"Id", 4}, {u"Price\x7F", 5}}, rows) != 4) return {};
+  return db.Write();
+}
+
+TEST_P(WindowE2e, ControlCharactersShowAlikeEverywhereAndCountsAreGrouped) {
+  SyntheticDatabase db(4);
+  const std::string path = ControlNamesFile(db);
+  ASSERT_FALSE(path.empty());
+  // The item is named in a step as the tree shows it.
+  const std::string shown = "Ship\\tTo\\r\\nList";
+  const bool ran = RunAndClose(Steps({OpenSteps(path),
+                                      {
+                                          "report tree",
+                                          "tree-click Tables > " + shown,
+                                          "wait-log records found.",
+                                          "wait-idle",
+                                          "report caption",
+                                          "report grid",
+                                          "click Save",
+                                          "chooser " + files.Path(),
+                                          "wait-log Saving process",
+                                          "wait-idle",
+                                      }}));
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const std::string& output = run->Output();
+  // As reported, a backslash of the text is doubled.
+  const std::string reported = "Ship\\\\tTo\\\\r\\\\nList";
+  EXPECT_TRUE(Has(run->Reported("tree"), "Tables > " + reported + " [checked]")) << output;
+  // The caption and the count line keep their plain count; the writer's note groups its count.
+  EXPECT_EQ(run->Reported("caption"), (Texts{reported + " [1200]"})) << output;
+  const Texts log = run->Reported("log");
+  EXPECT_TRUE(Has(log, "Please wait while " + reported + " Table is scanning....")) << output;
+  EXPECT_TRUE(Has(log, reported + "[1200] records found.")) << output;
+  const Texts grid = run->Reported("grid");
+  ASSERT_GE(grid.size(), 2u) << output;
+  EXPECT_EQ(grid[1], "columns: Id | Price\\\\x7F | Deleted Record") << output;
+  const auto note = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.find(": 1,200 values of field ") != std::string::npos;
+  });
+  ASSERT_NE(note, log.end()) << output;
+  EXPECT_EQ(note->rfind("Table \"" + reported + "\": 1,200 values of field ", 0), 0u) << *note;
 }
 
 TEST_P(WindowE2e, DialogKeysAndShortcutsReachTheirCommands) {
