@@ -145,6 +145,12 @@ class RecoveryFrame : public ui::TreeClickSink, public writer::WriterFrame {
   // Loads a table's definition into the reader; false without a reader.
   bool LoadTableDefinition(int page);
 
+  // The caption of a clicked item: its text, or for an item below a table (its "INDEXES"
+  // node, an index and the index's lines) the texts from the table down to it, joined by
+  // kCaptionPathSeparator.
+  std::u16string SelectionCaption(ui::ItemHandle item) const;
+  static constexpr char16_t kCaptionPathSeparator[] = u" > ";
+
   // ui::TreeClickSink: a label click reaches the frame as WM_TREE_ITEM_CLICKED.
   void OnTreeLabelClicked(std::uint32_t hitFlags, ui::ItemHandle item) override;
 

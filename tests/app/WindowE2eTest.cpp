@@ -233,6 +233,35 @@ TEST_P(WindowE2e, NamesWithLineBreaksCannotForgeLinesOfTheSavedLog) {
   EXPECT_NE(text.find("Evil\\r\\nSaving process completed. Table is scanning....\r\n"), std::string::npos) << text;
 }
 
+TEST_P(WindowE2e, TheViewFollowsEverySelectionAndTheCaptionNamesIt) {
+  const std::string file = Copy("jet3/nwind.mdb", "nwind.mdb");
+  // After a table's rows and a query's statement, each item that shows neither empties the view.
+  const Texts shows = {"report caption", "report grid", "report sql"};
+  const bool ran = RunAndClose(
+      Steps({OpenSteps(file),
+             {"tree-click Tables > Orders", "wait-log Orders[830] records found.", "wait-idle",
+              "tree-click Tables > Orders > INDEXES", "wait-idle"},
+             shows,
+             {"tree-click Tables > Orders", "wait-log Orders[830] records found.", "wait-idle",
+              "tree-click Tables > Orders > INDEXES > ShipPostalCode", "wait-idle"},
+             shows,
+             {"tree-click QUERIES > Ten Most Expensive Products", "wait-idle", "tree-click QUERIES", "wait-idle"},
+             shows,
+             {"tree-click Tables > Orders", "wait-log Orders[830] records found.", "wait-idle",
+              "tree-click RELATIONSHIPS", "wait-idle"},
+             shows}));
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const std::string& output = run->Output();
+  EXPECT_EQ(run->Reported("caption"),
+            (Texts{"Orders > INDEXES", "Orders > INDEXES > ShipPostalCode", "QUERIES", "RELATIONSHIPS"}))
+      << output;
+  // Each time: the grid shown, without columns or rows; the SQL box hidden and empty.
+  EXPECT_EQ(run->Reported("grid"), (Texts{"shown", "columns: ", "rows: 0", "shown", "columns: ", "rows: 0", "shown",
+                                          "columns: ", "rows: 0", "shown", "columns: ", "rows: 0"}))
+      << output;
+  EXPECT_EQ(run->Reported("sql"), (Texts{"hidden", "", "hidden", "", "hidden", "", "hidden", ""})) << output;
+}
+
 // A table whose name holds a tab and a line break, with a column whose name holds DEL, and 1,200
 // rows of currency values too long for a floating-point number (kept as their exact text).
 std::string ControlNamesFile(SyntheticDatabase& db) {
