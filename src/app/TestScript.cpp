@@ -520,6 +520,7 @@ class ScriptRunner : public QObject {
   }
 
   Outcome ReportState(const QString& what, QString& reason) {
+    if (what == QStringLiteral("settings")) return ReportSettings(reason);
     if (!MainWindowFree()) return Outcome::Wait;
     if (what == QStringLiteral("tree")) {
       for (QTreeWidgetItemIterator it(m_frame.GetObjectTree()); *it; ++it) {
@@ -585,8 +586,25 @@ class ScriptRunner : public QObject {
                  .arg(m_frame.GetView()->width()));
       return Outcome::Done;
     }
-    reason = QStringLiteral("report tree, grid, sql, caption, selected, log-view or window");
+    reason = QStringLiteral("report tree, grid, sql, caption, selected, log-view, window or settings");
     return Outcome::Failed;
+  }
+
+  // What the open file settings dialog shows, in the words of the settings steps.
+  Outcome ReportSettings(QString& reason) {
+    CBrantelFileSettingsDlg* dialog = OpenSettingsDialog();
+    if (!dialog) {
+      reason = QStringLiteral("the file settings dialog is not open");
+      return Outcome::Wait;
+    }
+    Report(QStringLiteral("settings: path ") + EscapedForReport(dialog->PathEdit()->text()));
+    Report(QStringLiteral("settings: mode ") + dialog->ModeCombo()->currentText());
+    Report(QStringLiteral("settings: version ") + dialog->VersionCombo()->currentText());
+    for (QCheckBox* box : {dialog->ShowSystemTablesCheck(), dialog->ShowDeletedRecordsCheck()}) {
+      Report(QStringLiteral("settings: ") + (box->isChecked() ? QStringLiteral("check ") : QStringLiteral("uncheck ")) +
+             ButtonText(box));
+    }
+    return Outcome::Done;
   }
 
   Outcome Screenshot(const QString& file, QString& reason) {

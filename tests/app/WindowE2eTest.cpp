@@ -321,6 +321,47 @@ TEST_P(WindowE2e, ControlCharactersShowAlikeEverywhereAndCountsAreGrouped) {
   EXPECT_EQ(note->rfind("Table \"" + reported + "\": 1,200 values of field ", 0), 0u) << *note;
 }
 
+TEST_P(WindowE2e, TheOpenDialogStartsWithTheLoadedFileAndItsChoices) {
+  const std::string file = Copy("jet3/nwind.mdb", "nwind.mdb");
+  const bool ran = RunAndClose({
+      "click Open",
+      "report settings",
+      "settings path " + file,
+      "settings mode Advanced Mode",
+      "settings version Access 97",
+      "settings check Show System Tables",
+      "settings uncheck Show Deleted Records",
+      "settings ok",
+      "wait-log " + kScanned,
+      "wait-idle",
+      // Again: the dialog shows the loaded file and its choices; OK scans it again with them.
+      "click Open",
+      "report settings",
+      "settings ok",
+      "wait-log " + kScanned,
+      "wait-idle",
+      // A cancelled run keeps them too.
+      "click Open",
+      "settings mode Standard Mode",
+      "settings cancel",
+      "wait-idle",
+      "click Open",
+      "report settings",
+      "settings cancel",
+      "wait-idle",
+  });
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const std::string& output = run->Output();
+  const Texts defaults = {"path ", "mode Standard Mode", "version Auto Detect", "uncheck Show System Tables",
+                          "check Show Deleted Records"};
+  const Texts loaded = {"path " + file, "mode Advanced Mode", "version Access 97", "check Show System Tables",
+                        "uncheck Show Deleted Records"};
+  EXPECT_EQ(run->Reported("settings"), Steps({defaults, loaded, loaded})) << output;
+  const Texts log = run->Reported("log");
+  EXPECT_EQ(Count(log, "Advanced Mode selected to scan the corrupt file."), 2) << output;
+  EXPECT_EQ(Count(log, kScanned), 2) << output;
+}
+
 TEST_P(WindowE2e, DialogKeysAndShortcutsReachTheirCommands) {
   const std::string file = Copy("jet3/nwind.mdb", "nwind.mdb");
   environment["KESTRUNE_TEST_NO_BROWSER"] = "1";
