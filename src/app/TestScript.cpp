@@ -159,6 +159,8 @@ class ScriptRunner : public QObject {
         Report(QStringLiteral("log: ") + EscapedForReport(log->index(row, 0).data().toString()));
       }
     });
+    // Stop's enabling is reported as it changes: it is enabled exactly while work runs.
+    if (QToolButton* stop = m_frame.GetRibbon()->Button(ui::ID_STOP_PROCESS)) stop->installEventFilter(this);
     // A log emptied by Open is searched again from its first line.
     connect(log, &QAbstractItemModel::modelReset, this, [this] { m_logCursor = m_searchedTo = 0; });
     connect(log, &QAbstractItemModel::rowsRemoved, this, [this, log] {
@@ -167,6 +169,17 @@ class ScriptRunner : public QObject {
     });
     connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
     m_timer.start(kTickMs);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange) {
+      if (auto* button = qobject_cast<QToolButton*>(watched)) {
+        Report(QStringLiteral("stop: ") +
+               (button->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+      }
+    }
+    return QObject::eventFilter(watched, event);
   }
 
  private:

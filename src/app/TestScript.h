@@ -22,6 +22,7 @@ class CMainFrame;
 //   kestrune: open: ADDRESS       an address the program asked the desktop to open
 //   kestrune: step: STEP          the script has gone past a step (what a click sets off is
 //                                 reported after it)
+//   kestrune: stop: enabled|disabled   the Stop command's enabling changed
 //   kestrune: tree: / grid: / sql: / caption: ...   what a report step saw
 //   kestrune: publish: PATH       a save is about to name its database, written as PATH (only with
 //                                 KESTRUNE_TEST_HOLD_PUBLISH=FILE: the save then waits until FILE

@@ -286,7 +286,7 @@ void RecoveryFrame::ShowWriterMessage(const std::u16string& text, ui::MessageOwn
 void RecoveryFrame::OnSaveLog() { LogSaver(*this).Run(); }
 
 void RecoveryFrame::OnStopProcess() {
-  if (IsProcessRunning() != 1) return;
+  if (!OnUpdateStopProcess()) return;
   // The work waits while the question is open: "Yes" stops it where it was when Stop was
   // pressed, "No" lets it go on.
   struct Pause {
@@ -315,7 +315,7 @@ void RecoveryFrame::WaitWhilePaused() const {
   m_pauseChanged.wait(lock, [this] { return !m_paused.load(); });
 }
 
-bool RecoveryFrame::OnUpdateStopProcess() const { return IsProcessRunning() != 0; }
+bool RecoveryFrame::OnUpdateStopProcess() const { return IsProcessRunning() != 0 && m_worker.Exists(); }
 
 void RecoveryFrame::UpdateCommandUi() {
   ui::CommandBar& commands = m_window.Commands();

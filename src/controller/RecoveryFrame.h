@@ -102,7 +102,9 @@ class RecoveryFrame : public ui::TreeClickSink, public writer::WriterFrame {
   void OnStopProcess();
   void OnSaveData();
   void OnSaveLog();
-  // Stop is enabled exactly while the running flag is set.
+  // Stop is enabled exactly while work runs on the worker and has not been stopped: the running
+  // flag is set and a worker exists. The Log command, which holds the running flag while its
+  // chooser is open and its file is written, runs no worker: there is nothing to stop then.
   bool OnUpdateStopProcess() const;
   // Brings the ribbon's enabling up to date (user-interface thread).
   void UpdateCommandUi();

@@ -537,11 +537,28 @@ TEST_F(MainFrameTest, EscAsksToStopWhileWorkRunsAndDoesNothingOtherwise) {
   };
   pressEscape();
   EXPECT_EQ(asked, 0);
+  // The running flag alone (as the Log command holds it) is no work Stop could stop.
   frame.Recovery().SetProcessRunning(1);
+  pressEscape();
+  EXPECT_EQ(asked, 0);
+  // Work on the worker: it waits until the test lets it end.
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  ASSERT_TRUE(frame.Recovery().StartWorker([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    released.wait(lock, [&] { return release; });
+  }));
   pressEscape();
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(frame.Recovery().IsProcessRunning(), 1);  // answered No
-  frame.Recovery().SetProcessRunning(0);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  EXPECT_TRUE(PumpQtUntil([&] { return !frame.Recovery().WorkerExists(); }));
+  EXPECT_EQ(frame.Recovery().IsProcessRunning(), 0);
 }
 
 TEST(ApplicationLook, FirstStartStoresTheDefaultAndAStoredLookIsKept) {

@@ -1,9 +1,11 @@
 // The window as a desktop user meets it, through the real program on Qt's offscreen platform
 // and on an X server of the test's own: opening the loaded file again and choosing things that
 // are not database files, what the record view shows as the selection moves (the mouse and the
-// keyboard), the log pane following its lines, long values in the grid, names with line breaks
-// in the log, the dialogs' keys, the commands' shortcuts, Help without a browser, closing, and
-// the window's size on a small screen.
+// keyboard, and onto items that show no content), the log pane following its lines, long values
+// in the grid, names with control characters in the tree, the caption, the headings and the log,
+// grouped counts, the Open dialog starting from the loaded file, Stop's enabling, the dialogs'
+// keys, the commands' shortcuts, Help without a browser, closing, and the window's size on a
+// small screen.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -360,6 +362,27 @@ TEST_P(WindowE2e, TheOpenDialogStartsWithTheLoadedFileAndItsChoices) {
   const Texts log = run->Reported("log");
   EXPECT_EQ(Count(log, "Advanced Mode selected to scan the corrupt file."), 2) << output;
   EXPECT_EQ(Count(log, kScanned), 2) << output;
+}
+
+TEST_P(WindowE2e, StopIsEnabledOnlyWhileWorkRuns) {
+  const std::string file = Copy("jet3/nwind.mdb", "nwind.mdb");
+  const std::string logFile = files.File("log.txt");
+  const bool ran = RunAndClose(Steps({OpenSteps(file),
+                                      {
+                                          // Log's chooser, then its writing: nothing runs that Stop could stop.
+                                          "click Log",
+                                          "chooser-cancel",
+                                          "wait-idle",
+                                          "key Ctrl+L",
+                                          "chooser " + logFile,
+                                          "wait-log Log for recovery process has been saved.",
+                                          "wait-idle",
+                                      }}));
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const std::string& output = run->Output();
+  // Enabled for the scan until it ended; never for the Log.
+  EXPECT_EQ(run->Reported("stop"), (Texts{"enabled", "disabled"})) << output;
+  EXPECT_LT(run->Position("stop: disabled"), run->Position("step: click Log")) << output;
 }
 
 TEST_P(WindowE2e, DialogKeysAndShortcutsReachTheirCommands) {
