@@ -327,6 +327,23 @@ TEST_F(MainFrameTest, HelpOpensTheHelpPageThatComesWithTheProgram) {
   QSettings().remove(QStringLiteral("Links"));
 }
 
+TEST_F(MainFrameTest, TheHelpPageSaysWhatTheProgramWritesItsKeysAndHowAutoDetectReads) {
+  QFile resource(QStringLiteral(":/help/kestrune-help.html"));
+  ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+  const QString page = QString::fromUtf8(resource.readAll());
+  // Each of the program's keys names its command, as the ribbon's tool tips do.
+  for (const auto& [command, key] : {std::pair{"Open", "Ctrl+O"}, std::pair{"Stop", "Esc"}, std::pair{"Save", "Ctrl+S"},
+                                     std::pair{"Log", "Ctrl+L"}, std::pair{"Help", "F1"}}) {
+    EXPECT_TRUE(page.contains(QStringLiteral("<dt>%1 (%2)</dt>").arg(QLatin1String(command), QLatin1String(key))))
+        << command;
+  }
+  for (const char* words :
+       {"SQLite database file named <code>Rep_NAME.sqlite</code>", "<code>Rep_ORDERS.sqlite</code>",
+        "it tells the version from the pages themselves", "junk lies in front of the file's first page"}) {
+    EXPECT_TRUE(page.contains(QLatin1String(words))) << words;
+  }
+}
+
 TEST_F(MainFrameTest, HelpSaysWhenItsPageCannotBeOpenedAndWhereThePageIs) {
   QSettings().remove(QStringLiteral("Links"));
   const AddressHandler previous = SetAddressHandler([](const QUrl&) { return false; });  // no browser
