@@ -155,20 +155,21 @@ void CBrantelFileSettingsDlg::CreateControls() {
 void CBrantelFileSettingsDlg::OnInitDialog() {
   m_modeCombo->insertItem(kStandardMode, QStringLiteral("Standard Mode"));
   m_modeCombo->insertItem(kAdvancedMode, QStringLiteral("Advanced Mode"));
-  m_modeCombo->setCurrentIndex(kStandardMode);
+  m_modeCombo->setCurrentIndex(m_initial.mode == kAdvancedMode ? kAdvancedMode : kStandardMode);
   m_versionCombo->insertItem(kAutoDetect, QStringLiteral("Auto Detect"));
   m_versionCombo->insertItem(kAccess97, QStringLiteral("Access 97"));
   m_versionCombo->insertItem(kAccess2000To2010, QStringLiteral("Access(2000-2010)"));
-  m_versionCombo->setCurrentIndex(kAutoDetect);
+  m_versionCombo->setCurrentIndex(
+      m_initial.version == kAccess97 || m_initial.version == kAccess2000To2010 ? m_initial.version : kAutoDetect);
   const QIcon info = IconFromSvg(QStringLiteral(":/icons/info.svg"));
   for (int id : {IDC_MODE_INFO, IDC_VERSION_INFO, IDC_SYSTEM_TABLES_INFO, IDC_DELETED_RECORDS_INFO}) {
     InfoButton(id)->setIcon(info);
     InfoButton(id)->setIconSize(QSize(16, 16));
     InfoButton(id)->setToolTip(HelpText(id));
   }
-  m_showDeletedRecordsCheck->setChecked(true);
-  m_showSystemTablesCheck->setChecked(false);
-  m_pathEdit->clear();
+  m_showDeletedRecordsCheck->setChecked(m_initial.showDeletedRecords);
+  m_showSystemTablesCheck->setChecked(m_initial.showSystemTables);
+  m_pathEdit->setText(QString::fromStdU16String(m_initial.path));
   // The first control in the tab order.
   m_pathEdit->setFocus();
 }

@@ -17,7 +17,8 @@ class ShellDialog;
 // choice with an info button whose tool tip explains it, and OK and Cancel.
 //
 // The object lives for the whole run of the program and can be made before the application;
-// its window exists only while RunModal runs, and every run starts from the defaults. OK calls
+// its window exists only while RunModal runs, and every run starts from the choices given to
+// SetInitialChoices (the defaults until then: see FileSettingsDialog). OK calls
 // the handler given to RunModal (see FileSettingsDialog); Cancel and the window's close end the
 // run with Cancel. Enter and Esc do nothing.
 class CBrantelFileSettingsDlg : public controller::FileSettingsDialog {
@@ -51,6 +52,7 @@ class CBrantelFileSettingsDlg : public controller::FileSettingsDialog {
   static QString HelpText(int infoButtonId);
 
   // FileSettingsDialog
+  void SetInitialChoices(const Choices& choices) override { m_initial = choices; }
   Result RunModal(const OkHandler& onOk) override;
   std::u16string PathText() const override;
   int RecoveryModeSelection() const override;
@@ -83,6 +85,7 @@ class CBrantelFileSettingsDlg : public controller::FileSettingsDialog {
   QPointer<QWidget> m_parent;
   std::unique_ptr<ShellDialog> m_window;
   const OkHandler* m_onOk = nullptr;
+  Choices m_initial;
 
   QPointer<QComboBox> m_modeCombo;
   QPointer<QComboBox> m_versionCombo;

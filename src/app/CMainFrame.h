@@ -29,8 +29,9 @@
 // through the window interfaces. Its creation shows the splash picture.
 class CMainFrame : public QMainWindow, public ui::FrameWindow {
  public:
-  // The application look's default and the setting that keeps it.
-  static constexpr int kDefaultApplicationLook = 215;  // ID_LOOK_OFFICE_2007_BLUE
+  // The application look's id when the settings hold none (every id gives the same look), and
+  // the setting that keeps it.
+  static constexpr int kDefaultApplicationLook = 215;
   static constexpr const char* kApplicationLookKey = "Workspace/ApplicationLook";
 
   explicit CMainFrame(controller::RecoveryAppState& app, QWidget* parent = nullptr);
@@ -66,7 +67,7 @@ class CMainFrame : public QMainWindow, public ui::FrameWindow {
   // Applies the look (every id gives the same one) and stores the id.
   void OnSelectLook(int id);
   int ApplicationLook() const { return m_applicationLook; }
-  // Help opens the product page; About shows the About dialog.
+  // Help opens the help page; About shows the About dialog.
   void OnHelpPage();
   void OnAbout();
 

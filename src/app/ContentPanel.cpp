@@ -1,7 +1,9 @@
 #include "app/ContentPanel.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHeaderView>
+#include <QStringList>
 #include <QTextOption>
 
 namespace {
@@ -12,6 +14,31 @@ QFont ArialFont(int weight) {
   font.setWeight(static_cast<QFont::Weight>(weight));
   font.setStyleHint(QFont::SansSerif);
   return font;
+}
+
+// A fixed-pitch font of that pixel size, whatever fonts the machine has: the system's fixed font
+// when the font it resolves to is fixed-pitch. Where it is not (a "monospace" whose few wide
+// glyphs keep it from counting as fixed-pitch), DejaVu Sans Mono, which comes with the window
+// system's packages (scripts/setup installs it), else any fixed-pitch family installed.
+QFont FixedPitchFont(int pixelSize) {
+  const auto sized = [pixelSize](QFont font) {
+    font.setPixelSize(pixelSize);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+  };
+  const QFont system = sized(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  if (QFontInfo(system).fixedPitch()) return system;
+  QStringList families = {QStringLiteral("DejaVu Sans Mono")};
+  for (const QString& family : QFontDatabase::families()) {
+    if (QFontDatabase::isFixedPitch(family) && !families.contains(family)) families.append(family);
+  }
+  for (const QString& family : families) {
+    const QFont font = sized(QFont(family));
+    const QFontInfo resolved(font);
+    if (resolved.fixedPitch() && resolved.family() == family) return font;
+  }
+  return system;
 }
 
 }  // namespace
@@ -40,9 +67,7 @@ ContentPanel::ContentPanel(QWidget* parent) : QWidget(parent) {
   // (Ctrl+C) with the mouse or the keyboard.
   m_sqlText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   m_sqlText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  fixed.setPixelSize(14);
-  m_sqlText->setFont(fixed);
+  m_sqlText->setFont(FixedPitchFont(14));
   m_sqlText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   m_sqlText->setContextMenuPolicy(Qt::NoContextMenu);
 

@@ -161,10 +161,8 @@ QtCaptionBar::QtCaptionBar(ui::Dispatcher& dispatcher, QLabel* label)
 }
 
 std::u16string QtCaptionBar::OneLine(const std::u16string& text) {
-  // A relationship's text ends with a line break; others may hold some from the file.
-  std::size_t end = text.size();
-  while (end > 0 && (text[end - 1] == u'\r' || text[end - 1] == u'\n')) --end;
-  return controller::VisibleText(std::u16string_view(text).substr(0, end));
+  // A relationship's text ends with a line break; names may hold some from the file.
+  return controller::VisibleLine(text);
 }
 
 void QtCaptionBar::SetText(const std::u16string& text) {

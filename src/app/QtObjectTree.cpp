@@ -3,10 +3,14 @@
 #include <functional>
 
 #include "app/QtUiBridge.h"
+#include "controller/VisibleText.h"
 
 namespace {
 
 constexpr int kHandleRole = Qt::UserRole + 1;
+// The item's text as given, where it differs from what the item shows: one line with its control
+// characters made visible, as the caption and the log show names.
+constexpr int kTextRole = Qt::UserRole + 2;
 
 }  // namespace
 
@@ -30,7 +34,9 @@ ui::ItemHandle QtObjectTree::HandleOf(const QTreeWidgetItem* item) const {
 
 QTreeWidgetItem* QtObjectTree::NewItem(const std::u16string& text, bool checked) {
   auto* item = new QTreeWidgetItem();
-  item->setText(0, QString::fromStdU16String(text));
+  const std::u16string shown = controller::VisibleLine(text);
+  item->setText(0, QString::fromStdU16String(shown));
+  if (shown != text) item->setData(0, kTextRole, QString::fromStdU16String(text));
   item->setIcon(0, m_icon);
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
   item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
@@ -123,7 +129,9 @@ void* QtObjectTree::ItemData(ui::ItemHandle item) const {
 std::u16string QtObjectTree::ItemText(ui::ItemHandle item) const {
   return RunOnUi(m_dispatcher, [&] {
     QTreeWidgetItem* node = ItemFor(item);
-    return node ? node->text(0).toStdU16String() : std::u16string();
+    if (!node) return std::u16string();
+    const QVariant given = node->data(0, kTextRole);
+    return (given.isValid() ? given.toString() : node->text(0)).toStdU16String();
   });
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/QtUiBridge.h"
+#include "controller/VisibleText.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr int kBatchMilliseconds = 15;
 GridModel::GridModel() {
   // The view's own column: no heading, 1500 wide.
   m_headings.emplace_back();
+  m_shownHeadings.emplace_back();
   m_widths.push_back(1500);
   m_shownColumns = 1;
 }
@@ -113,7 +115,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= StoredColumns()) return {};
-  if (role == Qt::DisplayRole) return m_headings[section];
+  if (role == Qt::DisplayRole) return m_shownHeadings[section];
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue<int>(Qt::AlignLeft | Qt::AlignVCenter);
   return {};
 }
@@ -129,6 +131,8 @@ bool GridModel::Apply(std::vector<GridChange>& changes) {
       case GridChange::InsertColumn: {
         const int position = std::clamp(change.a, 0, StoredColumns());
         m_headings.insert(m_headings.begin() + position, QString::fromStdU16String(change.text));
+        m_shownHeadings.insert(m_shownHeadings.begin() + position,
+                               QString::fromStdU16String(controller::VisibleText(change.text)));
         m_widths.insert(m_widths.begin() + position, change.b);
         for (int row = 0; row < StoredRows(); ++row) {
           ui::RowPlace place;
@@ -145,6 +149,7 @@ bool GridModel::Apply(std::vector<GridChange>& changes) {
       case GridChange::DeleteColumn:
         if (change.a < 0 || change.a >= StoredColumns()) break;
         m_headings.erase(m_headings.begin() + change.a);
+        m_shownHeadings.erase(m_shownHeadings.begin() + change.a);
         m_widths.erase(m_widths.begin() + change.a);
         for (int row = 0; row < StoredRows(); ++row) {
           ui::RowPlace place;
@@ -282,7 +287,7 @@ void QtRecordGrid::Drain() const {
       int width = m_model->Width(column);
       if (width == ui::RecordGrid::kFitHeading) {
         // The heading's text in the header's font, and the cells' text in theirs.
-        const QString& heading = m_model->Heading(column);
+        const QString& heading = m_model->ShownHeading(column);
         width =
             qMax(header->fontMetrics().horizontalAdvance(heading), m_view->fontMetrics().horizontalAdvance(heading)) +
             3 * header->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;

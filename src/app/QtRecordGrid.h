@@ -57,6 +57,8 @@ class GridModel : public QAbstractTableModel {
   int StoredRows() const { return m_rows.Count(); }
   int StoredColumns() const { return static_cast<int>(m_headings.size()); }
   const QString& Heading(int column) const { return m_headings[static_cast<std::size_t>(column)]; }
+  // The heading as the header shows it: its control characters made visible.
+  const QString& ShownHeading(int column) const { return m_shownHeadings[static_cast<std::size_t>(column)]; }
   int Width(int column) const { return m_widths[static_cast<std::size_t>(column)]; }
   bool IsRowMarked(int row) const { return row >= 0 && row < StoredRows() && m_rows.Marked(row); }
 
@@ -78,6 +80,7 @@ class GridModel : public QAbstractTableModel {
   mutable std::size_t m_madeUnits = 0;  // text units held by m_made
 
   std::vector<QString> m_headings;
+  std::vector<QString> m_shownHeadings;
   std::vector<int> m_widths;
   PackedRows m_rows;  // a row holds at most one text per column
   int m_shownRows = 0;

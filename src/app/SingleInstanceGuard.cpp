@@ -28,11 +28,11 @@ int OpenLockFile(const std::string& path) {
 
 }  // namespace
 
-SingleInstanceGuard::SingleInstanceGuard(std::string_view mutexName)
-    : SingleInstanceGuard(SharedLockFolder(), mutexName) {}
+SingleInstanceGuard::SingleInstanceGuard(std::string_view lockName)
+    : SingleInstanceGuard(SharedLockFolder(), lockName) {}
 
-SingleInstanceGuard::SingleInstanceGuard(const std::string& folder, std::string_view mutexName)
-    : m_path(folder + "/" + LockFileName(mutexName)) {
+SingleInstanceGuard::SingleInstanceGuard(const std::string& folder, std::string_view lockName)
+    : m_path(folder + "/" + LockFileName(lockName)) {
   m_lock = OpenLockFile(m_path);
   if (m_lock < 0) {
     m_lastError = errno;
@@ -52,9 +52,9 @@ SingleInstanceGuard::~SingleInstanceGuard() {
 
 bool SingleInstanceGuard::IsAnotherInstanceRunning() const { return m_lock >= 0 && m_lastError == EWOULDBLOCK; }
 
-std::string SingleInstanceGuard::LockFileName(std::string_view mutexName) {
-  const std::size_t slash = mutexName.rfind('\\');
-  const std::string_view name = slash == std::string_view::npos ? mutexName : mutexName.substr(slash + 1);
+std::string SingleInstanceGuard::LockFileName(std::string_view lockName) {
+  const std::size_t slash = lockName.rfind('\\');
+  const std::string_view name = slash == std::string_view::npos ? lockName : lockName.substr(slash + 1);
   std::string file;
   for (const char c : name) {
     const bool safe =

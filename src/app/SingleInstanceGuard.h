@@ -13,13 +13,14 @@
 // other instance.
 class SingleInstanceGuard {
  public:
-  // The name of the lock, as the program has always called it.
-  static constexpr std::string_view kMutexName = "Global\\{Tavolinv20_EXE_RUNNING1}";
+  // The program's lock name: its scope before the backslash ("Global": one lock for the whole
+  // machine, shared by every user's program) and the lock's own name after it.
+  static constexpr std::string_view kLockName = "Global\\{Tavolinv20_EXE_RUNNING1}";
 
   // The lock file for the name in the shared folder.
-  explicit SingleInstanceGuard(std::string_view mutexName);
+  explicit SingleInstanceGuard(std::string_view lockName);
   // The lock file for the name in the given folder.
-  SingleInstanceGuard(const std::string& folder, std::string_view mutexName);
+  SingleInstanceGuard(const std::string& folder, std::string_view lockName);
   ~SingleInstanceGuard();
 
   SingleInstanceGuard(const SingleInstanceGuard&) = delete;
@@ -27,12 +28,12 @@ class SingleInstanceGuard {
 
   bool IsAnotherInstanceRunning() const;
 
-  // The file name for a lock name: the part after the last backslash (the part before it names
-  // the namespace, which is always the machine's here), with every character other than ASCII
+  // The file name for a lock name: the part after the last backslash (the part before it is the
+  // lock's scope, which the shared folder gives), with every character other than ASCII
   // letters, digits, '_', '-' and '.' left out, leading dots too, and ".lock" added.
   // "Global\{Tavolinv20_EXE_RUNNING1}" gives "Tavolinv20_EXE_RUNNING1.lock"; a name with
   // nothing left gives "instance.lock".
-  static std::string LockFileName(std::string_view mutexName);
+  static std::string LockFileName(std::string_view lockName);
   // The shared folder: /tmp. Tests that start the program may name another one in the
   // environment variable KESTRUNE_LOCK_DIR, so that they do not meet a program that runs.
   static std::string SharedLockFolder();

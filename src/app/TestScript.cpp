@@ -159,6 +159,8 @@ class ScriptRunner : public QObject {
         Report(QStringLiteral("log: ") + EscapedForReport(log->index(row, 0).data().toString()));
       }
     });
+    // Stop's enabling is reported as it changes: it is enabled exactly while work runs.
+    if (QToolButton* stop = m_frame.GetRibbon()->Button(ui::ID_STOP_PROCESS)) stop->installEventFilter(this);
     // A log emptied by Open is searched again from its first line.
     connect(log, &QAbstractItemModel::modelReset, this, [this] { m_logCursor = m_searchedTo = 0; });
     connect(log, &QAbstractItemModel::rowsRemoved, this, [this, log] {
@@ -167,6 +169,17 @@ class ScriptRunner : public QObject {
     });
     connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
     m_timer.start(kTickMs);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange) {
+      if (auto* button = qobject_cast<QToolButton*>(watched)) {
+        Report(QStringLiteral("stop: ") +
+               (button->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+      }
+    }
+    return QObject::eventFilter(watched, event);
   }
 
  private:
@@ -520,6 +533,7 @@ class ScriptRunner : public QObject {
   }
 
   Outcome ReportState(const QString& what, QString& reason) {
+    if (what == QStringLiteral("settings")) return ReportSettings(reason);
     if (!MainWindowFree()) return Outcome::Wait;
     if (what == QStringLiteral("tree")) {
       for (QTreeWidgetItemIterator it(m_frame.GetObjectTree()); *it; ++it) {
@@ -585,8 +599,25 @@ class ScriptRunner : public QObject {
                  .arg(m_frame.GetView()->width()));
       return Outcome::Done;
     }
-    reason = QStringLiteral("report tree, grid, sql, caption, selected, log-view or window");
+    reason = QStringLiteral("report tree, grid, sql, caption, selected, log-view, window or settings");
     return Outcome::Failed;
+  }
+
+  // What the open file settings dialog shows, in the words of the settings steps.
+  Outcome ReportSettings(QString& reason) {
+    CBrantelFileSettingsDlg* dialog = OpenSettingsDialog();
+    if (!dialog) {
+      reason = QStringLiteral("the file settings dialog is not open");
+      return Outcome::Wait;
+    }
+    Report(QStringLiteral("settings: path ") + EscapedForReport(dialog->PathEdit()->text()));
+    Report(QStringLiteral("settings: mode ") + dialog->ModeCombo()->currentText());
+    Report(QStringLiteral("settings: version ") + dialog->VersionCombo()->currentText());
+    for (QCheckBox* box : {dialog->ShowSystemTablesCheck(), dialog->ShowDeletedRecordsCheck()}) {
+      Report(QStringLiteral("settings: ") + (box->isChecked() ? QStringLiteral("check ") : QStringLiteral("uncheck ")) +
+             ButtonText(box));
+    }
+    return Outcome::Done;
   }
 
   Outcome Screenshot(const QString& file, QString& reason) {

@@ -22,6 +22,7 @@ class CMainFrame;
 //   kestrune: open: ADDRESS       an address the program asked the desktop to open
 //   kestrune: step: STEP          the script has gone past a step (what a click sets off is
 //                                 reported after it)
+//   kestrune: stop: enabled|disabled   the Stop command's enabling changed
 //   kestrune: tree: / grid: / sql: / caption: ...   what a report step saw
 //   kestrune: publish: PATH       a save is about to name its database, written as PATH (only with
 //                                 KESTRUNE_TEST_HOLD_PUBLISH=FILE: the save then waits until FILE
@@ -77,6 +78,10 @@ class CMainFrame;
 //                          last line
 //   report window          "window: WxH screen WxH tree W view W": the window's size when not
 //                          maximised, the screen's free area, the widths of the tree pane and the view
+//   report settings        what the open file settings dialog shows, as the settings steps say
+//                          it: "settings: path TEXT", "settings: mode TEXT", "settings: version
+//                          TEXT", then "settings: check LABEL" or "settings: uncheck LABEL" for
+//                          each box (waits until that dialog is open)
 //   screenshot FILE        saves a picture (PNG) of the open dialog, else of the main window
 bool TestScriptActive();
 // Starts the script's steps on the shown main window (the start-up calls it; nothing happens

@@ -9,7 +9,7 @@
 // guard (it takes the machine's lock now and is asked during the start-up), and the
 // application.
 CBrantelFileSettingsDlg theFileSettingsDlg;
-SingleInstanceGuard theInstanceGuard(SingleInstanceGuard::kMutexName);
+SingleInstanceGuard theInstanceGuard(SingleInstanceGuard::kLockName);
 CHarrowgateApp theApp(theInstanceGuard, theFileSettingsDlg);
 
 int main(int argc, char** argv) {

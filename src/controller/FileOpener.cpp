@@ -93,6 +93,17 @@ void FileOpener::OnOkButton(FileSettingsDialog& dialog) {
   settings.m_bytesBeforeFirstPage = version->bytesBeforeFirstPage;
   settings.m_showDeletedRecords = dialog.ShowDeletedRecordsChecked() ? 1 : 0;
   settings.m_showSystemTables = dialog.ShowSystemTablesChecked() ? 1 : 0;
+  // The next Open starts from the file loaded now and these choices.
+  FileSettingsDialog::Choices accepted;
+  accepted.path = sourcePath;
+  accepted.mode = recoveryMode == 2 ? FileSettingsDialog::kAdvancedMode : FileSettingsDialog::kStandardMode;
+  accepted.version =
+      versionChoice == FileSettingsDialog::kAccess97 || versionChoice == FileSettingsDialog::kAccess2000To2010
+          ? versionChoice
+          : FileSettingsDialog::kAutoDetect;
+  accepted.showDeletedRecords = settings.m_showDeletedRecords != 0;
+  accepted.showSystemTables = settings.m_showSystemTables != 0;
+  dialog.SetInitialChoices(accepted);
   dialog.EndOk();
 }
 

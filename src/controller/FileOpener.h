@@ -12,7 +12,8 @@ class RecoveryFrame;
 // The settings dialog's OK: checks the chosen path, opens the file exclusively, decides its
 // format generation and makes the reader for it. Everything it decides is held apart until it
 // has succeeded; only then are the previous reader, its census and the grid dropped and the
-// choices committed together, and the dialog ends with OK. A refused OK changes nothing: the
+// choices committed together (the dialog's next run starts from them, with the file's path),
+// and the dialog ends with OK. A refused OK changes nothing: the
 // previous file stays loaded and usable. The file opened here goes to the new reader, so no
 // other program can take it between this check and the scan.
 //

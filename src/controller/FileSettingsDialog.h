@@ -6,8 +6,11 @@
 namespace controller {
 
 // The file settings dialog as the Open command sees it. The dialog is one object for the whole
-// run of the program; each modal run starts again from its defaults (empty path, Standard Mode,
-// Auto Detect, system tables unchecked, deleted records checked).
+// run of the program; each modal run starts from the choices last given to SetInitialChoices:
+// the Open command gives it the loaded file's path and the choices it was opened with, so that
+// the file can be scanned again with other choices without naming it again. Before any file
+// was opened a run starts from the defaults (empty path, Standard Mode, Auto Detect, system
+// tables unchecked, deleted records checked).
 //
 // OK does not end the dialog by itself: it calls the handler given to RunModal, which reads the
 // choices below and either ends the run with EndOk or leaves the dialog open (after telling the
@@ -22,7 +25,19 @@ class FileSettingsDialog {
   enum ModeChoice : int { kStandardMode = 0, kAdvancedMode = 1 };
   enum VersionChoice : int { kAutoDetect = 0, kAccess97 = 1, kAccess2000To2010 = 2 };
 
+  // What a run shows when it starts.
+  struct Choices {
+    std::u16string path;
+    int mode = kStandardMode;   // a ModeChoice
+    int version = kAutoDetect;  // a VersionChoice
+    bool showDeletedRecords = true;
+    bool showSystemTables = false;
+  };
+
   virtual ~FileSettingsDialog() = default;
+
+  // The choices the next runs start from.
+  virtual void SetInitialChoices(const Choices& choices) = 0;
 
   // Runs the dialog modally on the user-interface thread.
   virtual Result RunModal(const OkHandler& onOk) = 0;

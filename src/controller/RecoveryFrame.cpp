@@ -117,12 +117,16 @@ std::intptr_t RecoveryFrame::OnTreeItemClicked(std::uintptr_t, std::intptr_t lPa
   }
   m_shownItem = item;
   m_selectedItemName = m_objectTree->ItemText(item);
-  ShowStatusText(m_selectedItemName);
+  ShowStatusText(SelectionCaption(item));
+  // The record view shows what belongs to this item and nothing else: the previous item's rows
+  // and statement go first.
   m_recordGrid->Show(true);
   m_sqlText->Show(false);
   m_sqlText->SetText(u"");
-  // The roots and the items without a record (the "INDEXES" nodes and the index lines) end
-  // here; the preview of a table or a query starts from a record item.
+  RecordListing(*this).ResetRecordGrid();
+  // The roots and the items without a record (the "INDEXES" nodes, the indexes and their
+  // lines) end here with the view empty; the preview of a table or a query starts from a
+  // record item.
   if (m_objectTree->Parent(item) == ui::kNoItem) return 1;
   const TreeItemData* record = ItemRecord(item);
   if (record == nullptr) return 1;
@@ -130,7 +134,6 @@ std::intptr_t RecoveryFrame::OnTreeItemClicked(std::uintptr_t, std::intptr_t lPa
   // has nothing to preview.
   if (!Reader()) return 1;
   m_stop.store(0);
-  RecordListing(*this).ResetRecordGrid();
   SetProcessRunning(1);
   switch (record->kind) {
     case TreeItemKind::Table: {
@@ -160,6 +163,24 @@ std::intptr_t RecoveryFrame::OnTreeItemClicked(std::uintptr_t, std::intptr_t lPa
     default: SetProcessRunning(0); break;
   }
   return 1;
+}
+
+std::u16string RecoveryFrame::SelectionCaption(ui::ItemHandle item) const {
+  // An item below a table (its "INDEXES" node, an index, an index's line) is named by the way
+  // down from the table, so that the caption says whose index it is: "Orders > INDEXES >
+  // PrimaryKey". Every other item by its own text.
+  std::vector<ui::ItemHandle> path{item};
+  for (ui::ItemHandle above = m_objectTree->Parent(item); above != ui::kNoItem; above = m_objectTree->Parent(above)) {
+    path.push_back(above);
+  }
+  // path: the item, ..., the table, "Tables" for an item below a table.
+  if (path.size() < 3 || path.back() != m_tree.TablesRoot()) return m_objectTree->ItemText(item);
+  std::u16string caption;
+  for (std::size_t i = path.size() - 1; i-- > 0;) {
+    if (!caption.empty()) caption += kCaptionPathSeparator;
+    caption += m_objectTree->ItemText(path[i]);
+  }
+  return caption;
 }
 
 void RecoveryFrame::OnTreeLabelClicked(std::uint32_t hitFlags, ui::ItemHandle item) {
@@ -273,7 +294,7 @@ void RecoveryFrame::ShowWriterMessage(const std::u16string& text, ui::MessageOwn
 void RecoveryFrame::OnSaveLog() { LogSaver(*this).Run(); }
 
 void RecoveryFrame::OnStopProcess() {
-  if (IsProcessRunning() != 1) return;
+  if (!OnUpdateStopProcess()) return;
   // The work waits while the question is open: "Yes" stops it where it was when Stop was
   // pressed, "No" lets it go on.
   struct Pause {
@@ -302,7 +323,7 @@ void RecoveryFrame::WaitWhilePaused() const {
   m_pauseChanged.wait(lock, [this] { return !m_paused.load(); });
 }
 
-bool RecoveryFrame::OnUpdateStopProcess() const { return IsProcessRunning() != 0; }
+bool RecoveryFrame::OnUpdateStopProcess() const { return IsProcessRunning() != 0 && m_worker.Exists(); }
 
 void RecoveryFrame::UpdateCommandUi() {
   ui::CommandBar& commands = m_window.Commands();

@@ -102,7 +102,9 @@ class RecoveryFrame : public ui::TreeClickSink, public writer::WriterFrame {
   void OnStopProcess();
   void OnSaveData();
   void OnSaveLog();
-  // Stop is enabled exactly while the running flag is set.
+  // Stop is enabled exactly while work runs on the worker and has not been stopped: the running
+  // flag is set and a worker exists. The Log command, which holds the running flag while its
+  // chooser is open and its file is written, runs no worker: there is nothing to stop then.
   bool OnUpdateStopProcess() const;
   // Brings the ribbon's enabling up to date (user-interface thread).
   void UpdateCommandUi();
@@ -144,6 +146,12 @@ class RecoveryFrame : public ui::TreeClickSink, public writer::WriterFrame {
   void GetCellText(int column, reader::Row* cells, int page, std::u16string& out);
   // Loads a table's definition into the reader; false without a reader.
   bool LoadTableDefinition(int page);
+
+  // The caption of a clicked item: its text, or for an item below a table (its "INDEXES"
+  // node, an index and the index's lines) the texts from the table down to it, joined by
+  // kCaptionPathSeparator.
+  std::u16string SelectionCaption(ui::ItemHandle item) const;
+  static constexpr char16_t kCaptionPathSeparator[] = u" > ";
 
   // ui::TreeClickSink: a label click reaches the frame as WM_TREE_ITEM_CLICKED.
   void OnTreeLabelClicked(std::uint32_t hitFlags, ui::ItemHandle item) override;

@@ -7,10 +7,12 @@ namespace {
 bool IsHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Appends text with its lone surrogates replaced; map gives the replacement of any other unit
-// (0: keep it).
-template <class Map>
-std::u16string Cleaned(std::u16string_view text, Map map) {
+constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+
+// Appends text with its lone surrogates replaced; escape appends the shown form of any other
+// unit and gives true, or gives false to keep the unit as it is.
+template <class Escape>
+std::u16string Cleaned(std::u16string_view text, Escape escape) {
   std::u16string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -20,29 +22,43 @@ std::u16string Cleaned(std::u16string_view text, Map map) {
       out.push_back(text[++i]);
     } else if (IsHigh(unit) || IsLow(unit)) {
       out.push_back(u'\uFFFD');
-    } else if (const char16_t shown = map(unit)) {
-      out.push_back(shown);
-    } else {
+    } else if (!escape(unit, out)) {
       out.push_back(unit);
     }
   }
   return out;
 }
 
+bool Escaped(char16_t unit, std::u16string& out) {
+  switch (unit) {
+    case u'\t': out += u"\\t"; return true;
+    case u'\n': out += u"\\n"; return true;
+    case u'\r': out += u"\\r"; return true;
+    case u'\u2028': out += u"\\u2028"; return true;
+    case u'\u2029': out += u"\\u2029"; return true;
+    default: break;
+  }
+  if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F)) {
+    out += u"\\x";
+    out.push_back(kHexDigits[unit >> 4]);
+    out.push_back(kHexDigits[unit & 0xF]);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-std::u16string VisibleText(std::u16string_view text) {
-  return Cleaned(text, [](char16_t unit) -> char16_t {
-    if (unit < 0x20) return static_cast<char16_t>(0x2400 + unit);
-    if (unit == 0x7F) return u'\u2421';
-    if (unit == 0x85 || unit == 0x2028 || unit == 0x2029) return u'\u2424';
-    if (unit >= 0x80 && unit <= 0x9F) return u'\uFFFD';
-    return 0;
-  });
+std::u16string VisibleText(std::u16string_view text) { return Cleaned(text, Escaped); }
+
+std::u16string VisibleLine(std::u16string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == u'\r' || text[end - 1] == u'\n')) --end;
+  return VisibleText(text.substr(0, end));
 }
 
 std::u16string WholeUtf16(std::u16string_view text) {
-  return Cleaned(text, [](char16_t) -> char16_t { return 0; });
+  return Cleaned(text, [](char16_t, std::u16string&) { return false; });
 }
 
 }  // namespace controller

@@ -112,7 +112,7 @@ std::u16string MdbParent::SourceChange() const {
   const std::optional<SourceStamp> now = m_sourceFile->Stamp();
   if (now.has_value() != m_censusStamp.has_value()) return u"the damaged file can no longer be examined.";
   if (!now) return u"";
-  auto number = [](std::uint64_t n) { return base::NumberText(n); };
+  auto number = [](std::uint64_t n) { return base::GroupedNumberText(n); };
   if (now->length != m_censusStamp->length) {
     return u"the damaged file was changed by another program while it was read: its length went from " +
            number(m_censusStamp->length) + u" to " + number(now->length) + u" bytes.";

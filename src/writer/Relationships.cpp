@@ -29,7 +29,7 @@ std::int32_t RepairedDatabaseWriter::WriteRelationships() {
   for (std::size_t k = 0; k < relationships.size(); ++k) {
     if (m_frame.StopRequested()) {
       m_stopSeen = true;
-      Note(u"The save was stopped: " + base::NumberText(relationships.size() - k) +
+      Note(u"The save was stopped: " + base::GroupedNumberText(relationships.size() - k) +
            u" of the checked relationships were not saved.");
       break;
     }
@@ -70,8 +70,8 @@ bool RepairedDatabaseWriter::WriteRelationship(std::vector<const catalog::Relati
       return false;
     }
     if (pair.ccolumn != 0 && pair.ccolumn != count) {
-      Note(what + u" is not saved: " + base::NumberText(count) + u" of its " + base::NumberText(pair.ccolumn) +
-           u" column pairs were found.");
+      Note(what + u" is not saved: " + base::GroupedNumberText(count) + u" of its " +
+           base::GroupedNumberText(pair.ccolumn) + u" column pairs were found.");
       return false;
     }
     if (pair.icolumn != k) {

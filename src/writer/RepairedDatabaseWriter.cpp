@@ -177,7 +177,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
     change = m_reader.SourceChange();
     const std::uint64_t shortReads = m_reader.ShortReads() - shortReadsBefore;
     if (change.empty() && shortReads > 0) {
-      change = base::NumberText(shortReads) +
+      change = base::GroupedNumberText(shortReads) +
                u" page reads of the damaged file came back short: the file was cut short while "
                u"it was read.";
     }

@@ -37,9 +37,9 @@ class Refusals {
   ~Refusals() {
     if (m_count > RepairedDatabaseWriter::kRefusalLinesPerTable) {
       m_note(u"Table " + Quoted(m_table) + u": " +
-             base::NumberText(m_count - RepairedDatabaseWriter::kRefusalLinesPerTable) +
+             base::GroupedNumberText(m_count - RepairedDatabaseWriter::kRefusalLinesPerTable) +
              u" more values or rows were not saved (the first " +
-             base::NumberText(RepairedDatabaseWriter::kRefusalLinesPerTable) +
+             base::GroupedNumberText(RepairedDatabaseWriter::kRefusalLinesPerTable) +
              u" are listed above with their reasons).");
     }
   }
@@ -48,13 +48,14 @@ class Refusals {
 
   void Value(std::uint64_t row, const std::u16string& field, const std::u16string& reason) {
     if (++m_count <= RepairedDatabaseWriter::kRefusalLinesPerTable) {
-      m_note(u"Table " + Quoted(m_table) + u", row " + base::NumberText(row) + u": the value of field " +
+      m_note(u"Table " + Quoted(m_table) + u", row " + base::GroupedNumberText(row) + u": the value of field " +
              Quoted(field) + u" is not saved: " + Because(reason));
     }
   }
   void Row(std::uint64_t row, const std::u16string& reason) {
     if (++m_count <= RepairedDatabaseWriter::kRefusalLinesPerTable) {
-      m_note(u"Table " + Quoted(m_table) + u", row " + base::NumberText(row) + u" is not saved: " + Because(reason));
+      m_note(u"Table " + Quoted(m_table) + u", row " + base::GroupedNumberText(row) + u" is not saved: " +
+             Because(reason));
     }
   }
 
@@ -267,8 +268,9 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   m_lost.indexes += static_cast<std::int32_t>(facts.unreadableIndexes);
   if (stopped) {
     m_stopSeen = true;
-    Note(u"The save was stopped in table " + Quoted(table.sourceName) + u" after " + base::NumberText(rowsSaved) +
-         u" of its rows were saved" + (rowCut ? u"; the row being saved when it stopped is not saved." : u"."));
+    Note(u"The save was stopped in table " + Quoted(table.sourceName) + u" after " +
+         base::GroupedNumberText(rowsSaved) + u" of its rows were saved" +
+         (rowCut ? u"; the row being saved when it stopped is not saved." : u"."));
   }
   m_frame.SendProgressPos(Low32(rows + 1));
   result.rowsSaved += rowsSaved;

@@ -59,7 +59,7 @@ std::int32_t RepairedDatabaseWriter::WriteSavedQueries() {
   for (std::size_t k = 0; k < queries.size(); ++k) {
     if (m_frame.StopRequested()) {
       m_stopSeen = true;
-      Note(u"The save was stopped: " + base::NumberText(queries.size() - k) +
+      Note(u"The save was stopped: " + base::GroupedNumberText(queries.size() - k) +
            u" of the checked saved queries were not saved.");
       break;
     }

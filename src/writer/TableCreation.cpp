@@ -38,8 +38,8 @@ std::u16string RepairedDatabaseWriter::BuildCreateTableSql(const std::u16string&
 std::vector<WriterField> RepairedDatabaseWriter::DecideFields(const std::u16string& tableName) {
   std::int32_t count = m_reader.RowColumnCount();
   if (count > static_cast<std::int32_t>(kMaxFields)) {
-    Note(u"Table " + Quoted(tableName) + u" has " + base::NumberText(count) + u" columns: only the first " +
-         base::NumberText(kMaxFields) + u" are saved.");
+    Note(u"Table " + Quoted(tableName) + u" has " + base::GroupedNumberText(count) + u" columns: only the first " +
+         base::GroupedNumberText(kMaxFields) + u" are saved.");
     count = static_cast<std::int32_t>(kMaxFields);
   }
   std::vector<std::u16string> sourceNames;
@@ -116,7 +116,8 @@ void RepairedDatabaseWriter::WriteTables(const std::vector<catalog::TableEntry>&
   for (std::size_t i = 0; i < tables.size(); ++i) {
     if (m_frame.StopRequested()) {
       m_stopSeen = true;
-      Note(u"The save was stopped: " + base::NumberText(tables.size() - i) + u" of the checked tables were not saved.");
+      Note(u"The save was stopped: " + base::GroupedNumberText(tables.size() - i) +
+           u" of the checked tables were not saved.");
       return;
     }
     const std::size_t created = m_names.Tables().size();
@@ -142,8 +143,8 @@ void RepairedDatabaseWriter::NoteExactTextValues(const WrittenTable& table) {
       continue;
     const std::int64_t kept = m_recordset->ExactTextValues(field.name);
     if (kept <= 0) continue;
-    Note(u"Table " + Quoted(table.sourceName) + u": " + base::NumberText(kept) + (kept == 1 ? u" value" : u" values") +
-         u" of field " + Quoted(field.name) +
+    Note(u"Table " + Quoted(table.sourceName) + u": " + base::GroupedNumberText(kept) +
+         (kept == 1 ? u" value" : u" values") + u" of field " + Quoted(field.name) +
          u" have more digits than a floating-point number holds exactly and are kept as their exact text.");
   }
 }

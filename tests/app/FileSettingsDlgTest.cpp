@@ -1,5 +1,6 @@
-// The file settings dialog on the offscreen platform: its defaults on every run, its lists, its
-// keys, its info buttons, the browse button, and how OK, Cancel and the window's close end a run.
+// The file settings dialog on the offscreen platform: its defaults, or the choices it is given,
+// on every run, its lists, its keys, its info buttons, the browse button, and how OK, Cancel
+// and the window's close end a run.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -114,6 +115,40 @@ TEST_F(FileSettingsDlgTest, EveryRunStartsFromTheDefaults) {
   EXPECT_EQ(seen[1].version, 2);
   EXPECT_FALSE(seen[1].deleted);
   EXPECT_TRUE(seen[1].system);
+}
+
+TEST_F(FileSettingsDlgTest, ARunStartsFromTheChoicesGiven) {
+  // The Open command gives the loaded file's path and choices; every run starts from them.
+  FileSettingsDialog::Choices given;
+  given.path = u"/data/shop \u00E4.mdb";
+  given.mode = FileSettingsDialog::kAdvancedMode;
+  given.version = FileSettingsDialog::kAccess97;
+  given.showDeletedRecords = false;
+  given.showSystemTables = true;
+  dialog.SetInitialChoices(given);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Run([&] {
+      EXPECT_EQ(dialog.PathEdit()->text().toStdU16String(), given.path);
+      EXPECT_EQ(dialog.ModeCombo()->currentText(), QStringLiteral("Advanced Mode"));
+      EXPECT_EQ(dialog.VersionCombo()->currentText(), QStringLiteral("Access 97"));
+      EXPECT_FALSE(dialog.ShowDeletedRecordsCheck()->isChecked());
+      EXPECT_TRUE(dialog.ShowSystemTablesCheck()->isChecked());
+      // A change the user then cancels is not kept.
+      dialog.ModeCombo()->setCurrentIndex(FileSettingsDialog::kStandardMode);
+      dialog.PathEdit()->setText(QStringLiteral("/elsewhere.mdb"));
+      QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+    });
+  }
+  // Choices out of the lists' range start from the lists' defaults.
+  given.mode = 7;
+  given.version = -1;
+  dialog.SetInitialChoices(given);
+  Run([&] {
+    EXPECT_EQ(dialog.ModeCombo()->currentIndex(), FileSettingsDialog::kStandardMode);
+    EXPECT_EQ(dialog.VersionCombo()->currentIndex(), FileSettingsDialog::kAutoDetect);
+    QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+  });
 }
 
 TEST_F(FileSettingsDlgTest, ListsKeepTheirOrderAndTheTabOrderFollowsTheLayout) {

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
@@ -326,6 +327,23 @@ TEST_F(MainFrameTest, HelpOpensTheHelpPageThatComesWithTheProgram) {
   QSettings().remove(QStringLiteral("Links"));
 }
 
+TEST_F(MainFrameTest, TheHelpPageSaysWhatTheProgramWritesItsKeysAndHowAutoDetectReads) {
+  QFile resource(QStringLiteral(":/help/kestrune-help.html"));
+  ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+  const QString page = QString::fromUtf8(resource.readAll());
+  // Each of the program's keys names its command, as the ribbon's tool tips do.
+  for (const auto& [command, key] : {std::pair{"Open", "Ctrl+O"}, std::pair{"Stop", "Esc"}, std::pair{"Save", "Ctrl+S"},
+                                     std::pair{"Log", "Ctrl+L"}, std::pair{"Help", "F1"}}) {
+    EXPECT_TRUE(page.contains(QStringLiteral("<dt>%1 (%2)</dt>").arg(QLatin1String(command), QLatin1String(key))))
+        << command;
+  }
+  for (const char* words :
+       {"SQLite database file named <code>Rep_NAME.sqlite</code>", "<code>Rep_ORDERS.sqlite</code>",
+        "it tells the version from the pages themselves", "junk lies in front of the file's first page"}) {
+    EXPECT_TRUE(page.contains(QLatin1String(words))) << words;
+  }
+}
+
 TEST_F(MainFrameTest, HelpSaysWhenItsPageCannotBeOpenedAndWhereThePageIs) {
   QSettings().remove(QStringLiteral("Links"));
   const AddressHandler previous = SetAddressHandler([](const QUrl&) { return false; });  // no browser
@@ -398,13 +416,59 @@ TEST_F(MainFrameTest, TheCaptionStripStaysOneLineWhateverTheText) {
   EXPECT_EQ(frame.GetCaptionBar()->text(), QStringLiteral("Orders.CustomerID -> Customers.CustomerID"));
   frame.Caption().SetText(u"Evil\r\nname");
   QCoreApplication::processEvents();
-  EXPECT_EQ(frame.GetCaptionBar()->text(), QString::fromUtf8("Evil\u240D\u240Aname"));
+  EXPECT_EQ(frame.GetCaptionBar()->text(), QStringLiteral("Evil\\r\\nname"));
   EXPECT_EQ(frame.GetCaptionBar()->height(), height);
   // A very long text does not widen the window.
   const int width = frame.width();
   frame.Caption().SetText(std::u16string(5000, u'x'));
   QCoreApplication::processEvents();
   EXPECT_EQ(frame.width(), width);
+}
+
+TEST_F(MainFrameTest, NamesShowTheSameWayInTheTreeTheCaptionTheHeadingsAndTheLog) {
+  // Names from a damaged file with control characters, each shown the same way in the four
+  // places, with characters the default fonts draw; what the controls hold stays the name.
+  struct Case {
+    std::u16string name;
+    QString shown;
+  };
+  const Case cases[] = {
+      {u"Ship\r\nName", QStringLiteral("Ship\\r\\nName")},
+      {u"Tab\there", QStringLiteral("Tab\\there")},
+      {std::u16string(u"Nul") + u'\0' + u"\x7F\x1B", QStringLiteral("Nul\\x00\\x7F\\x1B")},
+      {u"Plain \u00C4rger", QString::fromUtf8("Plain \u00C4rger")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown.toStdString());
+    frame.Tree().DeleteAll();
+    const ui::ItemHandle item = frame.Tree().InsertFirst(ui::kNoItem, c.name);
+    frame.Caption().SetText(c.name);
+    ui::RecordGrid& grid = frame.Grid();
+    while (grid.ColumnCount() > 0) grid.DeleteColumn(0);
+    grid.InsertColumn(0, c.name, ui::RecordGrid::kFitHeading);
+    frame.Recovery().SetPendingLogLine(c.name);
+    frame.Recovery().OnAppendLogLine(0, 0);
+    // The heading as the grid holds it (the grid takes its queued changes first).
+    EXPECT_EQ(grid.ColumnHeading(0), c.name);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(frame.TreeControl().ItemFor(item)->text(0), c.shown);
+    EXPECT_EQ(frame.GetCaptionBar()->text(), c.shown);
+    const QTableView* view = frame.GetContentPanel()->RecordGrid();
+    EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), c.shown);
+    EXPECT_GE(view->horizontalHeader()->sectionSize(0),
+              view->horizontalHeader()->fontMetrics().horizontalAdvance(c.shown));
+    EXPECT_EQ(frame.GetLogList()->item(frame.GetLogList()->count() - 1)->text(), c.shown);
+    // Every character shown is one the window's fonts have.
+    for (const QFont& font : {frame.GetObjectTree()->font(), frame.GetCaptionBar()->font(),
+                              view->horizontalHeader()->font(), frame.GetLogList()->font()}) {
+      const QFontMetrics metrics(font);
+      for (const QChar character : c.shown) EXPECT_TRUE(metrics.inFont(character)) << static_cast<int>(character.unicode());
+    }
+    // The item's text and the caption's text are the name itself.
+    EXPECT_EQ(frame.Tree().ItemText(item), c.name);
+    EXPECT_EQ(frame.Caption().Text(), c.name);
+  }
 }
 
 TEST_F(MainFrameTest, TheSqlViewWrapsInAFixedWidthFontAndCanBeSelected) {
@@ -490,11 +554,28 @@ TEST_F(MainFrameTest, EscAsksToStopWhileWorkRunsAndDoesNothingOtherwise) {
   };
   pressEscape();
   EXPECT_EQ(asked, 0);
+  // The running flag alone (as the Log command holds it) is no work Stop could stop.
   frame.Recovery().SetProcessRunning(1);
+  pressEscape();
+  EXPECT_EQ(asked, 0);
+  // Work on the worker: it waits until the test lets it end.
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  ASSERT_TRUE(frame.Recovery().StartWorker([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    released.wait(lock, [&] { return release; });
+  }));
   pressEscape();
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(frame.Recovery().IsProcessRunning(), 1);  // answered No
-  frame.Recovery().SetProcessRunning(0);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  EXPECT_TRUE(PumpQtUntil([&] { return !frame.Recovery().WorkerExists(); }));
+  EXPECT_EQ(frame.Recovery().IsProcessRunning(), 0);
 }
 
 TEST(ApplicationLook, FirstStartStoresTheDefaultAndAStoredLookIsKept) {

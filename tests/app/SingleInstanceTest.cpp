@@ -60,7 +60,7 @@ TEST(SingleInstanceGuard, TheSharedFolderIsTmpUnlessATestNamesAnother) {
 TEST(SingleInstanceGuard, TheFirstGuardWinsUntilItGoes) {
   QTemporaryDir folder;
   const std::string path = folder.path().toStdString();
-  auto first = std::make_unique<SingleInstanceGuard>(path, SingleInstanceGuard::kMutexName);
+  auto first = std::make_unique<SingleInstanceGuard>(path, SingleInstanceGuard::kLockName);
   EXPECT_FALSE(first->IsAnotherInstanceRunning());
   EXPECT_EQ(first->LockPath(), path + "/Tavolinv20_EXE_RUNNING1.lock");
   // Readable by every user of the machine, whatever the umask.
@@ -68,30 +68,30 @@ TEST(SingleInstanceGuard, TheFirstGuardWinsUntilItGoes) {
   ASSERT_EQ(stat(first->LockPath().c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0644u);
   {
-    SingleInstanceGuard second(path, SingleInstanceGuard::kMutexName);
+    SingleInstanceGuard second(path, SingleInstanceGuard::kLockName);
     EXPECT_TRUE(second.IsAnotherInstanceRunning());
     // Another name is another lock.
     SingleInstanceGuard other(path, "Global\\{Other}");
     EXPECT_FALSE(other.IsAnotherInstanceRunning());
   }
   // The refused guard took nothing away from the first one.
-  SingleInstanceGuard third(path, SingleInstanceGuard::kMutexName);
+  SingleInstanceGuard third(path, SingleInstanceGuard::kLockName);
   EXPECT_TRUE(third.IsAnotherInstanceRunning());
   first.reset();
-  SingleInstanceGuard fourth(path, SingleInstanceGuard::kMutexName);
+  SingleInstanceGuard fourth(path, SingleInstanceGuard::kLockName);
   EXPECT_FALSE(fourth.IsAnotherInstanceRunning());
 }
 
 TEST(SingleInstanceGuard, AnyOtherFailureCountsAsNoOtherInstance) {
   QTemporaryDir folder;
   // No such folder.
-  SingleInstanceGuard missing(folder.filePath(QStringLiteral("absent")).toStdString(), SingleInstanceGuard::kMutexName);
+  SingleInstanceGuard missing(folder.filePath(QStringLiteral("absent")).toStdString(), SingleInstanceGuard::kLockName);
   EXPECT_FALSE(missing.IsAnotherInstanceRunning());
   EXPECT_NE(missing.LastError(), 0);
   // A symbolic link where the lock file should be is not followed.
   const std::string link = folder.filePath(QStringLiteral("Tavolinv20_EXE_RUNNING1.lock")).toStdString();
   ASSERT_EQ(symlink(folder.filePath(QStringLiteral("target")).toStdString().c_str(), link.c_str()), 0);
-  SingleInstanceGuard linked(folder.path().toStdString(), SingleInstanceGuard::kMutexName);
+  SingleInstanceGuard linked(folder.path().toStdString(), SingleInstanceGuard::kLockName);
   EXPECT_FALSE(linked.IsAnotherInstanceRunning());
   EXPECT_NE(linked.LastError(), 0);
   EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("target"))));
@@ -113,7 +113,7 @@ std::vector<std::string> OpenFiles(pid_t pid) {
 TEST(SingleInstanceGuard, AChildProcessDoesNotKeepTheLock) {
   QTemporaryDir folder;
   const std::string path = folder.path().toStdString();
-  auto guard = std::make_unique<SingleInstanceGuard>(path, SingleInstanceGuard::kMutexName);
+  auto guard = std::make_unique<SingleInstanceGuard>(path, SingleInstanceGuard::kLockName);
   ASSERT_FALSE(guard->IsAnotherInstanceRunning());
 
   // A child that lives until its standard input closes (as a browser started by the program
@@ -140,7 +140,7 @@ TEST(SingleInstanceGuard, AChildProcessDoesNotKeepTheLock) {
 
   // The program ends while its child still runs: the next start gets the lock.
   guard.reset();
-  SingleInstanceGuard next(path, SingleInstanceGuard::kMutexName);
+  SingleInstanceGuard next(path, SingleInstanceGuard::kLockName);
   EXPECT_FALSE(next.IsAnotherInstanceRunning());
 
   close(input[1]);

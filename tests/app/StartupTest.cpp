@@ -80,7 +80,7 @@ class StartupTest : public ::testing::Test {
 };
 
 TEST_F(StartupTest, TheOnlyInstanceShowsItsWindowNormallyThenMaximised) {
-  SingleInstanceGuard guard(lockFolder.path().toStdString(), SingleInstanceGuard::kMutexName);
+  SingleInstanceGuard guard(lockFolder.path().toStdString(), SingleInstanceGuard::kLockName);
   CHarrowgateApp app(guard, fileSettingsDialog);
   ShowRecorder recorder;
   ASSERT_TRUE(app.InitInstance());
@@ -104,8 +104,8 @@ TEST_F(StartupTest, TheOnlyInstanceShowsItsWindowNormallyThenMaximised) {
 }
 
 TEST_F(StartupTest, ASecondInstanceSaysSoAndMakesNoWindow) {
-  SingleInstanceGuard first(lockFolder.path().toStdString(), SingleInstanceGuard::kMutexName);
-  SingleInstanceGuard second(lockFolder.path().toStdString(), SingleInstanceGuard::kMutexName);
+  SingleInstanceGuard first(lockFolder.path().toStdString(), SingleInstanceGuard::kLockName);
+  SingleInstanceGuard second(lockFolder.path().toStdString(), SingleInstanceGuard::kLockName);
   ASSERT_TRUE(second.IsAnotherInstanceRunning());
   CHarrowgateApp app(second, fileSettingsDialog);
   QString text, title;

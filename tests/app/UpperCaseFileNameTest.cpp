@@ -10,7 +10,7 @@
 #include "support/Layers.h"
 #include "writer/SaveFolder.h"
 
-TEST(UpperCaseFileName, TheSavesFormAgreesWithTheWindowsForEveryCharacter) {
+TEST(UpperCaseFileName, TheSaveAndTheWindowUpperCaseEveryCharacterAlike) {
   int different = 0;
   for (char32_t c = 1; c < 0x110000; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;

@@ -1,14 +1,17 @@
 // The window as a desktop user meets it, through the real program on Qt's offscreen platform
 // and on an X server of the test's own: opening the loaded file again and choosing things that
 // are not database files, what the record view shows as the selection moves (the mouse and the
-// keyboard), the log pane following its lines, long values in the grid, names with line breaks
-// in the log, the dialogs' keys, the commands' shortcuts, Help without a browser, closing, and
-// the window's size on a small screen.
+// keyboard, and onto items that show no content), the log pane following its lines, long values
+// in the grid, names with control characters in the tree, the caption, the headings and the log,
+// grouped counts, the Open dialog starting from the loaded file, Stop's enabling, the dialogs'
+// keys, the commands' shortcuts, Help without a browser, closing, and the window's size on a
+// small screen.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -215,8 +218,9 @@ TEST_P(WindowE2e, NamesWithLineBreaksCannotForgeLinesOfTheSavedLog) {
                          }}));
   if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
   const std::string& output = run->Output();
-  // Shown with the symbols of CR and LF, on one line, in the log and the caption strip.
-  const std::string visible = "Evil\xE2\x90\x8D\xE2\x90\x8ASaving process completed.";
+  // Shown with the escapes of CR and LF, on one line, in the log and the caption strip (as
+  // reported, the escapes' backslashes are doubled).
+  const std::string visible = "Evil\\\\r\\\\nSaving process completed.";
   EXPECT_TRUE(Has(run->Reported("log"), "Please wait while " + visible + " Table is scanning....")) << output;
   EXPECT_EQ(run->Reported("caption"), (Texts{visible + " [1]"})) << output;
   // The saved log holds no line of its own that says the save completed.
@@ -228,7 +232,157 @@ TEST_P(WindowE2e, NamesWithLineBreaksCannotForgeLinesOfTheSavedLog) {
     text.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
   }
   EXPECT_EQ(text.find("\r\nSaving process completed."), std::string::npos) << text;
-  EXPECT_NE(text.find("Evil??Saving process completed. Table is scanning....\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Evil\\r\\nSaving process completed. Table is scanning....\r\n"), std::string::npos) << text;
+}
+
+TEST_P(WindowE2e, TheViewFollowsEverySelectionAndTheCaptionNamesIt) {
+  const std::string file = Copy("jet3/nwind.mdb", "nwind.mdb");
+  // After a table's rows and a query's statement, each item that shows neither empties the view.
+  const Texts shows = {"report caption", "report grid", "report sql"};
+  const bool ran = RunAndClose(
+      Steps({OpenSteps(file),
+             {"tree-click Tables > Orders", "wait-log Orders[830] records found.", "wait-idle",
+              "tree-click Tables > Orders > INDEXES", "wait-idle"},
+             shows,
+             {"tree-click Tables > Orders", "wait-log Orders[830] records found.", "wait-idle",
+              "tree-click Tables > Orders > INDEXES > ShipPostalCode", "wait-idle"},
+             shows,
+             {"tree-click QUERIES > Ten Most Expensive Products", "wait-idle", "tree-click QUERIES", "wait-idle"},
+             shows,
+             {"tree-click Tables > Orders", "wait-log Orders[830] records found.", "wait-idle",
+              "tree-click RELATIONSHIPS", "wait-idle"},
+             shows}));
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const std::string& output = run->Output();
+  EXPECT_EQ(run->Reported("caption"),
+            (Texts{"Orders > INDEXES", "Orders > INDEXES > ShipPostalCode", "QUERIES", "RELATIONSHIPS"}))
+      << output;
+  // Each time: the grid shown, without columns or rows; the SQL box hidden and empty.
+  EXPECT_EQ(run->Reported("grid"), (Texts{"shown", "columns: ", "rows: 0", "shown", "columns: ", "rows: 0", "shown",
+                                          "columns: ", "rows: 0", "shown", "columns: ", "rows: 0"}))
+      << output;
+  EXPECT_EQ(run->Reported("sql"), (Texts{"hidden", "", "hidden", "", "hidden", "", "hidden", ""})) << output;
+}
+
+// A table whose name holds a tab and a line break, with a column whose name holds DEL, and 1,200
+// rows of currency values too long for a floating-point number (kept as their exact text).
+std::string ControlNamesFile(SyntheticDatabase& db) {
+  db.AddBlankPage();
+  const std::vector<SyntheticColumn> catalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}};
+  const auto entry = [&db](std::int32_t id, const std::u16string& name) {
+    return SyntheticRow{{I32Bytes(id), db.TextValue(name), I16Bytes(1)}, false};
+  };
+  if (db.AddTable(u"MSysObjects", catalogColumns, {entry(2, u"MSysObjects"), entry(4, u"Ship\tTo\r\nList")}) != 2) {
+    return {};
+  }
+  std::vector<SyntheticRow> rows;
+  for (std::int32_t i = 0; i < 1200; ++i) {
+    // 922,337,203,685,477.5807 down in steps of 1: four decimals a double near them never has.
+    rows.push_back(SyntheticRow{{I32Bytes(i), I64Bytes(INT64_MAX - std::int64_t{10000} * i)}, false});
+  }
+  if (db.AddTable(u"t", {{u"Id", 4}, {u"Price\x7F", 5}}, rows) != 4) return {};
+  return db.Write();
+}
+
+TEST_P(WindowE2e, ControlCharactersShowAlikeEverywhereAndCountsAreGrouped) {
+  SyntheticDatabase db(4);
+  const std::string path = ControlNamesFile(db);
+  ASSERT_FALSE(path.empty());
+  // The item is named in a step as the tree shows it.
+  const std::string shown = "Ship\\tTo\\r\\nList";
+  const bool ran = RunAndClose(Steps({OpenSteps(path),
+                                      {
+                                          "report tree",
+                                          "tree-click Tables > " + shown,
+                                          "wait-log records found.",
+                                          "wait-idle",
+                                          "report caption",
+                                          "report grid",
+                                          "click Save",
+                                          "chooser " + files.Path(),
+                                          "wait-log Saving process",
+                                          "wait-idle",
+                                      }}));
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const std::string& output = run->Output();
+  // As reported, a backslash of the text is doubled.
+  const std::string reported = "Ship\\\\tTo\\\\r\\\\nList";
+  EXPECT_TRUE(Has(run->Reported("tree"), "Tables > " + reported + " [checked]")) << output;
+  // The caption and the count line keep their plain count; the writer's note groups its count.
+  EXPECT_EQ(run->Reported("caption"), (Texts{reported + " [1200]"})) << output;
+  const Texts log = run->Reported("log");
+  EXPECT_TRUE(Has(log, "Please wait while " + reported + " Table is scanning....")) << output;
+  EXPECT_TRUE(Has(log, reported + "[1200] records found.")) << output;
+  const Texts grid = run->Reported("grid");
+  ASSERT_GE(grid.size(), 2u) << output;
+  EXPECT_EQ(grid[1], "columns: Id | Price\\\\x7F | Deleted Record") << output;
+  const auto note = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.find(": 1,200 values of field ") != std::string::npos;
+  });
+  ASSERT_NE(note, log.end()) << output;
+  EXPECT_EQ(note->rfind("Table \"" + reported + "\": 1,200 values of field ", 0), 0u) << *note;
+}
+
+TEST_P(WindowE2e, TheOpenDialogStartsWithTheLoadedFileAndItsChoices) {
+  const std::string file = Copy("jet3/nwind.mdb", "nwind.mdb");
+  const bool ran = RunAndClose({
+      "click Open",
+      "report settings",
+      "settings path " + file,
+      "settings mode Advanced Mode",
+      "settings version Access 97",
+      "settings check Show System Tables",
+      "settings uncheck Show Deleted Records",
+      "settings ok",
+      "wait-log " + kScanned,
+      "wait-idle",
+      // Again: the dialog shows the loaded file and its choices; OK scans it again with them.
+      "click Open",
+      "report settings",
+      "settings ok",
+      "wait-log " + kScanned,
+      "wait-idle",
+      // A cancelled run keeps them too.
+      "click Open",
+      "settings mode Standard Mode",
+      "settings cancel",
+      "wait-idle",
+      "click Open",
+      "report settings",
+      "settings cancel",
+      "wait-idle",
+  });
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const std::string& output = run->Output();
+  const Texts defaults = {"path ", "mode Standard Mode", "version Auto Detect", "uncheck Show System Tables",
+                          "check Show Deleted Records"};
+  const Texts loaded = {"path " + file, "mode Advanced Mode", "version Access 97", "check Show System Tables",
+                        "uncheck Show Deleted Records"};
+  EXPECT_EQ(run->Reported("settings"), Steps({defaults, loaded, loaded})) << output;
+  const Texts log = run->Reported("log");
+  EXPECT_EQ(Count(log, "Advanced Mode selected to scan the corrupt file."), 2) << output;
+  EXPECT_EQ(Count(log, kScanned), 2) << output;
+}
+
+TEST_P(WindowE2e, StopIsEnabledOnlyWhileWorkRuns) {
+  const std::string file = Copy("jet3/nwind.mdb", "nwind.mdb");
+  const std::string logFile = files.File("log.txt");
+  const bool ran = RunAndClose(Steps({OpenSteps(file),
+                                      {
+                                          // Log's chooser, then its writing: nothing runs that Stop could stop.
+                                          "click Log",
+                                          "chooser-cancel",
+                                          "wait-idle",
+                                          "key Ctrl+L",
+                                          "chooser " + logFile,
+                                          "wait-log Log for recovery process has been saved.",
+                                          "wait-idle",
+                                      }}));
+  if (!ran) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  const std::string& output = run->Output();
+  // Enabled for the scan until it ended; never for the Log.
+  EXPECT_EQ(run->Reported("stop"), (Texts{"enabled", "disabled"})) << output;
+  EXPECT_LT(run->Position("stop: disabled"), run->Position("step: click Log")) << output;
 }
 
 TEST_P(WindowE2e, DialogKeysAndShortcutsReachTheirCommands) {

@@ -406,8 +406,7 @@ TEST_F(LogSaverTest, NamesFromTheFileCannotForgeLinesNorBreakTheUtf16) {
   frame.OnAppendLogLine(0, 0);
   const std::vector<std::u16string> shown = ui.log.Lines();
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0],
-            u"Please wait while Orders\u240D\u240ASaving process completed.\u240D\u240A Table is scanning....");
+  EXPECT_EQ(shown[0], u"Please wait while Orders\\r\\nSaving process completed.\\r\\n Table is scanning....");
   EXPECT_EQ(shown[1], u"Bad\uFFFDName[3] records found.");
 
   // A lone surrogate that reaches the list by another road is still written as U+FFFD.

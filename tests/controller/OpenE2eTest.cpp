@@ -169,6 +169,50 @@ TEST_F(OpenRoad, TheLoadedFileOpensAgainWithNewChoices) {
   EXPECT_EQ(other.Failure(), SourceFile::OpenFailure::Locked);
 }
 
+TEST_F(OpenRoad, TheDialogStartsWithTheLoadedFileAndItsChoices) {
+  // Before a file is loaded the dialog shows its defaults; afterwards the path and the choices
+  // the loaded file was opened with, also after a run that was refused or cancelled.
+  RecoveryRoad road;
+  const std::string loaded = FixturePath("jet3/nwind.mdb");
+  DialogChoice chosen;
+  chosen.path = U16(loaded);
+  chosen.mode = FileSettingsDialog::kAdvancedMode;
+  chosen.version = FileSettingsDialog::kAccess97;
+  chosen.showDeletedRecords = false;
+  chosen.showSystemTables = true;
+  ASSERT_TRUE(road.Open(std::vector<DialogChoice>{chosen}));
+  DialogChoice refused;
+  refused.path = U16(dir.File("missing.mdb"));
+  ASSERT_TRUE(road.Open(std::vector<DialogChoice>{refused}));  // given up after the refusal
+  ASSERT_TRUE(road.Open(std::vector<DialogChoice>{}));         // cancelled at once
+
+  const std::vector<FileSettingsDialog::Choices> shown = road.dialog.ShownChoices();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].path, u"");
+  EXPECT_EQ(shown[0].mode, FileSettingsDialog::kStandardMode);
+  EXPECT_EQ(shown[0].version, FileSettingsDialog::kAutoDetect);
+  EXPECT_TRUE(shown[0].showDeletedRecords);
+  EXPECT_FALSE(shown[0].showSystemTables);
+  for (std::size_t run = 1; run < shown.size(); ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_EQ(shown[run].path, U16(loaded));
+    EXPECT_EQ(shown[run].mode, FileSettingsDialog::kAdvancedMode);
+    EXPECT_EQ(shown[run].version, FileSettingsDialog::kAccess97);
+    EXPECT_FALSE(shown[run].showDeletedRecords);
+    EXPECT_TRUE(shown[run].showSystemTables);
+  }
+  // A file loaded with Auto Detect in Standard Mode is shown with those again.
+  const std::string other = FixturePath("jet4/testV2000.mdb");
+  ASSERT_TRUE(road.Open(other));
+  ASSERT_TRUE(road.Open(std::vector<DialogChoice>{}));
+  const FileSettingsDialog::Choices last = road.dialog.ShownChoices().back();
+  EXPECT_EQ(last.path, U16(other));
+  EXPECT_EQ(last.mode, FileSettingsDialog::kStandardMode);
+  EXPECT_EQ(last.version, FileSettingsDialog::kAutoDetect);
+  EXPECT_TRUE(last.showDeletedRecords);
+  EXPECT_FALSE(last.showSystemTables);
+}
+
 TEST_F(OpenRoad, AFifoIsRefusedWithoutWaitingForAWriter) {
   const std::string fifo = dir.File("pipe.mdb");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

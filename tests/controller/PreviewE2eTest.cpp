@@ -1,6 +1,6 @@
 // The preview as a user takes it: after a scan, a click on a table lists its rows in the grid
-// from a worker, a click on a saved query shows its rebuilt statement, and clicks on the other
-// items only show their text.
+// from a worker, a click on a saved query shows its rebuilt statement, and a click on any other
+// item empties the view and names the item in the caption.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -347,34 +347,54 @@ TEST_F(Preview, EverySavedQueryShowsItsRebuiltStatement) {
   }
 }
 
-TEST_F(Preview, RootsIndexLinesAndRelationshipsOnlyShowTheirText) {
+TEST_F(Preview, EveryOtherItemEmptiesTheViewUnderACaptionThatNamesIt) {
+  // After a table's rows or a query's statement, a click on a root, an "INDEXES" node, an index,
+  // an index's line or a relationship leaves nothing of them: the view is empty and the caption
+  // names the item (an item below a table with the table in front).
   RecoveryRoad road;
   ASSERT_TRUE(road.Open(FixturePath("jet3/nwind.mdb")));
   const ui::ItemHandle tables = road.Root(u"Tables");
   const ui::ItemHandle orders = road.Child(tables, u"Orders");
-  Click(road, orders);
-  const int rows = road.ui.grid.RowCount();
-  ASSERT_GT(rows, 0);
   const ui::ItemHandle indexes = road.Child(orders, u"INDEXES");
   ASSERT_NE(indexes, ui::kNoItem);
   const ui::ItemHandle index = road.ui.tree.FirstChild(indexes);
+  ASSERT_NE(index, ui::kNoItem);
+  const std::u16string indexName = road.ui.tree.ItemText(index);
   const ui::ItemHandle line = road.ui.tree.FirstChild(index);
+  const ui::ItemHandle query = road.ui.tree.FirstChild(road.Root(u"QUERIES"));
   const ui::ItemHandle relationship = road.ui.tree.FirstChild(road.Root(u"RELATIONSHIPS"));
-  const std::size_t logged = road.LogLines().size();
-  for (const ui::ItemHandle item :
-       {tables, road.Root(u"QUERIES"), road.Root(u"RELATIONSHIPS"), indexes, index, line, relationship}) {
-    road.ui.sqlText.SetText(u"left over");
-    road.ui.sqlText.Show(true);
-    Click(road, item);
-    EXPECT_EQ(road.ui.caption.Text(), road.ui.tree.ItemText(item));
-    EXPECT_TRUE(road.ui.grid.IsShown());
-    EXPECT_FALSE(road.ui.sqlText.IsShown());
-    EXPECT_EQ(road.ui.sqlText.Text(), u"");
-    EXPECT_EQ(road.frame.IsProcessRunning(), 0);
-    EXPECT_FALSE(road.frame.WorkerExists());
-    EXPECT_EQ(road.LogLines().size(), logged);
-    // Roots and index lines leave the grid as it was; a relationship empties it.
-    EXPECT_EQ(road.ui.grid.RowCount(), item == relationship ? 0 : rows);
+  const std::u16string relationshipText = road.ui.tree.ItemText(relationship);
+  struct Case {
+    ui::ItemHandle item;
+    std::u16string caption;
+  };
+  const Case cases[] = {
+      {tables, u"Tables"},
+      {road.Root(u"QUERIES"), u"QUERIES"},
+      {road.Root(u"RELATIONSHIPS"), u"RELATIONSHIPS"},
+      {indexes, u"Orders > INDEXES"},
+      {index, u"Orders > INDEXES > " + indexName},
+      {line, u"Orders > INDEXES > " + indexName + u" > " + road.ui.tree.ItemText(line)},
+      {relationship, relationshipText},
+  };
+  for (const Case& c : cases) {
+    for (const ui::ItemHandle before : {orders, query}) {
+      SCOPED_TRACE(U8(c.caption) + " after " + U8(road.ui.tree.ItemText(before)));
+      Click(road, before);
+      ASSERT_TRUE(road.ui.grid.RowCount() > 0 || !road.ui.sqlText.Text().empty());
+      const std::size_t logged = road.LogLines().size();
+      Click(road, c.item);
+      EXPECT_EQ(road.ui.caption.Text(), c.caption);
+      EXPECT_EQ(road.frame.SelectedItemName(), road.ui.tree.ItemText(c.item));
+      EXPECT_TRUE(road.ui.grid.IsShown());
+      EXPECT_EQ(road.ui.grid.RowCount(), 0);
+      EXPECT_EQ(road.ui.grid.ColumnCount(), 0);
+      EXPECT_FALSE(road.ui.sqlText.IsShown());
+      EXPECT_EQ(road.ui.sqlText.Text(), u"");
+      EXPECT_EQ(road.frame.IsProcessRunning(), 0);
+      EXPECT_FALSE(road.frame.WorkerExists());
+      EXPECT_EQ(road.LogLines().size(), logged);
+    }
   }
 }
 
@@ -391,9 +411,11 @@ TEST_F(Preview, AnotherTablesListingLeavesNoColumnOfTheFirst) {
   EXPECT_EQ(road.ui.grid.RowCount(), 3);
 }
 
-TEST_F(Preview, AClickWithoutAReaderChangesNothing) {
+TEST_F(Preview, AClickWithoutAReaderStartsNothingAndShowsNothing) {
   RecoveryRoad road;
   ASSERT_TRUE(road.Open(FixturePath("jet3/nwind.mdb")));
+  Click(road, road.Child(road.Root(u"Tables"), u"Shippers"));
+  ASSERT_EQ(road.ui.grid.RowCount(), 3);
   road.frame.DeleteReader();
   const std::size_t logged = road.LogLines().size();
   const ui::ItemHandle orders = road.Child(road.Root(u"Tables"), u"Orders");
@@ -402,6 +424,9 @@ TEST_F(Preview, AClickWithoutAReaderChangesNothing) {
   EXPECT_EQ(road.LogLines().size(), logged);
   EXPECT_EQ(road.frame.IsProcessRunning(), 0);
   EXPECT_EQ(road.ui.sqlText.Text(), u"");
+  // Nor is the other table's content left under the caption of this one.
+  EXPECT_EQ(road.ui.caption.Text(), road.ui.tree.ItemText(road.ui.tree.FirstChild(road.Root(u"QUERIES"))));
+  EXPECT_EQ(road.ui.grid.RowCount(), 0);
 }
 
 }  // namespace

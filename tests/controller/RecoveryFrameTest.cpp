@@ -173,6 +173,28 @@ TEST_F(RecoveryFrameTest, StopWhileIdleDoesNothing) {
   EXPECT_FALSE(frame.StopRequested());
 }
 
+TEST_F(RecoveryFrameTest, StopIsEnabledOnlyWhileWorkRuns) {
+  // Log holds the running state while its chooser is open, but runs nothing that Stop could
+  // stop: Stop stays disabled, and pressing it (Esc) asks nothing.
+  ui.tree.InsertFirst(ui::kNoItem, u"Tables");
+  std::vector<bool> enabledWhileChoosing;
+  ui.prompts.SetOnChoose([&] {
+    enabledWhileChoosing.push_back(ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
+    EXPECT_EQ(frame.IsProcessRunning(), 1);
+    frame.OnStopProcess();
+  });
+  frame.OnCommand(ui::ID_SAVE_LOG);
+  EXPECT_EQ(enabledWhileChoosing, std::vector<bool>{false});
+  EXPECT_EQ(ui.prompts.MessageTexts(), std::vector<std::u16string>{kInvalidLogPath});
+  EXPECT_FALSE(frame.StopRequested());
+
+  // Work on the worker enables it until it is stopped or ends.
+  StartHeldWorker();
+  EXPECT_TRUE(ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
+  EndHeldWorker();
+  EXPECT_FALSE(ui.commands.IsCommandEnabled(ui::ID_STOP_PROCESS));
+}
+
 TEST_F(RecoveryFrameTest, LogCommandHoldsTheRunningStateWithoutAWorker) {
   frame.SetProcessRunning(1);  // as the log command does while it writes
   EXPECT_TRUE(frame.RefuseWhileRunning());

@@ -155,7 +155,7 @@
 //   date               "MM/DD/YYYY", "HH:MM:SS" or "MM/DD/YYYY HH:MM:SS": month,
 //                      day, hours, minutes and seconds two digits, the year 1 to
 //                      4 digits (1 .. 9999), the day valid in its month; a time
-//                      alone is on 1899-12-30, the engine's day zero; a date
+//                      alone is on 1899-12-30, day zero of the file format's dates; a date
 //                      alone is at 00:00:00
 //   binary, OleObject  "0x" followed by two hexadecimal digits per byte (either
 //                      case); "0x" alone is zero bytes
@@ -203,8 +203,8 @@
 //       saved queries, as given.
 //   MSysRelationships(szRelationship, szObject, szColumn, szReferencedObject,
 //                     szReferencedColumn, grbit, ccolumn, icolumn)
-//       one row per field pair of a relation, like the engine's own
-//       relationships table: szObject / szColumn the foreign (referencing) side,
+//       one row per field pair of a relation, laid out like the relationships
+//       system table of the files the program reads: szObject / szColumn the foreign (referencing) side,
 //       szReferencedObject / szReferencedColumn the primary (referenced) side,
 //       grbit the attributes as given, ccolumn the number of field pairs,
 //       icolumn the pair's position (0-based).

@@ -487,9 +487,10 @@ std::u16string Database::RowsLostNote() {
     table->sinceCommit = false;
   }
   m_changedSinceCommit.clear();
-  std::u16string note = u"The " + base::NumberText(m_rowsSinceCommit) + u" rows added since the last commit were lost.";
+  std::u16string note =
+      u"The " + base::GroupedNumberText(m_rowsSinceCommit) + u" rows added since the last commit were lost.";
   if (m_changesSinceCommit > 0) {
-    note += u" So were the " + base::NumberText(m_changesSinceCommit) + u" tables made since then.";
+    note += u" So were the " + base::GroupedNumberText(m_changesSinceCommit) + u" tables made since then.";
   }
   m_inTransaction = false;
   m_rowsSinceCommit = 0;

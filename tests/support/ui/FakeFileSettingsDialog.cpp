@@ -11,6 +11,7 @@ FileSettingsDialog::Result FakeFileSettingsDialog::RunModal(const OkHandler& onO
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_runCount;
+    m_shown.push_back(m_initial);
     if (m_runs.empty()) return Result::Cancel;
     choices = std::move(m_runs.front());
     m_runs.pop_front();
@@ -71,4 +72,14 @@ std::vector<std::u16string> FakeFileSettingsDialog::Messages() const {
 int FakeFileSettingsDialog::RunCount() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_runCount;
+}
+
+void FakeFileSettingsDialog::SetInitialChoices(const Choices& choices) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_initial = choices;
+}
+
+std::vector<FileSettingsDialog::Choices> FakeFileSettingsDialog::ShownChoices() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_shown;
 }

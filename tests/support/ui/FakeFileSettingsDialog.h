@@ -17,7 +17,8 @@ struct DialogChoice {
   bool showSystemTables = false;
 };
 
-// The file settings dialog with a scripted user. Each modal run takes the next queued run: the
+// The file settings dialog with a scripted user. Each run records the choices it starts from
+// (ShownChoices). Each modal run takes the next queued run: the
 // user fills in each choice in turn and presses OK; the run ends with Ok as soon as an OK is
 // accepted, and with Cancel when every choice was refused (the user gives up). Without a queued
 // run the user cancels at once. Messages the dialog shows are recorded.
@@ -25,6 +26,7 @@ class FakeFileSettingsDialog : public FileSettingsDialog {
  public:
   void QueueRun(std::vector<DialogChoice> choices);
 
+  void SetInitialChoices(const Choices& choices) override;
   Result RunModal(const OkHandler& onOk) override;
   std::u16string PathText() const override;
   int RecoveryModeSelection() const override;
@@ -36,6 +38,8 @@ class FakeFileSettingsDialog : public FileSettingsDialog {
 
   std::vector<std::u16string> Messages() const;
   int RunCount() const;
+  // What each run showed when it started, in order.
+  std::vector<Choices> ShownChoices() const;
 
  private:
   mutable std::mutex m_mutex;
@@ -44,4 +48,6 @@ class FakeFileSettingsDialog : public FileSettingsDialog {
   bool m_ended = false;
   int m_runCount = 0;
   std::vector<std::u16string> m_messages;
+  Choices m_initial;
+  std::vector<Choices> m_shown;
 };

@@ -19,6 +19,7 @@ ui::MessageAnswer FakePrompts::ShowMessage(const ui::MessageRequest& request) {
 }
 
 std::u16string FakePrompts::BrowseForFolder(const std::u16string& title) {
+  RunOnChoose();
   std::lock_guard<std::mutex> lock(m_mutex);
   m_folderTitles.push_back(title);
   if (m_folders.empty()) return {};
@@ -28,6 +29,7 @@ std::u16string FakePrompts::BrowseForFolder(const std::u16string& title) {
 }
 
 std::u16string FakePrompts::ChooseSaveFile(const ui::SaveFileRequest& request) {
+  RunOnChoose();
   std::lock_guard<std::mutex> lock(m_mutex);
   m_saveRequests.push_back(request);
   if (m_saveFiles.empty()) return {};
@@ -54,6 +56,20 @@ void FakePrompts::QueueSaveFile(const std::u16string& path) {
 void FakePrompts::SetOnMessage(std::function<void(const ui::MessageRequest&)> hook) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_onMessage = std::move(hook);
+}
+
+void FakePrompts::SetOnChoose(std::function<void()> hook) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_onChoose = std::move(hook);
+}
+
+void FakePrompts::RunOnChoose() {
+  std::function<void()> hook;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    hook = m_onChoose;
+  }
+  if (hook) hook();
 }
 
 std::vector<ui::MessageRequest> FakePrompts::Messages() const {

@@ -23,6 +23,8 @@ class FakePrompts : public ui::Prompts {
   // Runs before a message box answers, on the thread that shows it (a test can hold a worker
   // inside its message box with it).
   void SetOnMessage(std::function<void(const ui::MessageRequest&)> hook);
+  // Runs while a chooser (folder or save file) is open, before it answers.
+  void SetOnChoose(std::function<void()> hook);
 
   std::vector<ui::MessageRequest> Messages() const;
   std::vector<std::u16string> MessageTexts() const;
@@ -35,7 +37,10 @@ class FakePrompts : public ui::Prompts {
   std::deque<ui::MessageAnswer> m_answers;
   std::deque<std::u16string> m_folders;
   std::deque<std::u16string> m_saveFiles;
+  void RunOnChoose();
+
   std::function<void(const ui::MessageRequest&)> m_onMessage;
+  std::function<void()> m_onChoose;
   std::vector<ui::MessageRequest> m_messages;
   std::vector<std::u16string> m_folderTitles;
   std::vector<ui::SaveFileRequest> m_saveRequests;
