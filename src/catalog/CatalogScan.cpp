@@ -43,10 +43,16 @@ class SystemTableDamage : public reader::DamageSink {
     if (tally.Empty()) return {};
     // Values are named by the columns of the table's definition.
     m_reader.LoadTableDef(page);
-    return reader::DamageLines(tally, name, [&](std::int32_t column) {
-      std::u16string text = m_reader.ColumnName(column);
-      return text.empty() ? u"Column_" + base::NumberText(column + 1) : text;
-    });
+    // The damage met in the rows the scan read; what the definition records of the table as a
+    // whole is no question for the scan, which reads only the rows it needs.
+    std::vector<std::u16string> lines;
+    for (reader::DamageLine& line : reader::DamageLines(tally, reader::TableFacts{}, name, [&](std::int32_t column) {
+           std::u16string text = m_reader.ColumnName(column);
+           return text.empty() ? u"Column_" + base::NumberText(column + 1) : text;
+         })) {
+      lines.push_back(std::move(line.text));
+    }
+    return lines;
   }
 
  private:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RecoveryRoad.h"
+#include "base/NumberText.h"
 #include "controller/RecordListing.h"
 #include "reader/SourceFile.h"
 #include "support/image/LongValueBuilder.h"
@@ -269,7 +270,7 @@ TEST(ListingByPlace, AFileCutWhileATableIsListedSaysSoAndKeepsTheRowsShown) {
   const std::u16string change =
       u"the damaged file was changed by another program while it was read: its length "
       u"went from " +
-      U16(std::to_string(length)) + u" to " + U16(std::to_string(kCut)) + u" bytes.";
+      base::GroupedNumberText(length) + u" to " + base::GroupedNumberText(kCut) + u" bytes.";
   const std::vector<std::u16string> lines = road.LogLines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], u"Please wait while Order Details Table is scanning....");

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "RecoveryRoad.h"
+#include "base/NumberText.h"
 #include "reader/RowCursor.h"
 #include "support/Layers.h"
 #include "support/image/TempDir.h"
@@ -295,7 +296,7 @@ TEST_F(ScanLoss, AFileCutWhileItIsScannedEndsTheScanAsIncomplete) {
   const std::u16string end =
       u"Scanning process incomplete: the damaged file was changed by another program while it was read: its length "
       u"went from " +
-      U16(std::to_string(length)) + u" to 819200 bytes. What is listed may be incomplete; open the file again.";
+      base::GroupedNumberText(length) + u" to 819,200 bytes. What is listed may be incomplete; open the file again.";
   EXPECT_EQ(road.LogLines().back(), end);
   EXPECT_EQ(road.ui.prompts.Messages().back().text, end);
   EXPECT_EQ(road.ui.prompts.Messages().back().icon, ui::MessageIcon::Warning);

@@ -696,7 +696,7 @@ TEST_F(SaveRoad, AFullDiskCountsWhatTheKeptFileHolds) {
   std::u16string named;
   for (const WriteResult::TablePart& part : result.tablesInPart) {
     EXPECT_EQ(kept.Count("SELECT count(*) FROM " + Identifier(part.name)), static_cast<std::int64_t>(part.rowsKept));
-    named += (named.empty() ? u"" : u", ") + (u"\"" + part.name + u"\" (") + base::NumberText(part.rowsKept) +
+    named += (named.empty() ? u"" : u", ") + (u"\"" + part.name + u"\" (") + base::GroupedNumberText(part.rowsKept) +
              u" of its rows are in the kept file)";
     // A table with rows in the file is never called not written.
     EXPECT_EQ(std::count(result.tablesNotWritten.begin(), result.tablesNotWritten.end(), part.name), 0);

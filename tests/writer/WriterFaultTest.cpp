@@ -67,7 +67,7 @@ const Case kCases[] = {
      DaoErrorDiskFull,
      {{u"First", kDaoRowsPerCommit}},
      {u"Second"},
-     u" Written in part: \"First\" (20000 of its rows are in the kept file). Not written: 1 of the 2 checked tables "
+     u" Written in part: \"First\" (20,000 of its rows are in the kept file). Not written: 1 of the 2 checked tables "
      u"(\"Second\")."},
     // The table's creation shares the transaction of its first rows: neither is in the file.
     {"disk full in the middle of a table",
