@@ -97,8 +97,8 @@ bool MdbParent::CopyLongValueRecord(std::int32_t page, std::int32_t row, std::ve
   // The page's head up to the record's row-offset entry; where it would run past
   // the page, the page has no such row.
   const std::int64_t headSize = rowCountAt + 2 + 2 * (static_cast<std::int64_t>(row) + 1);
-  if (PageKey() == 0 && m_pageBuffer.HeldPage() != page && headSize <= m_pageSize) {
-    // Pages are read as stored: the head, then the record alone, each read whole
+  if (PageKey() == 0 && !m_blocks.Enabled() && m_pageBuffer.HeldPage() != page && headSize <= m_pageSize) {
+    // Pages are read as stored, one at a time: the head, then the record alone, each read whole
     // or else taken from the page as ReadPage reads it (a short read is counted
     // and reads as zeros there).
     const std::uint64_t pageAt = static_cast<std::uint64_t>(m_baseOffset) +

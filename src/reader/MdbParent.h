@@ -28,6 +28,7 @@
 #include "reader/DamageSink.h"
 #include "reader/FileFormat.h"
 #include "reader/LongValue.h"
+#include "reader/PageBlocks.h"
 #include "reader/PageBuffer.h"
 #include "reader/ReaderLink.h"
 #include "reader/ReaderTypes.h"
@@ -309,6 +310,11 @@ class MdbParent {
   std::int32_t m_longValueSize = 0;
   std::int64_t m_longValueCursor = 0;
   PageBuffer m_pageBuffer;
+  // The source's pages read in blocks, where it reads them so (a file); the page
+  // buffer then holds the blocks' pages in place.
+  PageBlocks m_blocks;
+  // A page as stored, while its decipherment is tried in its place.
+  std::vector<std::uint8_t> m_storedPage;
   ProgressSink* m_progressWnd = nullptr;
   std::uint32_t m_databaseKey = 0;
   std::vector<std::int32_t> m_pageOwners;  // page census: owner of each data page, else 0
@@ -330,14 +336,17 @@ class MdbParent {
   // Reads page bytes as stored into the page buffer, zeros where the file has
   // none. False when the read failed.
   bool ReadStoredPage(std::int32_t page);
-  // ReadPage once the page number is known to be in range.
-  bool ReadAndDecipherPage(std::int32_t page);
+  // ReadPage from the block that holds the page (PageBlocks), once the page
+  // number is known to be in range; again: LoadPage's, which takes a page the
+  // reader has read before as it was then.
+  bool ReadPageInBlock(std::int32_t page, bool again);
+  // Leaves a page's bytes as stored, or deciphers them in place, whichever reads
+  // as a page (a file not encoded: as stored).
+  void DecipherIfEncoded(std::int32_t page, MutableByteView bytes);
   // The key pages are deciphered with; 0 when they are read as stored.
   std::uint32_t PageKey() const;
   // Reads from the source; -1 when there is none or the read failed.
   std::int64_t ReadSource(std::uint64_t offset, MutableByteView buffer) const;
-  // Deciphers the page buffer in place under the given per-page key.
-  void DecipherPage(std::uint32_t pageKey);
   // The whole pages of a file of the given length, up to the largest file the
   // format can address.
   std::uint64_t AddressablePages(std::uint64_t length) const;
