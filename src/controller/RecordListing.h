@@ -40,6 +40,11 @@ class RecordListing {
   // value whole from the reader, not from the grid.
   static constexpr std::size_t kMaxCellText = 4000;
   static constexpr char16_t kCutMark[] = u" \u2026";
+  // The bytes of a long value read for a cell: every text encoding of the format takes at
+  // most two bytes a UTF-16 code unit (after a two-byte mark), so this many give more text
+  // than a cell keeps, and a cell is the same as with the whole value read. A memo of many
+  // megabytes is thus not read whole to be shown.
+  static constexpr std::uint32_t kCellValueBytes = 2 * (kMaxCellText + 1) + 64;
   static void BoundCellText(std::u16string& text);
 
  private:

@@ -104,6 +104,15 @@ class MdbParent {
   virtual std::uint64_t TableRowCount(std::int64_t tableDefPage);
   virtual std::int32_t ColumnIndexByName(std::int32_t tableDefPage, const std::u16string& name);
 
+  // Long values read for their text or only to be looked at (memo text; OLE
+  // values outside Writer mode) are read only up to this many bytes from their
+  // start, and what lies beyond is neither read nor reported: for a caller that
+  // shows a bounded part of each value, and sets the limit only while it does.
+  // 0 (as a reader starts) reads every value whole. An OLE value loaded into its
+  // cell (Writer mode, LoadLongValue) is read whole in any case.
+  void SetLongValueLimit(std::uint32_t bytes) { m_longValueLimit = bytes; }
+  std::uint32_t LongValueLimit() const { return m_longValueLimit; }
+
   // Reads from an image in memory (or any other source) instead of a file; false
   // for no source. Like OpenSourceFile, it precedes the page census.
   bool OpenSource(std::unique_ptr<ByteSource> source);
@@ -399,6 +408,7 @@ class MdbParent {
   std::vector<DamageEvent> m_rowLosses;
   // The long value a memo's text is decoded from, kept for its room.
   std::vector<std::uint8_t> m_longValueBytes;
+  std::uint32_t m_longValueLimit = 0;
   // The census's data pages by owner, ascending, made at the first walk after the census.
   std::optional<std::unordered_map<std::int32_t, std::vector<std::int32_t>>> m_pagesByOwner;
   const int m_generation;
