@@ -142,7 +142,12 @@ void TableDiscovery::CollectIndexes() {
   for (const TableEntry& entry : m_catalog.tables) {
     if (entry.page > 0) m_catalog.indexes[entry.page];
   }
-  for (auto& [page, indexes] : m_catalog.indexes) indexes = m_reader.ReadIndexes(page);
+  // A definition is loaded for each: a stop ends the pass between two of them (the tables
+  // left keep no indexes, as the scan that was stopped lists no more of anything).
+  for (auto& [page, indexes] : m_catalog.indexes) {
+    if (m_link.StopRequested()) break;
+    indexes = m_reader.ReadIndexes(page);
+  }
 }
 
 void TableDiscovery::NameBlankTables() {
