@@ -73,13 +73,6 @@ void RecordListing::ListTableRows(std::int32_t table) {
 
   const bool showDeleted = m_frame.App().m_showDeletedRecords != 0;
   const ListedRowTexts::Layout layout = GridLayout();
-  // A cell shows the start of a long value: no more of it is read (the save reads it whole).
-  struct LimitWhileListing {
-    reader::MdbParent& reader;
-    const std::uint32_t before = reader.LongValueLimit();
-    ~LimitWhileListing() { reader.SetLongValueLimit(before); }
-  } limit{reader};
-  reader.SetLongValueLimit(kCellValueBytes);
   std::uint64_t seen = 0;
   int rowCount = grid.RowCount();
   int captionedAt = rowCount;
