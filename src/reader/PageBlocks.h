@@ -8,9 +8,11 @@
 //
 // Block b holds pages b x P to (b + 1) x P - 1, P pages to a block. A block is read
 // whole when a page of it is first wanted; what the source does not give of it
-// (past the end of the file, or after a failed read) is zeros, and each page
-// knows how many of its bytes the source gave. The memory is bounded: kBlocks
-// blocks, the one used longest ago read over when another is wanted.
+// (past the end of the file) is zeros, and each page knows how many of its bytes
+// the source gave; a block whose read fails holds nothing. The memory is bounded:
+// kBlocks blocks, the one used longest ago read over when another is wanted (the
+// page the reader holds lies in the one used last, so it is never read over
+// while held).
 
 #include <array>
 #include <cstdint>
