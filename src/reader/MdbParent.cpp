@@ -181,28 +181,26 @@ bool MdbParent::ReadStoredPage(std::int32_t page) {
 bool MdbParent::ReadPage(std::int32_t page) {
   // Pages 1 .. m_pageCount - 1 are whole pages of the file; page 0 is the header.
   if (page <= 0 || static_cast<std::uint64_t>(page) >= m_pageCount) return false;
-  if (m_blocks.Enabled()) return ReadPageInBlock(page, false);
+  if (m_blocks.Enabled() && ReadPageInBlock(page)) return true;
+  return ReadPageAlone(page);
+}
+
+bool MdbParent::ReadPageAlone(std::int32_t page) {
   if (!ReadStoredPage(page)) return false;
   DecipherIfEncoded(page, m_pageBuffer.Fill());
   m_pageBuffer.Hold(page);
   return true;
 }
 
-bool MdbParent::ReadPageInBlock(std::int32_t page, bool again) {
+bool MdbParent::ReadPageInBlock(std::int32_t page) {
   if (!m_sourceFile) return false;
   const PageBlocks::Held held =
       m_blocks.Page(*m_sourceFile, static_cast<std::uint64_t>(m_baseOffset), static_cast<std::uint64_t>(page));
+  // A page its block does not give whole (a read that failed, a file cut short
+  // since the census) is read alone: a bad stretch of the disk costs the pages
+  // that lie in it and no others, and a short page is counted as it always is.
   const auto size = static_cast<std::size_t>(m_pageSize);
-  // A page the file gives in part or not at all (cut short since the census, or
-  // a failed read) is counted each time it is read, as a page read alone is;
-  // not when it is only taken again from its block, as a kept page is not.
-  if (held.got < size && !(again && held.bytes != nullptr && *held.prepared)) ++m_shortReads;
-  if (held.bytes == nullptr) {
-    // As a failed read of the page alone leaves the buffer: no page, zeros.
-    const MutableByteView none = m_pageBuffer.Fill();
-    std::fill(none.begin(), none.end(), std::uint8_t{0});
-    return false;
-  }
+  if (held.bytes == nullptr || held.got < size) return false;
   // The page's bytes are deciphered in the block the first time it is taken;
   // from then on the block holds the page as it reads.
   if (!*held.prepared) {
@@ -215,11 +213,10 @@ bool MdbParent::ReadPageInBlock(std::int32_t page, bool again) {
 
 bool MdbParent::LoadPage(std::int32_t page) {
   const bool inRange = page > 0 && static_cast<std::uint64_t>(page) < m_pageCount;
-  if (inRange && m_pageBuffer.HeldPage() == page) return true;
   if (!inRange) return false;
+  if (m_pageBuffer.HeldPage() == page || m_pageBuffer.Recall(page)) return true;
   // A page a block holds is taken from it without a read.
-  if (m_blocks.Enabled()) return ReadPageInBlock(page, true);
-  return m_pageBuffer.Recall(page) || ReadPage(page);
+  return ReadPage(page);
 }
 
 std::uint32_t MdbParent::PageKey() const {

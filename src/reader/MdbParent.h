@@ -345,10 +345,11 @@ class MdbParent {
   // Reads page bytes as stored into the page buffer, zeros where the file has
   // none. False when the read failed.
   bool ReadStoredPage(std::int32_t page);
-  // ReadPage from the block that holds the page (PageBlocks), once the page
-  // number is known to be in range; again: LoadPage's, which takes a page the
-  // reader has read before as it was then.
-  bool ReadPageInBlock(std::int32_t page, bool again);
+  // ReadPage, once the page number is known to be in range: from the block that
+  // holds the page (PageBlocks), where the block gives it whole; else the page
+  // alone, into the page buffer's own bytes.
+  bool ReadPageInBlock(std::int32_t page);
+  bool ReadPageAlone(std::int32_t page);
   // Leaves a page's bytes as stored, or deciphers them in place, whichever reads
   // as a page (a file not encoded: as stored).
   void DecipherIfEncoded(std::int32_t page, MutableByteView bytes);

@@ -124,32 +124,37 @@ TEST_P(BlockRead, TheCensusReadsEachBlockOnce) {
   EXPECT_EQ(image.reads, (pages + kPagesPerBlock - 1) / kPagesPerBlock);
 }
 
-// A block read that fails gives no page (the buffer holds none, zeros), as a failed page read
-// does; a page of a block read before is still given, and the next read of the failed block
-// tries the source again.
-TEST_P(BlockRead, AFailedBlockReadGivesNoPage) {
-  class Failing final : public ByteSource {
-   public:
-    explicit Failing(std::unique_ptr<ByteSource> image) : m_image(std::move(image)) {}
-    std::optional<std::uint64_t> Length() const override { return m_image->Length(); }
-    std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const override {
-      return fail ? -1 : m_image->ReadAt(offset, buffer);
-    }
-    std::size_t BlockSize() const override { return 4 * 4096; }
-    mutable bool fail = false;
+// A source whose reads fail: all of them, or those longer than a page (a block that takes in
+// a bad stretch of the disk, whose pages around it still read).
+class Failing final : public ByteSource {
+ public:
+  Failing(std::unique_ptr<ByteSource> image, std::size_t pageSize) : m_image(std::move(image)), m_pageSize(pageSize) {}
+  std::optional<std::uint64_t> Length() const override { return m_image->Length(); }
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const override {
+    if (failAll || (failBlocks && buffer.size() > m_pageSize)) return -1;
+    return m_image->ReadAt(offset, buffer);
+  }
+  std::size_t BlockSize() const override { return 4 * 4096; }
+  mutable bool failAll = false;
+  mutable bool failBlocks = false;
 
-   private:
-    std::unique_ptr<ByteSource> m_image;
-  };
+ private:
+  std::unique_ptr<ByteSource> m_image;
+  std::size_t m_pageSize;
+};
+
+// A read that fails gives no page (the buffer holds none, zeros), as it always did; a page of a
+// block read before is still given, and the next read tries the source again.
+TEST_P(BlockRead, AFailedReadGivesNoPage) {
   ManyPages m(GetParam());
   auto reader = NewReader(GetParam());
-  auto source = std::make_unique<Failing>(m.image.Source());
+  auto source = std::make_unique<Failing>(m.image.Source(), static_cast<std::size_t>(m.image.PageSize()));
   Failing& image = *source;
   ASSERT_TRUE(reader->OpenSource(std::move(source)));
   ASSERT_NE(reader->ScanPages(), nullptr);
   const int far = m.image.PageCount() - 1;
   ASSERT_TRUE(reader->ReadPage(1));
-  image.fail = true;
+  image.failAll = true;
   // The census read the far page's block last.
   ASSERT_TRUE(reader->ReadPage(far));
   EXPECT_EQ(reader->HeldPage(), far);
@@ -157,9 +162,33 @@ TEST_P(BlockRead, AFailedBlockReadGivesNoPage) {
   EXPECT_EQ(reader->HeldPage(), -1);
   EXPECT_EQ(Bytes(reader->Page().begin(), reader->Page().end()),
             Bytes(static_cast<std::size_t>(m.image.PageSize()), 0));
-  image.fail = false;
+  image.failAll = false;
   EXPECT_TRUE(reader->ReadPage(20));
   EXPECT_EQ(Bytes(reader->Page().begin(), reader->Page().end()), m.image.PageBytes(20));
+}
+
+// Where no block can be read, every page is read alone: the census, the rows and the pages are
+// those of a reader that reads page by page.
+TEST_P(BlockRead, PagesOfABlockThatCannotBeReadAreReadAlone) {
+  ManyPages m(GetParam());
+  OpenedImage alone(m.image);
+  auto reader = NewReader(GetParam());
+  auto source = std::make_unique<Failing>(m.image.Source(), static_cast<std::size_t>(m.image.PageSize()));
+  source->failBlocks = true;
+  ASSERT_TRUE(reader->OpenSource(std::move(source)));
+  const TableDefPageList expected = alone.reader->ScanPages();
+  const TableDefPageList got = reader->ScanPages();
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(*got, *expected);
+  EXPECT_EQ(reader->PageOwners(), alone.reader->PageOwners());
+  m.table.Install(*alone.reader);
+  m.table.Install(*reader);
+  EXPECT_EQ(Values(*reader, m.def), Values(*alone.reader, m.def));
+  EXPECT_EQ(reader->ShortReads(), 0u);
+  for (int p = 1; p < m.image.PageCount(); ++p) {
+    ASSERT_TRUE(reader->ReadPage(p));
+    EXPECT_EQ(Bytes(reader->Page().begin(), reader->Page().end()), m.image.PageBytes(p)) << "page " << p;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGenerations, BlockRead, ::testing::Values(3, 4));
