@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
@@ -30,6 +32,7 @@
 #include "app/CMainFrame.h"
 #include "app/ProductLinks.h"
 #include "app/QtPrompts.h"
+#include "platform/dao/Dao.h"
 
 // QtGui's own way of offering a key to the shortcuts before the focused widget sees it, as the
 // window system's key events are offered (the test library uses it the same way).
@@ -649,6 +652,19 @@ void StartTestScript(CMainFrame& frame) {
     Report(QStringLiteral("open: ") + EscapedForReport(url.toString()));
     return !noBrowser;
   });
+  // KESTRUNE_TEST_HOLD_PUBLISH=FILE: a save that is to name its database first reports
+  // "publish: TEMPORARY NAME" and waits until FILE exists, so that the test may act on the file
+  // meanwhile as another program would.
+  if (qEnvironmentVariableIsSet("KESTRUNE_TEST_HOLD_PUBLISH")) {
+    const QString gate = qEnvironmentVariable("KESTRUNE_TEST_HOLD_PUBLISH");
+    const int limitMs = StepLimitMs();
+    DaoSetPublishHook([gate, limitMs](const std::u16string& path) {
+      Report(QStringLiteral("publish: ") + EscapedForReport(QString::fromStdU16String(path)));
+      for (int waited = 0; waited < limitMs && !QFileInfo::exists(gate); waited += kTickMs) {
+        QThread::msleep(kTickMs);
+      }
+    });
+  }
   std::vector<Step> steps;
   QString reason;
   if (!ReadScript(qEnvironmentVariable("KESTRUNE_TEST_SCRIPT"), steps, reason)) {

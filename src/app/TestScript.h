@@ -23,6 +23,9 @@ class CMainFrame;
 //   kestrune: step: STEP          the script has gone past a step (what a click sets off is
 //                                 reported after it)
 //   kestrune: tree: / grid: / sql: / caption: ...   what a report step saw
+//   kestrune: publish: PATH       a save is about to name its database, written as PATH (only with
+//                                 KESTRUNE_TEST_HOLD_PUBLISH=FILE: the save then waits until FILE
+//                                 exists, so that the test may act on the file as another program)
 //   kestrune: script done         every step has been carried out (the program runs on)
 //   kestrune: script failed: line N: STEP: REASON
 // A failed step (a bad line, or what it waits for not there within 120 s, or within

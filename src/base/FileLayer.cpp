@@ -44,6 +44,37 @@ int FileLayer::CreateOrEmpty(const std::string& path, unsigned mode) {
   return fd;
 }
 
+int FileLayer::OpenExisting(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failed();
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const bool folder = S_ISDIR(status.st_mode);
+    ::close(fd);
+    return folder ? -EISDIR : -EINVAL;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+int FileLayer::Reserve(int fd, std::uint64_t length) {
+  if (length == 0) return 0;
+  // posix_fallocate reports its error as its result, not through errno.
+  int result;
+  do {
+    result = ::posix_fallocate(fd, 0, static_cast<off_t>(length));
+  } while (result == EINTR);
+  return result == 0 ? 0 : -result;
+}
+
+int FileLayer::Truncate(int fd, std::uint64_t length) {
+  return ::ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : Failed();
+}
+
 long FileLayer::Write(int fd, const void* data, std::size_t size) {
   ssize_t n;
   do {

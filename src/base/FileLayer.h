@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace base {
@@ -20,6 +21,14 @@ class FileLayer {
   // a pipe, a device or a folder, and never blocking on a pipe that has no reader), never
   // through a symbolic link. A new file's permission bits are mode less the umask.
   virtual int CreateOrEmpty(const std::string& path, unsigned mode);
+  // Opens the regular file at path for writing, keeping its contents: never through a symbolic
+  // link, never a pipe, a device or a folder (-EINVAL, -EISDIR).
+  virtual int OpenExisting(const std::string& path);
+  // Makes sure the device holds room for the file's first length bytes, growing it to that
+  // length where it is shorter; the bytes it holds are kept. -ENOSPC when the room is not there.
+  virtual int Reserve(int fd, std::uint64_t length);
+  // Cuts the file to length bytes.
+  virtual int Truncate(int fd, std::uint64_t length);
   // Writes up to size bytes; may write fewer.
   virtual long Write(int fd, const void* data, std::size_t size);
   // Flushes the file's data to the device.

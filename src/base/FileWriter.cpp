@@ -19,10 +19,20 @@ bool FileWriter::Open(const std::string& path, unsigned mode, Creation create) {
   Close();
   m_error = 0;
   if (path.empty()) return Fail(-ENOENT);
-  const int result = (m_files.*create)(path, mode);
+  return Opened((m_files.*create)(path, mode));
+}
+
+bool FileWriter::Opened(int result) {
   if (result < 0) return Fail(result);
   m_fd = result;
   return true;
+}
+
+bool FileWriter::OpenExisting(const std::string& path) {
+  Close();
+  m_error = 0;
+  if (path.empty()) return Fail(-ENOENT);
+  return Opened(m_files.OpenExisting(path));
 }
 
 bool FileWriter::CreateNew(const std::string& path, unsigned mode) { return Open(path, mode, &FileLayer::CreateNew); }
@@ -48,6 +58,18 @@ bool FileWriter::SetMode(unsigned mode) {
   if (m_fd < 0) return Fail(-EBADF);
   const int changed = m_files.SetMode(m_fd, mode);
   return changed < 0 ? Fail(changed) : true;
+}
+
+bool FileWriter::Reserve(std::uint64_t length) {
+  if (m_fd < 0) return Fail(-EBADF);
+  const int reserved = m_files.Reserve(m_fd, length);
+  return reserved < 0 ? Fail(reserved) : true;
+}
+
+bool FileWriter::Truncate(std::uint64_t length) {
+  if (m_fd < 0) return Fail(-EBADF);
+  const int cut = m_files.Truncate(m_fd, length);
+  return cut < 0 ? Fail(cut) : true;
 }
 
 bool FileWriter::Sync() {

@@ -25,12 +25,20 @@ class FileWriter {
   // Creates path, or empties the regular file already there; never through a link, never a
   // pipe, a device or a folder. False, nothing open, otherwise.
   bool CreateOrEmpty(const std::string& path, unsigned mode);
+  // Opens the regular file at path for writing from its start, keeping its contents until they
+  // are written over; never through a link, never a pipe, a device or a folder.
+  bool OpenExisting(const std::string& path);
 
   // Writes every byte, going on after a short write; false on an error, or when the device
   // takes nothing and reports nothing (a full device: ENOSPC). The file stays open.
   bool Write(std::span<const std::uint8_t> bytes);
   // Sets the permission bits of the open file.
   bool SetMode(unsigned mode);
+  // Makes sure the device holds room for the file's first length bytes (ENOSPC when it does
+  // not); the bytes the file holds are kept.
+  bool Reserve(std::uint64_t length);
+  // Cuts the file to length bytes.
+  bool Truncate(std::uint64_t length);
   // Flushes the file's data to the device: a full disk or an I/O error on delayed writes shows
   // at the latest here.
   bool Sync();
@@ -45,6 +53,7 @@ class FileWriter {
  private:
   using Creation = int (FileLayer::*)(const std::string&, unsigned);
   bool Open(const std::string& path, unsigned mode, Creation create);
+  bool Opened(int result);
   bool Fail(int result);
 
   FileLayer& m_files;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 
@@ -85,6 +86,38 @@ bool ReplacingFile::Commit() {
   // so its failure changes nothing for the file itself.
   m_files.SyncFolder(FolderOf(m_target));
   return true;
+}
+
+int ReplaceContents(const std::string& target, std::span<const std::uint8_t> bytes, FileLayer& files,
+                    std::size_t chunk) {
+  if (chunk == 0) chunk = bytes.size();
+  auto pieces = [&](auto&& write) {
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+      if (!write(bytes.subspan(at, std::min(chunk, bytes.size() - at)))) return false;
+    }
+    return true;
+  };
+  ReplacingFile file(files);
+  if (file.Open(target)) {
+    if (!pieces([&](std::span<const std::uint8_t> piece) { return file.Write(piece); }) || !file.Commit()) {
+      return file.Error();
+    }
+    return 0;
+  }
+  const int replacing = file.Error();
+  // An existing folder or device is never rewritten.
+  if (replacing == EISDIR || replacing == ENOENT) return replacing;
+  FileWriter inPlace(files);
+  if (!inPlace.OpenExisting(target)) {
+    // Nothing to rewrite: the folder's refusal is what tells why.
+    return inPlace.Error() == ENOENT ? replacing : inPlace.Error();
+  }
+  // The old contents stay whole unless the room for the new ones is there.
+  const bool written = inPlace.Reserve(bytes.size()) &&
+                       pieces([&](std::span<const std::uint8_t> piece) { return inPlace.Write(piece); }) &&
+                       inPlace.Truncate(bytes.size()) && inPlace.Sync();
+  const bool closed = inPlace.Close();
+  return written && closed ? 0 : inPlace.Error();
 }
 
 void ReplacingFile::Discard() {

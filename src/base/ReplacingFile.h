@@ -54,4 +54,15 @@ class ReplacingFile {
   int m_error = 0;
 };
 
+// Writes bytes as the whole new contents of target (UTF-8), never leaving it emptied or cut
+// short for lack of room: through a ReplacingFile; where no new file can be made beside the
+// target (a folder the user may not write in, or one that takes no new entry) but the target
+// exists and may be written, by rewriting it in place, and only once the device has given the
+// room for every byte, so that a full disk fails before any of the old contents is written
+// over. Bytes go out in pieces of at most chunk bytes. 0 on success; else the errno of the
+// failure that tells why, and the target is as it was (only an input/output error during an
+// in-place rewrite can leave it part old and part new).
+int ReplaceContents(const std::string& target, std::span<const std::uint8_t> bytes,
+                    FileLayer& files = SystemFileLayer(), std::size_t chunk = std::size_t{64} * 1024);
+
 }  // namespace base

@@ -1,12 +1,12 @@
 #include "controller/LogSaver.h"
 
-#include "base/FileWriter.h"
 #include "base/ReplacingFile.h"
+#include "base/SystemErrorText.h"
 #include "base/Utf.h"
 #include "controller/RecoveryFrame.h"
 #include "controller/VisibleText.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -49,9 +49,11 @@ void LogSaver::Run() {
   request.defaultExtension = u"txt";
   const std::u16string path = m_frame.Window().Prompt().ChooseSaveFile(request);
 
-  if (!WriteLogFile(path)) {
+  if (const int error = WriteLogFile(path); error != 0) {
     m_frame.SetProcessRunning(0);
-    m_frame.MessageBox(kInvalidPathText);
+    // A cancelled chooser named nothing; otherwise the path and what the system said of it.
+    m_frame.MessageBox(path.empty() ? std::u16string(kInvalidPathText)
+                                    : kInvalidPathText + (u" " + path + u": " + base::SystemErrorText(error) + u"."));
     return;
   }
   m_frame.LogLine(kSavedText);
@@ -59,8 +61,8 @@ void LogSaver::Run() {
   m_frame.MessageBox(kSavedText);
 }
 
-bool LogSaver::WriteLogFile(const std::u16string& path) {
-  if (path.empty()) return false;
+int LogSaver::WriteLogFile(const std::u16string& path) {
+  if (path.empty()) return ENOENT;
   std::vector<std::uint8_t> bytes;
   AppendLine(bytes, kHeader);
   AppendLine(bytes, u"");
@@ -68,23 +70,7 @@ bool LogSaver::WriteLogFile(const std::u16string& path) {
   const int count = log.Count();
   // Every line as whole UTF-16: a lone surrogate of a damaged name becomes U+FFFD.
   for (int index = 0; index < count; ++index) AppendLine(bytes, WholeUtf16(log.Line(index)));
-
-  const std::string target = base::Utf16ToUtf8(path);
-  base::ReplacingFile file(m_files);
-  if (file.Open(target)) {
-    for (std::size_t at = 0; at < bytes.size(); at += kWriteChunk) {
-      if (!file.Write(std::span<const std::uint8_t>(bytes).subspan(at, std::min(kWriteChunk, bytes.size() - at)))) {
-        return false;
-      }
-    }
-    return file.Commit();
-  }
-  // No new file can be made beside the target (a folder the user may not write in): the file
-  // is rewritten in place. Only on this road can a failure leave an old file cut short.
-  base::FileWriter inPlace(m_files);
-  if (!inPlace.CreateOrEmpty(target, 0666)) return false;
-  const bool written = inPlace.Write(bytes) && inPlace.Sync();
-  return inPlace.Close() && written;
+  return base::ReplaceContents(base::Utf16ToUtf8(path), bytes, m_files, kWriteChunk);
 }
 
 }  // namespace controller

@@ -22,11 +22,13 @@ class RecoveryFrame;
 // The file is whole before it replaces anything: it is written beside the chosen path, flushed,
 // closed and renamed over it (ReplacingFile). Only then is "Log for recovery process has been
 // saved." logged and shown, so that line is not in the file just written but is in the next
-// one. Anything that fails on the way (no path, a missing folder, a full disk, an error at
-// flush or close) shows "Please select valid path to save log file." and leaves an existing
-// file of that name as it was. Where the folder takes no new file (the rename cannot be done)
-// but the chosen file exists and may be written, it is rewritten in place instead; only on that
-// road can a failure on the way leave the old file cut short.
+// one. Where the folder takes no new file but the chosen file exists and may be written, it is
+// rewritten in place instead, once the device has given the room for the whole new text, so
+// that a full disk leaves the old file whole (base::ReplaceContents). Anything that fails on
+// the way (no path, a missing or read-only folder, no permission, a full disk, an error at
+// flush or close) shows "Please select valid path to save log file." followed by the path and
+// the cause ("/home/ann/logs/run.txt: permission denied."; the text alone for a cancelled
+// chooser) and leaves an existing file of that name as it was.
 //
 // Lines are written as whole UTF-16: a surrogate without its pair becomes U+FFFD.
 class LogSaver {
@@ -42,8 +44,8 @@ class LogSaver {
   static constexpr char16_t kNothingToSaveText[] = u"Please select file to recover data.";
 
  private:
-  // Writes the file; false on any failure, the target then being as it was.
-  bool WriteLogFile(const std::u16string& path);
+  // Writes the file: 0, or the errno of the failure, the target then being as it was.
+  int WriteLogFile(const std::u16string& path);
 
   RecoveryFrame& m_frame;
   base::FileLayer& m_files;

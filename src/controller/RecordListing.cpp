@@ -8,6 +8,7 @@
 #include "controller/RecoveryFrame.h"
 #include "reader/DamageSink.h"
 #include "reader/MdbParent.h"
+#include "reader/ModeLoan.h"
 #include "reader/RowCursor.h"
 
 namespace controller {
@@ -126,13 +127,12 @@ void RecordListing::Run(std::int32_t table) {
   std::vector<std::u16string> damageLines;
   if (onTheFile && f.LoadTableDefinition(table)) {
     reader::MdbParent& reader = *f.Reader();
-    reader.SetDamageSink(&damage);
+    const reader::ModeLoan modes(reader, damage);
     InsertGridColumns();
     m_rowTexts = ListedRowTexts::Open(reader, table, GridLayout());
     if (m_rowTexts) f.Grid().SetRowTextSource(m_rowTexts);
     ListTableRows(table);
     m_rowTexts.reset();
-    reader.SetDamageSink(nullptr);
     damageLines = DamageLines(damage, f.SelectedItemName(), [&reader](std::int32_t c) { return reader.ColumnName(c); });
   }
   const bool stopped = f.StopRequested();

@@ -1,8 +1,8 @@
 #include "controller/SaveCommand.h"
 
-#include <cstring>
+#include <string>
 
-#include "base/Utf.h"
+#include "base/SystemErrorText.h"
 #include "controller/RecoveryFrame.h"
 #include "controller/SaveWorker.h"
 #include "writer/SaveFolder.h"
@@ -37,12 +37,14 @@ void SaveCommand::Run() {
   const std::u16string chosen = f.Window().Prompt().BrowseForFolder(kChooseFolder);
   const writer::DatabaseFolder made = writer::MakeDatabaseFolder(chosen, f.App().m_sourcePath);
   if (made.chosenFolderUnusable) {
-    f.MessageBox(kInvalidFolder);
+    // A cancelled chooser named nothing; otherwise the folder and what the system said of it.
+    f.MessageBox(chosen.empty() ? std::u16string(kInvalidFolder)
+                                : kInvalidFolder + (u" " + chosen + u": " + base::SystemErrorText(made.error) + u"."));
     return;
   }
   if (made.folder.empty()) {
     f.MessageBox(u"The folder for the repaired database could not be made in " + chosen + u": " +
-                 base::Utf8ToUtf16(std::strerror(made.error)) + u".");
+                 base::SystemErrorText(made.error) + u".");
     return;
   }
 

@@ -13,14 +13,18 @@
 
 namespace reader {
 
-// What tells one state of a file from another: its identity, its length and
-// the time of its last change (seconds and nanoseconds).
+// What tells one state of a file from another: its identity, its length, the
+// time of its last change (seconds and nanoseconds) and the time its status
+// last changed. A program can set the time of change back to what it was; the
+// status-change time it cannot set, and any write moves it on.
 struct SourceStamp {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t length = 0;
   std::int64_t changedSeconds = 0;
   std::int64_t changedNanoseconds = 0;
+  std::int64_t statusChangedSeconds = 0;
+  std::int64_t statusChangedNanoseconds = 0;
   bool operator==(const SourceStamp&) const = default;
 };
 

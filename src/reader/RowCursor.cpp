@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "reader/ModeLoan.h"
+
 namespace reader {
 
 RowCursor::RowCursor(MdbParent& reader, std::int32_t tableDefPage) : m_reader(reader), m_table(tableDefPage) {}
@@ -46,10 +48,8 @@ bool RowCursor::NextRow() {
       // The page is reported whole: what its slots give is read, but a slot the
       // damaged row count made up is no row that could not be read.
       DamageTally ignored;
-      DamageSink& sink = m_reader.Damage();
-      m_reader.SetDamageSink(&ignored);
+      const ModeLoan quiet(m_reader, ignored);
       m_row = m_reader.ReadRow(m_slot);
-      m_reader.SetDamageSink(&sink);
     } else {
       m_row = m_reader.ReadRow(m_slot);
     }

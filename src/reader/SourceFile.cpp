@@ -102,9 +102,10 @@ std::optional<SourceStamp> SourceFile::Stamp() const {
   if (m_fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(m_fd, &st) != 0 || st.st_size < 0) return std::nullopt;
-  return SourceStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                     static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                     static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+  return SourceStamp{static_cast<std::uint64_t>(st.st_dev),         static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::uint64_t>(st.st_size),        static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+                     static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
 }
 
 std::optional<std::uint64_t> SourceFile::Length() const {

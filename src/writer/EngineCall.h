@@ -31,12 +31,13 @@ class RunFailure : public std::exception {
 
 // Whether an engine error number is a failure of the database file rather than
 // of the object the call was about: no room on the disk, an input/output error,
-// no memory, a damaged or locked file, no permission to write it, the database
-// closed under the writer.
+// the file replaced or deleted by another program, no memory, a damaged or locked file, no permission to write it, the
+// database closed under the writer.
 inline bool IsFileFailure(long code) {
   switch (code) {
     case DaoErrorDiskFull:
     case DaoErrorDiskIo:
+    case DaoErrorFileReplaced:
     case DaoErrorSystemResources:
     case DaoErrorCannotOpenDatabase:
     case DaoErrorNoPermission:

@@ -99,6 +99,8 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
   m_notes = 0;
   m_stopSeen = false;
   m_closeFailed = false;
+  m_progress.clear();
+  m_failedTable = request.tables.size();
   const ReaderStateGuard readerState(m_reader, m_frame);
   m_request = &request;
   const EngineSession engine;
@@ -185,7 +187,8 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
     }
   }
   // Only a database that holds what the run meant it to hold (all of it, or
-  // what came before a stop) gets its final name.
+  // what came before a stop) gets its final name, and only the file the engine
+  // wrote.
   if (result.outcome == WriteOutcome::Completed || result.outcome == WriteOutcome::Stopped) {
     if (const auto error = [&]() -> std::optional<EngineError> {
           try {
@@ -196,12 +199,18 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
           }
         }()) {
       result.outcome = WriteOutcome::Failed;
-      result.closeFailed = true;
+      result.namingFailed = true;
+      result.keptWhole = error->code == DaoErrorDatabaseExists;
       result.errorCode = error->code;
       result.errorDescription = error->description;
+      if (error->code == DaoErrorFileReplaced) result.fileLost = error->description;
     }
+  } else if (result.outcome != WriteOutcome::NotCreated) {
+    // A file kept under its temporary name is named only while it is the one written.
+    result.fileLost = database.CheckFile();
   }
   result.databasePath = database.FilePath();
+  if (result.outcome == WriteOutcome::Failed && result.fileLost.empty()) CountKeptTables(request.tables, result);
   result.notesLogged = m_notes;
   m_database = nullptr;
   m_recordset = nullptr;
@@ -232,6 +241,26 @@ bool RepairedDatabaseWriter::CreateOutputDatabase(std::u16string& path, WriteRes
   result.errorCode = error->code;
   result.errorDescription = error->description;
   return false;
+}
+
+void RepairedDatabaseWriter::CountKeptTables(const std::vector<catalog::TableEntry>& checked,
+                                             WriteResult& result) const {
+  for (std::size_t i = 0; i < checked.size(); ++i) {
+    const auto progress = std::find_if(m_progress.begin(), m_progress.end(),
+                                       [i](const TableProgress& table) { return table.checked == i; });
+    if (progress == m_progress.end()) {
+      // Before the failure, a table left out for a reason of its own (logged
+      // with it); from the failure on, one it kept from being written.
+      if (i >= m_failedTable) result.tablesNotWritten.push_back(checked[i].name);
+      continue;
+    }
+    const std::int64_t kept = m_database->RecordsInFile(progress->name);
+    if (kept < 0) {
+      result.tablesNotWritten.push_back(checked[i].name);
+    } else if (!progress->ended || static_cast<std::uint64_t>(kept) < progress->rowsStored) {
+      result.tablesInPart.push_back({checked[i].name, static_cast<std::uint64_t>(kept)});
+    }
+  }
 }
 
 void RepairedDatabaseWriter::FinishOutputDatabase(WriteResult& result) {

@@ -27,11 +27,16 @@
 // ended and the object tree is enabled again.
 //
 // The database is written under a temporary name (the engine's) and given the
-// name it was created for only when the run completed or was stopped; a failed
-// run, or one during which the damaged file changed (its stamp differs from the
-// census's, or page reads came back short: WriteOutcome::Incomplete), leaves
-// the file under the temporary name, which says it is incomplete. A damaged file
-// already changed before the run starts is not saved at all.
+// name it was created for only when the run completed or was stopped, and only
+// while the file at the temporary name is the one the engine wrote (a file
+// another program replaced, linked or deleted fails the run and is named as kept
+// nowhere; a file that appeared at the final name keeps the whole database under
+// its temporary name, WriteResult::keptWhole); a failed run, or one during
+// which the damaged file changed (its stamp differs from the census's, or page
+// reads came back short: WriteOutcome::Incomplete), leaves the file under the
+// temporary name, which says it is incomplete, and a failure counts what that
+// file holds of each checked table. A damaged file already changed before the
+// run starts is not saved at all.
 //
 // Everything written comes from the save request: its tables, the indexes the scan
 // read, its saved queries and relationships.
@@ -112,6 +117,9 @@ class RepairedDatabaseWriter {
   // One relationship: its records, one per column pair, under name.
   bool WriteRelationship(std::vector<const catalog::RelationshipRecord*> pairs, const std::u16string& name);
   void FinishOutputDatabase(WriteResult& result);
+  // After a failure, from what the closed file holds: the checked tables it
+  // holds in part (with their rows) and those the failure kept out of it.
+  void CountKeptTables(const std::vector<catalog::TableEntry>& checked, WriteResult& result) const;
 
   void Log(const std::u16string& line);
   // A log line about an object left out or changed.
@@ -130,6 +138,19 @@ class RepairedDatabaseWriter {
   bool m_stopSeen = false;
   // Set when closing a table's recordset, which commits its last rows, failed.
   bool m_closeFailed = false;
+  // Each checked table the run created: its place in the request, the name it
+  // was created under, the rows the engine took for it and whether its writing
+  // ended.
+  struct TableProgress {
+    std::size_t checked = 0;
+    std::u16string name;
+    std::uint64_t rowsStored = 0;
+    bool ended = false;
+  };
+  std::vector<TableProgress> m_progress;
+  // The place in the request of the table being written when a failure ended
+  // the run; the number of checked tables when none was.
+  std::size_t m_failedTable = 0;
 };
 
 }  // namespace writer

@@ -13,6 +13,7 @@
 #include "reader/CellText.h"
 #include "reader/DamageSink.h"
 #include "reader/MdbParent.h"
+#include "reader/ModeLoan.h"
 #include "reader/RowCursor.h"
 #include "writer/EngineCall.h"
 #include "writer/RepairedDatabaseWriter.h"
@@ -198,9 +199,7 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
 
   // What the reader could not read of this table's rows, reported after them.
   reader::DamageTally damage;
-  m_reader.SetDamageSink(&damage);
-  const bool deletedWanted = m_reader.DeletedRowsWanted();
-  m_reader.SetDeletedRowsWanted(keepDeleted);
+  const reader::ModeLoan modes(m_reader, damage, keepDeleted);
   reader::RowCursor cursor(m_reader, table.page);
   std::u16string text;  // a text value, formatted field after field into the same string
   while (!stopped && cursor.NextPage()) {
@@ -244,8 +243,6 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
       if (deleted) ++deletedSaved;
     }
   }
-  m_reader.SetDamageSink(nullptr);
-  m_reader.SetDeletedRowsWanted(deletedWanted);
   for (const std::u16string& line :
        DamageLines(damage, table.sourceName, [this](std::int32_t c) { return m_reader.ColumnName(c); })) {
     Note(line);

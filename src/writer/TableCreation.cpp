@@ -119,11 +119,18 @@ void RepairedDatabaseWriter::WriteTables(const std::vector<catalog::TableEntry>&
       Note(u"The save was stopped: " + base::NumberText(tables.size() - i) + u" of the checked tables were not saved.");
       return;
     }
+    const std::size_t created = m_names.Tables().size();
+    const std::uint64_t rowsBefore = result.rowsSaved;
+    auto note = [&](bool ended) {
+      if (m_names.Tables().size() == created) return;
+      m_progress.push_back({i, m_names.Tables().back().name, result.rowsSaved - rowsBefore, ended});
+    };
     try {
       WriteTable(tables[i], result);
+      note(true);
     } catch (const RunFailure&) {
-      // The table being written and every one after it.
-      for (std::size_t k = i; k < tables.size(); ++k) result.tablesNotWritten.push_back(tables[k].name);
+      note(false);
+      m_failedTable = i;
       throw;
     }
   }

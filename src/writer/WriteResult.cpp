@@ -37,9 +37,24 @@ std::u16string Contents(const WriteResult& r) {
          u" left out or changed, each named in the log with its reason.";
 }
 
-// The checked tables a failure kept from being written, by count and name.
+// The checked tables a failure kept from being written whole: those the kept
+// file holds in part, with the rows it holds of each, then those it does not
+// hold, by count and name.
 std::u16string NotWritten(const WriteResult& r) {
   std::u16string text;
+  if (!r.fileLost.empty()) return text;
+  if (!r.tablesInPart.empty()) {
+    text += u" Written in part: ";
+    for (std::size_t i = 0; i < r.tablesInPart.size(); ++i) {
+      const WriteResult::TablePart& part = r.tablesInPart[i];
+      text += (i ? u", " : u"") + Quoted(part.name) + u" (" +
+              (part.rowsKept == 0   ? std::u16string(u"none of its rows is")
+               : part.rowsKept == 1 ? std::u16string(u"1 of its rows is")
+                                    : base::NumberText(part.rowsKept) + u" of its rows are") +
+              u" in the kept file)";
+    }
+    text += u".";
+  }
   if (!r.tablesNotWritten.empty()) {
     constexpr std::size_t kNamed = 10;
     text += u" Not written: " + base::NumberText(r.tablesNotWritten.size()) + u" of the " +
@@ -60,8 +75,15 @@ std::u16string NotWritten(const WriteResult& r) {
   return text;
 }
 
+// Where the file of the run is, or what became of it.
 std::u16string KeptAs(const WriteResult& r) {
+  if (!r.fileLost.empty()) return r.fileLost == r.errorDescription ? u"" : u" " + r.fileLost;
   if (r.databasePath.empty()) return u"";
+  if (r.keptWhole) {
+    return (r.stopped ? u" The repaired database, with what was saved before the stop, is kept as "
+                      : u" The repaired database is whole and kept as ") +
+           r.databasePath + u" (rename it to use it); it holds " + Contents(r);
+  }
   return u" The incomplete database is kept as " + r.databasePath + u".";
 }
 
@@ -78,16 +100,17 @@ std::u16string SaveOutcomeText(const WriteResult& result) {
       return u"Saving process failed: the repaired database could not be created. " + Reason(result) +
              u" Nothing was written.";
     case WriteOutcome::Failed: {
-      const std::u16string head = result.closeFailed
-                                      ? u"Saving process failed: the repaired database could not be closed properly. "
-                                      : u"Saving process failed while the repaired database was written. ";
+      const std::u16string head =
+          result.namingFailed  ? u"Saving process failed: the repaired database could not be given its name. "
+          : result.closeFailed ? u"Saving process failed: the repaired database could not be closed properly. "
+                               : u"Saving process failed while the repaired database was written. ";
       return head + Reason(result) + NotWritten(result) + KeptAs(result);
     }
     case WriteOutcome::Incomplete:
       return u"Saving process incomplete: " + result.sourceChange +
              u" What was saved may be cut short or mixed with other data; save again from a copy of the file that "
              u"no other program changes." +
-             KeptAs(result) + u" It holds " + Contents(result);
+             KeptAs(result) + (result.fileLost.empty() ? u" It holds " + Contents(result) : u"");
   }
   return u"Saving process failed.";
 }

@@ -41,6 +41,17 @@ struct WriteResult {
   // True when the run ended with a close failing: the one that commits a table's
   // last rows, or the database's own at the end.
   bool closeFailed = false;
+  // True when every phase had run (or a stop ended them) and the database was
+  // closed, but it could not be given its final name.
+  bool namingFailed = false;
+  // With namingFailed: the file holds all the run meant it to hold (what came
+  // before a stop, when stopped), and only its name is temporary, because a
+  // file appeared at the final name meanwhile.
+  bool keptWhole = false;
+  // What another program did to the file while it was written (replaced it,
+  // moved it away, deleted it): no file of the run is kept, and databasePath is
+  // empty.
+  std::u16string fileLost;
   // True when a stop request was seen, whatever the outcome.
   bool stopped = false;
   // Why the damaged file is not the one that was scanned (Incomplete).
@@ -58,9 +69,17 @@ struct WriteResult {
   // Tables, rows, values, indexes, keys, relationships and saved queries left out
   // or kept in another form; each has a log line saying why.
   std::int32_t notesLogged = 0;
-  // After a failure: the checked tables it kept from being written whole (the
-  // one being written first), and the phases it ended or kept from running.
+  // After a failure that kept the file: the checked tables the file does not
+  // hold at all, those it holds only in part with the rows it holds of each
+  // (the rows committed before the failure), and the phases the failure ended or
+  // kept from running.
   std::vector<std::u16string> tablesNotWritten;
+  struct TablePart {
+    std::u16string name;
+    std::uint64_t rowsKept = 0;
+    bool operator==(const TablePart&) const = default;
+  };
+  std::vector<TablePart> tablesInPart;
   std::vector<std::u16string> phasesNotRun;
 
   bool Completed() const { return outcome == WriteOutcome::Completed; }

@@ -76,6 +76,41 @@ TEST(FileWriter, CreateOrEmptyWritesOnlyIntoARegularFileReachedWithoutALink) {
   EXPECT_FALSE(file.CreateOrEmpty("", 0644));
 }
 
+// An existing file opened to be written over keeps its bytes until they are: the room for a
+// longer text is reserved first (the old bytes stay), then written, then the file is cut to
+// the new length. Only a regular file reached without a link is opened; nothing is made.
+TEST(FileWriter, OpenExistingKeepsTheOldBytesUntilTheyAreWrittenOver) {
+  TempDir dir;
+  ASSERT_TRUE(WriteWholeFile(dir.File("old"), "a longer old text"));
+  base::FileWriter file;
+  ASSERT_TRUE(file.OpenExisting(dir.File("old")));
+  ASSERT_TRUE(file.Reserve(40));
+  std::string reserved = ReadWholeFile(dir.File("old"));
+  EXPECT_EQ(reserved.size(), 40u);
+  EXPECT_EQ(reserved.substr(0, 17), "a longer old text");
+  EXPECT_TRUE(file.Write(Bytes("new")));
+  EXPECT_TRUE(file.Truncate(3));
+  EXPECT_TRUE(file.Close());
+  EXPECT_EQ(ReadWholeFile(dir.File("old")), "new");
+
+  ASSERT_EQ(symlink(dir.File("old").c_str(), dir.File("link").c_str()), 0);
+  ASSERT_EQ(symlink(dir.File("absent").c_str(), dir.File("dangling").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.File("folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    int error;
+  };
+  for (const Case& c : {Case{"link", ELOOP}, Case{"dangling", ELOOP}, Case{"folder", EISDIR}, Case{"pipe", ENXIO},
+                        Case{"absent", ENOENT}}) {
+    EXPECT_FALSE(file.OpenExisting(dir.File(c.name))) << c.name;
+    EXPECT_EQ(file.Error(), c.error) << c.name;
+    EXPECT_FALSE(file.IsOpen()) << c.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("absent")));
+  EXPECT_EQ(ReadWholeFile(dir.File("old")), "new");
+}
+
 // Takes nothing and reports nothing, as a full device may; reports an error at close. (Short
 // writes are shown through the log's file, tests/controller/LogSaverTest.cpp.)
 class FullFiles : public base::FileLayer {

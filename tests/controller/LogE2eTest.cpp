@@ -84,7 +84,10 @@ TEST_F(LogRoad, ACancelledChooserAndAMissingFolderAreRefused) {
   road.ui.prompts.ClearRecords();
   road.frame.OnCommand(ui::ID_SAVE_LOG);  // no path: the chooser is cancelled
   SaveLogTo(road, dir.File("missing/run.txt"));
-  EXPECT_EQ(road.ui.prompts.MessageTexts(), (std::vector<std::u16string>{kInvalidPath, kInvalidPath}));
+  // A cancelled chooser names nothing; a path the system refused is named with the cause.
+  EXPECT_EQ(road.ui.prompts.MessageTexts(),
+            (std::vector<std::u16string>{
+                kInvalidPath, kInvalidPath + u" " + U16(dir.File("missing/run.txt")) + u": no such file or folder."}));
   EXPECT_EQ(road.LogLines().size(), logged);
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
   EXPECT_EQ(road.frame.IsProcessRunning(), 0);
@@ -106,7 +109,8 @@ TEST_F(LogRoad, AFullDiskGivesTheFailureAndKeepsTheOldLog) {
   const std::size_t logged = road.LogLines().size();
   road.ui.prompts.ClearRecords();
   SaveLogTo(road, path);
-  EXPECT_EQ(road.ui.prompts.MessageTexts(), (std::vector<std::u16string>{kInvalidPath}));
+  EXPECT_EQ(road.ui.prompts.MessageTexts(),
+            (std::vector<std::u16string>{kInvalidPath + u" " + U16(path) + u": no space left on the device."}));
   EXPECT_EQ(road.LogLines().size(), logged);
   EXPECT_EQ(ReadWholeFile(path), old);
 }

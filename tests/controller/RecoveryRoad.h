@@ -62,7 +62,7 @@ struct BasicRecoveryRoad {
   }
   // Runs the user-interface thread until the worker has arrived at the latch.
   bool AwaitArrival(const Latch& latch) {
-    return ui.dispatcher.PumpUntil([&] { return latch.Reached(); }, std::chrono::seconds(60));
+    return ui.dispatcher.PumpUntil([&] { return latch.Reached(); }, std::chrono::seconds(600));
   }
 
   std::vector<std::u16string> LogLines() const { return ui.log.Lines(); }

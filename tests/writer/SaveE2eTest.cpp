@@ -4,6 +4,7 @@
 // folders reached through symbolic links, a damaged file with a very long name, nothing
 // checked, the damaged file cut short before or during the save, a save whose process is
 // killed, saved queries whose rows are lost, names the engine refuses or that collide.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "WriterTestSupport.h"
+#include "base/NumberText.h"
 #include "controller/RecoveryRoad.h"
 #include "support/Layers.h"
 #include "support/image/TinyFileSystem.h"
@@ -203,15 +205,24 @@ TEST_F(SaveRoad, TheFolderRules) {
   const std::string locked = out.File("locked");
   std::filesystem::create_directory(locked);
   ::chmod(locked.c_str(), 0555);
-  std::vector<std::string> refused = {aFile, out.File("missing"), ""};
-  if (::geteuid() != 0) refused.push_back(locked);  // root writes anywhere
-  for (const std::string& chosen : refused) {
+  // Each is refused with the folder and the cause the system gave; a cancelled chooser (no
+  // path) with the text alone.
+  struct Refused {
+    std::string chosen;
+    std::u16string cause;
+  };
+  std::vector<Refused> refused = {
+      {aFile, u"not a folder"}, {out.File("missing"), u"no such file or folder"}, {"", u""}};
+  if (::geteuid() != 0) refused.push_back({locked, u"permission denied"});  // root writes anywhere
+  for (const auto& [chosen, cause] : refused) {
     SCOPED_TRACE("chosen: \"" + chosen + "\"");
     road.ui.prompts.ClearRecords();
     const std::size_t logged = road.LogLines().size();
     if (!chosen.empty()) road.ui.prompts.QueueFolder(U16(chosen));
     road.frame.OnCommand(ui::ID_SAVE_DATA);
-    EXPECT_EQ(road.ui.prompts.MessageTexts(), std::vector<std::u16string>{kInvalidFolder});
+    EXPECT_EQ(road.ui.prompts.MessageTexts(),
+              std::vector<std::u16string>{chosen.empty() ? kInvalidFolder
+                                                         : kInvalidFolder + u" " + U16(chosen) + u": " + cause + u"."});
     EXPECT_EQ(road.LogLines().size(), logged);
     EXPECT_FALSE(road.frame.WorkerExists());
     EXPECT_EQ(road.frame.IsProcessRunning(), 0);
@@ -223,6 +234,34 @@ TEST_F(SaveRoad, TheFolderRules) {
   fresh.ui.prompts.QueueFolder(U16(out.Path()));
   fresh.frame.OnCommand(ui::ID_SAVE_DATA);
   EXPECT_EQ(fresh.ui.prompts.MessageTexts(), std::vector<std::u16string>{u"Please select file to recover data."});
+}
+
+// A folder on a file system mounted read-only: Save and Log both refuse it, naming the path and
+// the cause, and the dialog's flow stays as it is (nothing runs afterwards).
+TEST_F(SaveRoad, SaveAndLogIntoAReadOnlyFileSystemNameTheCause) {
+  // The small file system is made before any worker thread exists.
+  const std::string disk = out.File("disk");
+  fs::create_directory(disk);
+  TinyFileSystem tiny(disk, "64k");
+  if (!tiny.Mounted() || !tiny.MakeReadOnly()) {
+    GTEST_SKIP() << "no read-only file system can be mounted here (" << tiny.Why() << ")";
+  }
+  RecoveryRoad road;
+  ASSERT_TRUE(road.Open(FixturePath("jet3/testV1997.mdb")));
+  road.ui.prompts.ClearRecords();
+  const std::size_t logged = road.LogLines().size();
+  road.ui.prompts.QueueFolder(U16(disk));
+  road.frame.OnCommand(ui::ID_SAVE_DATA);
+  road.ui.prompts.QueueSaveFile(U16(disk + "/run.txt"));
+  road.frame.OnCommand(ui::ID_SAVE_LOG);
+  EXPECT_EQ(road.ui.prompts.MessageTexts(),
+            (std::vector<std::u16string>{
+                kInvalidFolder + u" " + U16(disk) + u": read-only file system.",
+                u"Please select valid path to save log file. " + U16(disk) + u"/run.txt: read-only file system."}));
+  EXPECT_EQ(road.LogLines().size(), logged);
+  EXPECT_FALSE(road.frame.WorkerExists());
+  EXPECT_EQ(road.frame.IsProcessRunning(), 0);
+  EXPECT_TRUE(fs::is_empty(disk));
 }
 
 TEST_F(SaveRoad, AfterAStoppedListingSaveWritesTheCheckedTables) {
@@ -486,6 +525,187 @@ TEST_F(SaveRoad, ADamagedFileCutShortIsNeverReportedAsSaved) {
       EXPECT_TRUE(fs::is_empty(chosen));
     }
   }
+}
+
+// Another program rewrites the damaged file in place with the bytes it held and sets its time of
+// change back (the lock is only advisory): its length, identity and time of change are as the
+// scan saw them, yet the save sees the change, before it starts or while it reads.
+TEST_F(SaveRoad, ARewriteInPlaceWithItsTimeSetBackIsNeverReportedAsSaved) {
+  for (const bool duringSave : {false, true}) {
+    SCOPED_TRACE(duringSave ? "rewritten during the save" : "rewritten between scan and save");
+    const std::string work = out.File(duringSave ? "during" : "before");
+    fs::create_directory(work);
+    const std::string source = CopyOf("jet3/nwind.mdb", work, "nwind.mdb");
+    RecoveryRoad road;
+    ASSERT_TRUE(road.Open(source));
+    road.ui.prompts.ClearRecords();
+    const std::string chosen = work + "/out";
+    fs::create_directory(chosen);
+    auto rewrite = [&] {
+      struct stat before {};
+      ASSERT_EQ(::stat(source.c_str(), &before), 0);
+      // File times move in ticks of the system's clock: one goes by first.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const std::string bytes = ReadWholeFile(source);
+      const int fd = ::open(source.c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::pwrite(fd, bytes.data() + 4096, 2048, 4096), 2048);
+      ::close(fd);
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+      struct stat after {};
+      ASSERT_EQ(::stat(source.c_str(), &after), 0);
+      ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+      ASSERT_EQ(after.st_size, before.st_size);
+    };
+    if (duringSave) {
+      Latch latch;
+      road.HoldWorkerAt(latch, [](std::uint32_t pos) { return pos >= 100; });
+      road.ui.prompts.QueueFolder(U16(chosen));
+      road.frame.OnCommand(ui::ID_SAVE_DATA);
+      ASSERT_TRUE(road.AwaitArrival(latch));
+      rewrite();
+      latch.Open();
+      ASSERT_TRUE(road.AwaitWorkerEnd());
+      road.ui.progress.SetOnPos(nullptr);
+    } else {
+      rewrite();
+      SaveInto(road, chosen);
+    }
+    const std::u16string line = road.LogLines().back();
+    EXPECT_FALSE(line.starts_with(u"Saving process completed")) << U8(line);
+    EXPECT_NE(line.find(u"the damaged file was changed by another program after it was scanned."), std::u16string::npos)
+        << U8(line);
+    EXPECT_EQ(road.frame.SaveResult().outcome, duringSave ? WriteOutcome::Incomplete : WriteOutcome::NotCreated);
+    EXPECT_FALSE(fs::exists(chosen + "/NWIND.MDB/Rep_NWIND.sqlite"));
+  }
+}
+
+// Another program acts on the repaired database's file while the save writes it: replaces it
+// with a file or a link of its own, deletes it, or puts a file at the final name. The save never
+// names a file it did not write, says what happened, and names only files that are there; a
+// whole database kept under its temporary name is called whole.
+TEST_F(SaveRoad, AFileReplacedLinkedOrDeletedWhileItIsWrittenIsNeverNamed) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& temporary, const std::string& final)> act;
+    std::u16string says;  // after the head; PATH stands for the temporary name
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"replaced by a file of another program",
+       [](const std::string& temporary, const std::string&) {
+         ASSERT_TRUE(WriteWholeFile(temporary + ".other", "someone else's"));
+         ASSERT_EQ(std::rename((temporary + ".other").c_str(), temporary.c_str()), 0);
+       },
+       u"Another program replaced the repaired database's file with a file of its own while it was written: "
+       u"'PATH' is not the database, which is lost.",
+       {"Rep_NWIND.sqlite.incomplete"}},
+      {"replaced by a link",
+       [](const std::string& temporary, const std::string&) {
+         ASSERT_EQ(::unlink(temporary.c_str()), 0);
+         ASSERT_EQ(::symlink("/dev/null", temporary.c_str()), 0);
+       },
+       u"Another program replaced the repaired database's file with a symbolic link while it was written: 'PATH' is "
+       u"not the database, which is lost.",
+       {"Rep_NWIND.sqlite.incomplete"}},
+      {"deleted",
+       [](const std::string& temporary, const std::string&) { ASSERT_EQ(::unlink(temporary.c_str()), 0); },
+       u"Another program deleted the repaired database's file while it was written: the database is lost.",
+       {}},
+      {"a file put at the final name",
+       [](const std::string&, const std::string& final) { ASSERT_TRUE(WriteWholeFile(final, "someone else's")); },
+       u"A file appeared at 'FINAL' while the database was written; it is left as it is. The repaired database is "
+       u"whole and kept as PATH (rename it to use it); it holds ",
+       {"Rep_NWIND.sqlite", "Rep_NWIND.sqlite.incomplete"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string chosen = out.File("tamper" + std::to_string(++n));
+    fs::create_directory(chosen);
+    const std::string folder = fs::canonical(chosen).string() + "/NWIND.MDB";
+    const std::string final = folder + "/Rep_NWIND.sqlite";
+    const std::string temporary = final + ".incomplete";
+    RecoveryRoad road;
+    ASSERT_TRUE(road.Open(FixturePath("jet3/nwind.mdb")));
+    Latch latch;
+    road.HoldWorkerAt(latch, [](std::uint32_t pos) { return pos >= 500; });
+    road.ui.prompts.QueueFolder(U16(chosen));
+    road.frame.OnCommand(ui::ID_SAVE_DATA);
+    ASSERT_TRUE(road.AwaitArrival(latch));
+    c.act(temporary, final);
+    latch.Open();
+    ASSERT_TRUE(road.AwaitWorkerEnd());
+    road.ui.progress.SetOnPos(nullptr);
+
+    const WriteResult& result = road.frame.SaveResult();
+    const std::u16string line = road.LogLines().back();
+    EXPECT_EQ(result.outcome, WriteOutcome::Failed);
+    std::u16string says = c.says;
+    for (const auto& [mark, path] :
+         {std::pair{std::u16string(u"PATH"), temporary}, std::pair{std::u16string(u"FINAL"), final}}) {
+      if (const std::size_t at = says.find(mark); at != std::u16string::npos) says.replace(at, mark.size(), U16(path));
+    }
+    EXPECT_EQ(line.rfind(u"Saving process failed: the repaired database could not be given its name. " + says, 0), 0u)
+        << U8(line);
+    EXPECT_EQ(road.ui.prompts.Messages().back().text, line);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left);
+    if (c.what == std::string("a file put at the final name")) {
+      // The other program's file is left as it is; the database written is whole.
+      EXPECT_EQ(ReadWholeFile(final), "someone else's");
+      EXPECT_EQ(result.databasePath, U16(temporary));
+      EXPECT_TRUE(result.keptWhole);
+      SqliteFile db(temporary);
+      EXPECT_EQ(db.Value("PRAGMA integrity_check").text, u"ok");
+      EXPECT_EQ(db.Count("SELECT count(*) FROM \"Order Details\""), 2155);
+    } else {
+      // Nothing of the save is named: no file under the final name, none called kept.
+      EXPECT_FALSE(fs::exists(final));
+      EXPECT_TRUE(result.databasePath.empty());
+      EXPECT_EQ(line.find(u"kept as"), std::u16string::npos) << U8(line);
+      if (fs::is_regular_file(fs::symlink_status(temporary))) {
+        EXPECT_EQ(ReadWholeFile(temporary), "someone else's");
+      }
+    }
+  }
+}
+
+// A full disk in the middle of a large table: the failure counts what the kept file holds, the
+// rows of the table being written that reached the file included, and calls "not written" only
+// the tables the file does not hold.
+TEST_F(SaveRoad, AFullDiskCountsWhatTheKeptFileHolds) {
+  // The small file system is made before any worker thread exists.
+  const std::string disk = out.File("disk");
+  fs::create_directory(disk);
+  TinyFileSystem tiny(disk, "24m");
+  if (!tiny.Mounted()) GTEST_SKIP() << "no small file system can be mounted here (" << tiny.Why() << ")";
+  RecoveryRoad road;
+  ASSERT_TRUE(road.Open(FixturePath("bench/bench-100k.mdb")));
+  SaveInto(road, disk);
+  const WriteResult& result = road.frame.SaveResult();
+  const std::u16string line = road.LogLines().back();
+  ASSERT_EQ(result.outcome, WriteOutcome::Failed) << U8(line);
+  EXPECT_EQ(result.errorCode, DaoErrorDiskFull);
+  ASSERT_FALSE(result.databasePath.empty());
+  ASSERT_FALSE(result.tablesInPart.empty()) << U8(line);
+  SqliteFile kept(U8(result.databasePath));
+  std::u16string named;
+  for (const WriteResult::TablePart& part : result.tablesInPart) {
+    EXPECT_EQ(kept.Count("SELECT count(*) FROM " + Identifier(part.name)), static_cast<std::int64_t>(part.rowsKept));
+    named += (named.empty() ? u"" : u", ") + (u"\"" + part.name + u"\" (") + base::NumberText(part.rowsKept) +
+             u" of its rows are in the kept file)";
+    // A table with rows in the file is never called not written.
+    EXPECT_EQ(std::count(result.tablesNotWritten.begin(), result.tablesNotWritten.end(), part.name), 0);
+  }
+  EXPECT_NE(line.find(u" Written in part: " + named + u"."), std::u16string::npos) << U8(line);
+  for (const std::u16string& table : result.tablesNotWritten) {
+    EXPECT_EQ(kept.Count("SELECT count(*) FROM sqlite_schema WHERE name = ?1", {table}), 0) << U8(table);
+  }
+  EXPECT_NE(line.find(u" The incomplete database is kept as " + result.databasePath + u"."), std::u16string::npos);
 }
 
 // A save whose process ends by a signal (kill -9, or a terminate request) while the rows are

@@ -24,6 +24,11 @@ struct Case {
   WriteOutcome outcome;
   bool closeFailed;
   long code;
+  // What the kept file holds of the checked tables: those it holds in part (with their rows) and
+  // those it does not hold; the text names both.
+  std::vector<WriteResult::TablePart> inPart;
+  std::vector<std::u16string> notWritten;
+  const char16_t* tablesText;
 };
 
 class WriterFault : public ::testing::TestWithParam<Case> {
@@ -32,17 +37,57 @@ class WriterFault : public ::testing::TestWithParam<Case> {
   void TearDown() override { faultvfs::Disarm(); }
 };
 
+const std::u16string kNeither = u" Not written: 2 of the 2 checked tables (\"First\", \"Second\").";
+
 const Case kCases[] = {
-    {"disk full when the database is made", When::Creation, faultvfs::Fault::DiskFull, WriteOutcome::NotCreated, false,
-     DaoErrorDiskFull},
-    {"input/output error when the first table is made", When::FirstTable, faultvfs::Fault::IoError,
-     WriteOutcome::Failed, false, DaoErrorDiskIo},
-    {"disk full when a table's last rows are committed", When::FirstTablesLastRows, faultvfs::Fault::DiskFull,
-     WriteOutcome::Failed, true, DaoErrorDiskFull},
-    {"disk full in the middle of a table", When::MidTable, faultvfs::Fault::DiskFull, WriteOutcome::Failed, false,
-     DaoErrorDiskFull},
-    {"disk full when the saved queries are written", When::SavedQueries, faultvfs::Fault::DiskFull,
-     WriteOutcome::Failed, false, DaoErrorDiskFull},
+    {"disk full when the database is made",
+     When::Creation,
+     faultvfs::Fault::DiskFull,
+     WriteOutcome::NotCreated,
+     false,
+     DaoErrorDiskFull,
+     {},
+     {},
+     u""},
+    {"input/output error when the first table is made",
+     When::FirstTable,
+     faultvfs::Fault::IoError,
+     WriteOutcome::Failed,
+     false,
+     DaoErrorDiskIo,
+     {},
+     {u"First", u"Second"},
+     kNeither.c_str()},
+    // The rows of the first commit are in the file; the last ones are lost with the failure.
+    {"disk full when a table's last rows are committed",
+     When::FirstTablesLastRows,
+     faultvfs::Fault::DiskFull,
+     WriteOutcome::Failed,
+     true,
+     DaoErrorDiskFull,
+     {{u"First", kDaoRowsPerCommit}},
+     {u"Second"},
+     u" Written in part: \"First\" (20000 of its rows are in the kept file). Not written: 1 of the 2 checked tables "
+     u"(\"Second\")."},
+    // The table's creation shares the transaction of its first rows: neither is in the file.
+    {"disk full in the middle of a table",
+     When::MidTable,
+     faultvfs::Fault::DiskFull,
+     WriteOutcome::Failed,
+     false,
+     DaoErrorDiskFull,
+     {},
+     {u"First", u"Second"},
+     kNeither.c_str()},
+    {"disk full when the saved queries are written",
+     When::SavedQueries,
+     faultvfs::Fault::DiskFull,
+     WriteOutcome::Failed,
+     false,
+     DaoErrorDiskFull,
+     {},
+     {},
+     u""},
 };
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
@@ -141,18 +186,28 @@ TEST_P(WriterFault, IsReportedWithTheEnginesDescriptionAndEverythingIsClosed) {
   EXPECT_EQ(result.databasePath, Utf8ToUtf16(save.path + ".incomplete"));
   EXPECT_TRUE(std::filesystem::exists(save.path + ".incomplete"));
   EXPECT_NE(text.find(u"The incomplete database is kept as " + result.databasePath + u"."), std::u16string::npos);
+  EXPECT_EQ(result.tablesInPart, c.inPart);
+  EXPECT_EQ(result.tablesNotWritten, c.notWritten);
   if (c.when == When::SavedQueries) {
-    EXPECT_TRUE(result.tablesNotWritten.empty());
     EXPECT_EQ(result.tablesSaved, 2);
+    EXPECT_EQ(text.find(u"Written in part"), std::u16string::npos) << Utf16ToUtf8(text);
+    EXPECT_EQ(text.find(u"Not written: "), std::u16string::npos) << Utf16ToUtf8(text);
     EXPECT_NE(text.find(u"Not written, or only in part: the saved queries and the relationships."),
               std::u16string::npos)
         << Utf16ToUtf8(text);
   } else {
-    EXPECT_EQ(result.tablesNotWritten, (std::vector<std::u16string>{u"First", u"Second"}));
-    EXPECT_NE(text.find(u"Not written: 2 of the 2 checked tables (\"First\", \"Second\"). Not written, or only in "
-                        u"part: the indexes, the saved queries and the relationships."),
+    EXPECT_NE(text.find(std::u16string(c.tablesText) +
+                        u" Not written, or only in part: the indexes, the saved queries and the relationships."),
               std::u16string::npos)
         << Utf16ToUtf8(text);
+  }
+  // The counts are what the kept file holds.
+  SqliteFile kept(save.path);
+  for (const WriteResult::TablePart& part : result.tablesInPart) {
+    EXPECT_EQ(kept.Count("SELECT count(*) FROM " + Identifier(part.name)), static_cast<std::int64_t>(part.rowsKept));
+  }
+  for (const std::u16string& table : result.tablesNotWritten) {
+    EXPECT_EQ(kept.Count("SELECT count(*) FROM sqlite_schema WHERE name = ?1", {table}), 0) << Utf16ToUtf8(table);
   }
   EXPECT_EQ(save.frame.treeChanges, (std::vector<bool>{false, true}));
   // A failed commit loses the rows since the last one, and says so.
@@ -164,6 +219,52 @@ TEST_P(WriterFault, IsReportedWithTheEnginesDescriptionAndEverythingIsClosed) {
   if (c.when != When::SavedQueries) {
     EXPECT_EQ(std::count(save.frame.log.begin(), save.frame.log.end(), u"Inserting Data into  Table \" Second \" "), 0);
   }
+}
+
+// A failure of the disk thrown out of the middle of a table's rows leaves the reader as it was
+// before the save: its own damage sink (not the tally of the table being written, which is gone)
+// and its own choice of deleted rows. Listing a damaged table through the same reader afterwards
+// reports to the reader's sink and walks the pages of its choice.
+TEST(WriterFaultAndReader, AFailureMidTableGivesTheReaderBackItsSinkAndDeletedRowsChoice) {
+  faultvfs::Install();
+  SyntheticDatabase db(4);
+  std::vector<SyntheticRow> rows;
+  for (int r = 0; r < kDaoRowsPerCommit + 500; ++r) rows.push_back({{I32Bytes(r), db.TextValue(u"some text")}});
+  db.AddTable(u"First", {{u"id", 4}, {u"note", 10}}, rows);
+  // A table of three rows on one data page, the offset entry of its last row pointing into the
+  // page's header.
+  const std::int32_t damaged =
+      db.AddTable(u"Damaged", {{u"id", 4}}, {{{I32Bytes(1)}}, {{I32Bytes(2)}}, {{I32Bytes(3)}}});
+  Bytes& page = db.Image().PageBytes(db.Image().PageCount() - 1);
+  page[18] = 5;
+  page[19] = 0;
+  std::unique_ptr<MdbParent> reader = db.Open();
+  ASSERT_NE(reader, nullptr);
+  reader->SetDeletedRowsWanted(true);
+  DamageSink* const own = &reader->Damage();
+
+  Save save;
+  save.frame.showDeleted = false;
+  save.frame.onLogLine = [](const std::u16string& line) {
+    if (line == u"Inserting Data into  Table \" First \" ") faultvfs::Arm(faultvfs::Fault::DiskFull);
+  };
+  const WriteResult& result = save.Run(*reader, {db.Tables()[0]});
+  faultvfs::Disarm();
+  ASSERT_EQ(result.outcome, WriteOutcome::Failed);
+  ASSERT_EQ(result.errorCode, DaoErrorDiskFull);
+
+  EXPECT_EQ(&reader->Damage(), own);
+  EXPECT_TRUE(reader->DeletedRowsWanted());
+  auto* tally = dynamic_cast<DamageTally*>(&reader->Damage());
+  ASSERT_NE(tally, nullptr);
+  tally->Clear();
+  ASSERT_TRUE(reader->LoadTableDef(damaged));
+  std::vector<std::int32_t> ids;
+  for (RowCursor cursor(*reader, damaged); cursor.Next();) {
+    ids.push_back(static_cast<std::int32_t>(cursor.Cells().at(0).Bytes(4)[0]));
+  }
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(tally->Total(DamageKind::RowUnreadable), 1);
 }
 
 }  // namespace

@@ -52,6 +52,10 @@ void CDaoDatabase::Publish() { m_impl->Publish(); }
 
 std::u16string CDaoDatabase::FilePath() const { return m_impl->FilePath(); }
 
+std::u16string CDaoDatabase::CheckFile() { return m_impl->CheckFile(); }
+
+std::int64_t CDaoDatabase::RecordsInFile(std::u16string_view table) const { return m_impl->RecordsInFile(table); }
+
 bool CDaoDatabase::IsOpen() const { return m_impl->IsOpen(); }
 
 void CDaoDatabase::SetInterruptCheck(std::function<bool()> check) { m_impl->SetInterruptCheck(std::move(check)); }

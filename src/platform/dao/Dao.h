@@ -270,6 +270,7 @@ enum DaoError : long {
   DaoErrorSystemResources = 3035,  // out of memory
   DaoErrorDiskIo = 3043,
   DaoErrorInvalidPath = 3044,         // the file cannot be made at the path
+  DaoErrorFileReplaced = 3045,        // another program replaced, moved or deleted the file written
   DaoErrorRecordTooLarge = 3047,      // a value above SQLite's size limit
   DaoErrorCannotOpenDatabase = 3049,  // the file is not a sound database
   DaoErrorNoPermission = 3051,        // no permission to make or write the file
@@ -344,6 +345,11 @@ std::u16string DaoNameKey(std::u16string_view name);
 
 void AfxDaoInit();
 void AfxDaoTerm();
+
+// For tests of the real program: when set, every Publish first calls it with the
+// file's temporary name, as if another program acted on the file at the last
+// moment before it is named. Set it before a save starts; null clears it.
+void DaoSetPublishHook(std::function<void(const std::u16string& temporaryPath)> hook);
 // How many AfxDaoInit calls are not yet ended by AfxDaoTerm.
 int DaoEngineUsers();
 
@@ -363,16 +369,34 @@ class CDaoDatabase {
   // 3204 when anything is at path. The file is written under a temporary name
   // in the same folder, path + ".incomplete" (or path + ".N.incomplete" when
   // that is taken), made with O_EXCL | O_NOFOLLOW, and gets the name path only
-  // through Publish; it is removed again when the creation fails. options: 0,
-  // dbVersion20, dbVersion30 or dbVersion40 (else 3001).
+  // through Publish; it is removed again when the creation fails. The temporary
+  // files SQLite makes for it (an index's sorting) go to the same folder, never
+  // to the system's temporary folder. options: 0, dbVersion20, dbVersion30 or
+  // dbVersion40 (else 3001).
   void Create(std::u16string_view path, std::u16string_view locale = dbLangGeneral, int options = 0);
   // After Close: syncs the file and gives it the name Create was given,
   // never replacing anything that appeared there meanwhile (3204; the file then
-  // keeps its temporary name). 3420 when the database is open or was never made.
+  // keeps its temporary name). The file synced and named is the one the engine
+  // made and wrote: before the sync and again before the naming, the file at
+  // the temporary name must be it (the device and inode of a descriptor held
+  // since Create); when another program replaced it (a file or a link of its
+  // own), moved it away or deleted it, Publish fails with 3045, names nothing
+  // and leaves whatever is at either name as it is. 3420 when the database is
+  // open or was never made.
   void Publish();
   // The file as it is named now: the temporary name until Publish, then the
-  // final one; empty before Create.
+  // final one; empty before Create, and once CheckFile or Publish found that
+  // the file at the temporary name is no longer the one written.
   std::u16string FilePath() const;
+  // Whether the file at the temporary name is still the one the engine wrote
+  // (Publish makes the same check): empty when it is, or when that can no
+  // longer be told (after Publish); else what another program did to it.
+  std::u16string CheckFile();
+  // How many records of the table (an engine name) the file holds: those
+  // committed. -1 when the file does not hold the table (its creation was never
+  // committed, or was lost with a transaction). Also after Close, until the
+  // next Create.
+  std::int64_t RecordsInFile(std::u16string_view table) const;
   void Execute(std::u16string_view sql, int options = dbFailOnError);
   // A relation over one field pair: table / field the primary (referenced)
   // side, foreignTable / foreignField the referencing side.

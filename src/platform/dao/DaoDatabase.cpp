@@ -12,10 +12,11 @@
 #include <bit>
 #include <cerrno>
 #include <exception>
+#include <mutex>
 #include <utility>
 
-#include "base/FileWriter.h"
 #include "base/NumberText.h"
+#include "base/SystemErrorText.h"
 #include "base/Utf.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoText.h"
@@ -46,6 +47,12 @@ constexpr int kStepsPerInterruptPoll = 100000;
 
 // Temporary names tried for a new database file.
 constexpr int kMaxTemporaryNames = 100;
+// The folder of a path (UTF-8): "" for the current folder.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
 // renameat2's flag (linux/fs.h): fail with EEXIST instead of replacing.
 constexpr unsigned kRenameNoReplace = 1;
 
@@ -128,6 +135,18 @@ long ErrorNumber(int rc) {
   }
 }
 
+std::mutex g_publishHookMutex;
+std::function<void(const std::u16string&)> g_publishHook;
+
+void RunPublishHook(const std::u16string& temporaryPath) {
+  std::function<void(const std::u16string&)> hook;
+  {
+    const std::lock_guard<std::mutex> lock(g_publishHookMutex);
+    hook = g_publishHook;
+  }
+  if (hook) hook(temporaryPath);
+}
+
 }  // namespace
 
 int Table::FindColumn(std::u16string_view name) const {
@@ -152,6 +171,7 @@ Database::~Database() {
   } catch (const std::exception&) {
     // A destructor cannot report; Close released everything before it threw.
   }
+  if (m_fileFd >= 0) ::close(m_fileFd);
 }
 
 CDaoException Database::Error(int rc, std::u16string_view note) const {
@@ -227,38 +247,48 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
   if (::lstat(file.c_str(), &st) == 0) {
     throw CDaoException(DaoErrorDatabaseExists, u"Database " + Quoted(path) + u" already exists.");
   }
+  if (m_fileFd >= 0) ::close(m_fileFd);
+  m_fileFd = -1;
+  m_filePath.clear();
+  m_finalPath.clear();
+  m_recordsInFile.clear();
   std::string temporary;
-  base::FileWriter created;
+  int created = -1;
+  int error = 0;
   for (int n = 1; n <= kMaxTemporaryNames; ++n) {
     temporary = file + (n == 1 ? std::string() : "." + std::to_string(n)) + ".incomplete";
-    if (created.CreateNew(temporary, 0666) || created.Error() != EEXIST) break;
+    do {
+      created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (created < 0 && errno == EINTR);
+    error = created < 0 ? errno : 0;
+    if (created >= 0 || error != EEXIST) break;
   }
-  if (!created.IsOpen()) {
-    switch (created.Error()) {
+  if (created < 0) {
+    const std::u16string cause = base::SystemErrorText(error);
+    switch (error) {
       case EEXIST: throw CDaoException(DaoErrorDatabaseExists, u"Database " + Quoted(path) + u" already exists.");
       case EACCES:
       case EPERM:
-      case EROFS: throw CDaoException(DaoErrorNoPermission, u"No permission to create " + Quoted(path) + u".");
+      case EROFS: throw CDaoException(DaoErrorNoPermission, Quoted(path) + u" cannot be made: " + cause + u".");
       case ENOSPC:
-      case EDQUOT: throw CDaoException(DaoErrorDiskFull, u"Not enough space on disk.");
+      case EDQUOT: throw CDaoException(DaoErrorDiskFull, Quoted(path) + u" cannot be made: " + cause + u".");
       case ENAMETOOLONG:
         throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" is too long a name for the file system.");
-      default: throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" isn't a valid path.");
+      default: throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" cannot be made: " + cause + u".");
     }
   }
-  struct stat made {};
-  const bool statOk = ::lstat(temporary.c_str(), &made) == 0;
-  created.Close();
+  m_fileFd = created;
 
   try {
+    // SQLite's temporary files go beside the database, on the disk the user chose.
+    m_temporaryFiles = std::make_unique<TemporaryFolder>(FolderOf(temporary));
     // One thread uses a database at a time: the connection needs no mutex.
     // The folders on the way may be links (a linked home folder is common);
     // the file itself must still be the one made above.
-    const int rc = sqlite3_open_v2(temporary.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(temporary.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   m_temporaryFiles->VfsName());
     if (rc != SQLITE_OK) Fail(rc);
-    struct stat opened {};
-    if (!statOk || ::lstat(temporary.c_str(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        opened.st_ino != made.st_ino || opened.st_dev != made.st_dev) {
+    if (!HoldsOurFile(temporary)) {
       throw CDaoException(DaoErrorInvalidPath, Quoted(path) + u" was replaced while it was created.");
     }
     sqlite3_extended_result_codes(m_db, 1);
@@ -283,7 +313,11 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
   } catch (...) {
     sqlite3_close_v2(m_db);
     m_db = nullptr;
-    ::unlink(temporary.c_str());
+    m_temporaryFiles.reset();
+    // Only the file made here is removed, never one put in its place.
+    if (HoldsOurFile(temporary)) ::unlink(temporary.c_str());
+    ::close(m_fileFd);
+    m_fileFd = -1;
     throw;
   }
   m_finalPath = file;
@@ -302,8 +336,15 @@ void Database::Close() {
   }
   m_markDeleted = Prepared();
   m_interruptCheck = nullptr;
-  sqlite3_close_v2(m_db);
+  // Every statement is finalized by now. Were one left, the connection would
+  // outlive this call and go on using its file system, which then must stay.
+  if (sqlite3_close(m_db) != SQLITE_OK) {
+    sqlite3_close_v2(m_db);
+    static_cast<void>(m_temporaryFiles.release());
+  }
   m_db = nullptr;
+  m_temporaryFiles.reset();
+  m_changedSinceCommit.clear();
   m_tables.clear();
   m_queries.clear();
   m_relations.clear();
@@ -311,59 +352,141 @@ void Database::Close() {
   m_inTransaction = false;
   m_rowsSinceCommit = 0;
   m_changesSinceCommit = 0;
-  if (m_writebackFd >= 0) ::close(m_writebackFd);
-  m_writebackFd = -1;
   m_writebackSize = 0;
   if (failure) std::rethrow_exception(failure);
 }
 
 std::u16string Database::FilePath() const { return base::Utf8ToUtf16(m_filePath); }
 
+bool Database::HoldsOurFile(const std::string& path) const {
+  struct stat held {};
+  struct stat named {};
+  return m_fileFd >= 0 && ::fstat(m_fileFd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         S_ISREG(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+std::u16string Database::CheckFile() {
+  if (m_fileFd < 0 || m_filePath.empty() || HoldsOurFile(m_filePath)) return u"";
+  // The descriptor keeps the file written alive, so its inode is not given to
+  // another file meanwhile.
+  struct stat held {};
+  const bool heldKnown = ::fstat(m_fileFd, &held) == 0;
+  const bool gone = heldKnown && held.st_nlink == 0;
+  struct stat named {};
+  std::u16string text;
+  if (::lstat(m_filePath.c_str(), &named) != 0) {
+    text = gone ? u"Another program deleted the repaired database's file while it was written: the database is lost."
+                : u"Another program moved the repaired database's file to another name while it was written: the "
+                  u"save does not name it.";
+  } else {
+    const std::u16string what = S_ISLNK(named.st_mode) ? u"a symbolic link" : u"a file of its own";
+    text = u"Another program replaced the repaired database's file with " + what + u" while it was written: " +
+           Quoted(base::Utf8ToUtf16(m_filePath)) + u" is not the database";
+    text += gone ? u", which is lost." : u", which is now under another name.";
+  }
+  m_filePath.clear();
+  return text;
+}
+
+std::int64_t Database::RecordsInFile(std::u16string_view table) const {
+  const auto it = m_recordsInFile.find(FoldName(table));
+  return it == m_recordsInFile.end() ? -1 : it->second;
+}
+
 void Database::Publish() {
-  if (m_db || m_filePath.empty() || m_filePath == m_finalPath) {
+  if (m_db || m_filePath.empty() || m_filePath == m_finalPath || m_fileFd < 0) {
     throw CDaoException(DaoErrorObjectClosed, u"Object invalid or no longer set.");
   }
-  const int fd = ::open(m_filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0 || ::fsync(fd) != 0) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    throw CDaoException(
-        error == ENOSPC || error == EDQUOT ? DaoErrorDiskFull : DaoErrorDiskIo,
-        u"The database file could not be written to the disk: " + base::Utf8ToUtf16(std::strerror(error)) + u".");
-  }
-  ::close(fd);
-  // The final name is given without replacing a file that appeared there:
-  // renameat2 with RENAME_NOREPLACE where the file system has it, else a hard
-  // link (which fails on an existing name) and the removal of the old name.
-  int rc = static_cast<int>(
-      ::syscall(SYS_renameat2, AT_FDCWD, m_filePath.c_str(), AT_FDCWD, m_finalPath.c_str(), kRenameNoReplace));
-  if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
-    rc = ::link(m_filePath.c_str(), m_finalPath.c_str());
-    if (rc == 0) ::unlink(m_filePath.c_str());
-  }
-  if (rc != 0) {
-    const int error = errno;
-    if (error == EEXIST) {
-      throw CDaoException(DaoErrorDatabaseExists, u"Database " + Quoted(base::Utf8ToUtf16(m_finalPath)) +
-                                                      u" already exists; the new one is kept as " +
-                                                      Quoted(base::Utf8ToUtf16(m_filePath)) + u".");
+  // The descriptor goes with the publish, whatever its end.
+  struct Release {
+    int& fd;
+    ~Release() {
+      ::close(fd);
+      fd = -1;
     }
-    throw CDaoException(DaoErrorInvalidPath, u"The database could not be named " +
-                                                 Quoted(base::Utf8ToUtf16(m_finalPath)) + u": " +
-                                                 base::Utf8ToUtf16(std::strerror(error)) + u".");
+  } const release{m_fileFd};
+  RunPublishHook(FilePath());
+  // Only the file the engine wrote is synced and named: not one another program
+  // put in its place, nor one it moved there through a link.
+  if (std::u16string lost = CheckFile(); !lost.empty()) throw CDaoException(DaoErrorFileReplaced, std::move(lost));
+  if (::fsync(m_fileFd) != 0) {
+    const int error = errno;
+    throw CDaoException(error == ENOSPC || error == EDQUOT ? DaoErrorDiskFull : DaoErrorDiskIo,
+                        u"The database file could not be written to the disk: " + base::SystemErrorText(error) + u".");
   }
-  m_filePath = m_finalPath;
+  if (std::u16string lost = CheckFile(); !lost.empty()) throw CDaoException(DaoErrorFileReplaced, std::move(lost));
+  NameFile();
   // The new name itself reaches the disk with its folder.
-  const std::size_t slash = m_finalPath.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_finalPath.substr(0, slash);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string folder = FolderOf(m_finalPath);
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
 }
 
+void Database::NameFile() {
+  auto exists = [&] {
+    return CDaoException(DaoErrorDatabaseExists, u"A file appeared at " + Quoted(base::Utf8ToUtf16(m_finalPath)) +
+                                                     u" while the database was written; it is left as it is.");
+  };
+  auto refused = [&](int error) {
+    return CDaoException(DaoErrorInvalidPath, u"The database could not be named " +
+                                                  Quoted(base::Utf8ToUtf16(m_finalPath)) + u": " +
+                                                  base::SystemErrorText(error) + u".");
+  };
+  // The final name is made a hard link to the very file the descriptor holds
+  // (through /proc), which never replaces anything at that name and cannot name
+  // a file put at the temporary name meanwhile.
+  const std::string held = "/proc/self/fd/" + std::to_string(m_fileFd);
+  if (::linkat(AT_FDCWD, held.c_str(), AT_FDCWD, m_finalPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    // The temporary name goes, unless another program's file has taken it.
+    if (HoldsOurFile(m_filePath)) ::unlink(m_filePath.c_str());
+    m_filePath = m_finalPath;
+    return;
+  }
+  int error = errno;
+  if (error == EEXIST) throw exists();
+  if (std::u16string lost = CheckFile(); !lost.empty()) throw CDaoException(DaoErrorFileReplaced, std::move(lost));
+  // A file system without hard links, or no /proc: the temporary name is
+  // renamed without replacing anything (renameat2 with RENAME_NOREPLACE; where
+  // the file system lacks it, a hard link by name and the removal of the old
+  // name), and the final name checked afterwards.
+  bool linked = false;
+  int rc = static_cast<int>(
+      ::syscall(SYS_renameat2, AT_FDCWD, m_filePath.c_str(), AT_FDCWD, m_finalPath.c_str(), kRenameNoReplace));
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+    rc = ::link(m_filePath.c_str(), m_finalPath.c_str());
+    linked = rc == 0;
+  }
+  if (rc != 0) {
+    error = errno;
+    if (error == EEXIST) throw exists();
+    throw refused(error);
+  }
+  if (!HoldsOurFile(m_finalPath)) {
+    // Another program's file was at the temporary name at that moment: it goes
+    // back where it was, and the final name stays free.
+    if (linked) {
+      ::unlink(m_finalPath.c_str());
+    } else {
+      ::syscall(SYS_renameat2, AT_FDCWD, m_finalPath.c_str(), AT_FDCWD, m_filePath.c_str(), kRenameNoReplace);
+    }
+    std::u16string lost = CheckFile();
+    if (lost.empty()) lost = u"Another program replaced the repaired database's file while it was named.";
+    throw CDaoException(DaoErrorFileReplaced, std::move(lost));
+  }
+  if (linked) ::unlink(m_filePath.c_str());
+  m_filePath = m_finalPath;
+}
+
 std::u16string Database::RowsLostNote() {
+  // What the transaction held is not in the file.
+  for (Table* table : m_changedSinceCommit) {
+    table->recordsPending = 0;
+    table->sinceCommit = false;
+  }
+  m_changedSinceCommit.clear();
   std::u16string note = u"The " + base::NumberText(m_rowsSinceCommit) + u" rows added since the last commit were lost.";
   if (m_changesSinceCommit > 0) {
     note += u" So were the " + base::NumberText(m_changesSinceCommit) + u" tables made since then.";
@@ -391,7 +514,24 @@ void Database::CommitRows() {
   m_inTransaction = false;
   m_rowsSinceCommit = 0;
   m_changesSinceCommit = 0;
+  CountCommitted();
   StartWriteback();
+}
+
+void Database::CountCommitted() {
+  for (Table* table : m_changedSinceCommit) {
+    std::int64_t& records = m_recordsInFile[FoldName(table->name)];
+    records += table->recordsPending;
+    table->recordsPending = 0;
+    table->sinceCommit = false;
+  }
+  m_changedSinceCommit.clear();
+}
+
+void Database::NoteChanged(Table& table) {
+  if (table.sinceCommit) return;
+  table.sinceCommit = true;
+  m_changedSinceCommit.push_back(&table);
 }
 
 // The file is synced only once, at the end (Publish). Without a hint the system keeps what was
@@ -402,16 +542,14 @@ void Database::CommitRows() {
 // Asked for only once the file has grown by kWritebackEvery since the last time: a commit of a
 // few pages (a small table, a table's definition) is not worth a trip to the disk of its own.
 void Database::StartWriteback() {
-  if (m_filePath.empty()) return;
-  if (m_writebackFd < 0) m_writebackFd = ::open(m_filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   struct stat file {};
-  if (m_writebackFd < 0 || ::fstat(m_writebackFd, &file) != 0) return;
+  if (m_fileFd < 0 || ::fstat(m_fileFd, &file) != 0) return;
   if (file.st_size - m_writebackSize < kWritebackEvery) return;
   m_writebackSize = file.st_size;
-  ::sync_file_range(m_writebackFd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  ::sync_file_range(m_fileFd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-void Database::InsertRow(sqlite3_stmt* insert, const Table& table, bool deleted) {
+void Database::InsertRow(sqlite3_stmt* insert, Table& table, bool deleted) {
   BeginTransaction();
   // A failing row leaves the transaction open, unless SQLite had to roll it
   // back (disk full, I/O error).
@@ -441,6 +579,8 @@ void Database::InsertRow(sqlite3_stmt* insert, const Table& table, bool deleted)
     }
     sqlite3_reset(m_markDeleted.get());
   }
+  ++table.recordsPending;
+  NoteChanged(table);
   if (++m_rowsSinceCommit >= kDaoRowsPerCommit) CommitRows();
 }
 
@@ -578,6 +718,8 @@ void Database::CreateTable(const Statement& st) {
     }
   });
   m_schemaNames.insert(FoldAscii(table->stored));
+  // In the file once the transaction it joined is committed.
+  NoteChanged(*table);
   m_tables.emplace(folded, std::move(table));
 }
 
@@ -716,3 +858,8 @@ void Database::AppendQuery(const std::u16string& name, const std::u16string& sql
 }
 
 }  // namespace daoimpl
+
+void DaoSetPublishHook(std::function<void(const std::u16string& temporaryPath)> hook) {
+  const std::lock_guard<std::mutex> lock(daoimpl::g_publishHookMutex);
+  daoimpl::g_publishHook = std::move(hook);
+}

@@ -17,6 +17,7 @@
 
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoSql.h"
+#include "platform/dao/DaoTemporaryFiles.h"
 #include "platform/dao/DaoValue.h"
 
 struct sqlite3;
@@ -57,6 +58,9 @@ struct Table {
   // Per column: whether a stored record holds NULL in it. Records are only ever
   // added, so this answers a primary key's null check without reading the table.
   std::vector<bool> holdsNull;
+  // Records added since the last commit.
+  std::int64_t recordsPending = 0;
+  bool sinceCommit = false;  // listed among the tables changed since the last commit
 
   int FindColumn(std::u16string_view name) const;
 };
@@ -93,6 +97,13 @@ class Database {
   void Close();
   void Publish();
   std::u16string FilePath() const;
+  // Empty while the file at FilePath is the one made by Create (the device and
+  // inode of the descriptor held since then); else what became of it, and
+  // FilePath is empty from then on.
+  std::u16string CheckFile();
+  // The records of the table (engine name) the file holds: those committed; -1
+  // when its creation was not committed. Kept after Close.
+  std::int64_t RecordsInFile(std::u16string_view table) const;
   bool IsOpen() const { return m_db != nullptr; }
   void RequireOpen() const;
   void SetInterruptCheck(std::function<bool()> check);
@@ -105,7 +116,7 @@ class Database {
   Prepared Prepare(const std::string& sql);
   // Runs a prepared insert of one row inside the open transaction; a row marked
   // deleted is listed in MSysDeletedRows in the same transaction.
-  void InsertRow(sqlite3_stmt* insert, const Table& table, bool deleted = false);
+  void InsertRow(sqlite3_stmt* insert, Table& table, bool deleted = false);
   // Commits the rows and changes made since the last commit.
   void CommitRows();
   void Attach(Recordset* recordset);
@@ -148,6 +159,14 @@ class Database {
   std::u16string StoredSchemaName(std::u16string_view name) const;
   // Ends the transaction as lost; the text that says how many rows and changes.
   std::u16string RowsLostNote();
+  // Counts what the transaction just committed as in the file.
+  void CountCommitted();
+  // Notes a table whose records or creation the open transaction holds.
+  void NoteChanged(Table& table);
+  // Whether the name path holds the file made by Create.
+  bool HoldsOurFile(const std::string& path) const;
+  // Gives the file its final name, never replacing anything there.
+  void NameFile();
   // Asks the system to start writing what was committed to the disk, without waiting for it.
   void StartWriteback();
 
@@ -165,8 +184,16 @@ class Database {
   Prepared m_markDeleted;  // INSERT INTO MSysDeletedRows
   std::function<bool()> m_interruptCheck;
   static constexpr std::int64_t kWritebackEvery = std::int64_t{8} << 20;
-  int m_writebackFd = -1;            // the file, read-only, for StartWriteback
+  // The file made by Create, held until Publish: what the file at its name must
+  // be, and what StartWriteback and the sync before the rename go through.
+  int m_fileFd = -1;
   std::int64_t m_writebackSize = 0;  // the file's size when StartWriteback last asked
+  // The connection's file system, which puts SQLite's temporary files beside
+  // the database.
+  std::unique_ptr<TemporaryFolder> m_temporaryFiles;
+  std::vector<Table*> m_changedSinceCommit;
+  // Folded table name -> records committed, for the tables the file holds.
+  std::unordered_map<std::u16string, std::int64_t> m_recordsInFile;
 };
 
 class Recordset {

@@ -229,6 +229,8 @@ int DescriptorsOn(const std::string& path) {
   return count;
 }
 
+// The engine holds one descriptor of the file from Create to Publish (what the file at the
+// temporary name must be, and what the sync goes through); nothing else stays open.
 TEST(DaoCreate, ASaveOverSeveralCommitsLeavesNoDescriptorOfTheFileOpen) {
   TempDir dir;
   const std::string path = dir.File("Rep_X.sqlite");
@@ -243,11 +245,122 @@ TEST(DaoCreate, ASaveOverSeveralCommitsLeavesNoDescriptorOfTheFileOpen) {
     rs.Update();
   }
   db.Close();
-  EXPECT_EQ(DescriptorsOn(path + ".incomplete"), 0);
+  EXPECT_EQ(DescriptorsOn(path + ".incomplete"), 1);
   db.Publish();
   EXPECT_EQ(DescriptorsOn(path), 0);
   SqliteFile file(path);
   EXPECT_EQ(file.Value("SELECT count(*) FROM t").integer, 2 * kDaoRowsPerCommit + 1);
+  // A database that is never named lets its file go when it goes.
+  {
+    CDaoDatabase kept;
+    kept.Create(U16(dir.File("Rep_Y.sqlite")));
+    kept.Close();
+  }
+  EXPECT_EQ(DescriptorsOn(dir.File("Rep_Y.sqlite.incomplete")), 0);
+}
+
+// The description of the engine error f throws; empty when it throws none.
+std::u16string DescriptionOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const CDaoException& e) {
+    return e.m_pErrorInfo ? e.m_pErrorInfo->m_strDescription : u"(no description)";
+  }
+  return u"";
+}
+
+// Another program acts on the file at its temporary name before it is named: replaces it with
+// a file or a link of its own, moves it to another name, deletes it. Publish names nothing,
+// leaves whatever is there as it is, and says what happened; the engine no longer names a file.
+TEST(DaoCreate, PublishNamesOnlyTheFileTheEngineWrote) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& temporary, const TempDir& dir)> act;
+    const char* says;
+    std::vector<std::string> left;  // the folder afterwards
+  };
+  const Case cases[] = {
+      {"replaced by a file of another program",
+       [](const std::string& temporary, const TempDir& dir) {
+         { std::ofstream(dir.File("other")) << "someone else's"; }
+         ASSERT_EQ(std::rename(dir.File("other").c_str(), temporary.c_str()), 0);
+       },
+       "Another program replaced the repaired database's file with a file of its own while it was written",
+       {"Rep_X.sqlite.incomplete"}},
+      {"replaced by a link to it",
+       [](const std::string& temporary, const TempDir& dir) {
+         ASSERT_EQ(std::rename(temporary.c_str(), dir.File("moved.sqlite").c_str()), 0);
+         ASSERT_EQ(symlink(dir.File("moved.sqlite").c_str(), temporary.c_str()), 0);
+       },
+       "Another program replaced the repaired database's file with a symbolic link while it was written",
+       {"Rep_X.sqlite.incomplete", "moved.sqlite"}},
+      {"moved to another name",
+       [](const std::string& temporary, const TempDir& dir) {
+         ASSERT_EQ(std::rename(temporary.c_str(), dir.File("moved.sqlite").c_str()), 0);
+       },
+       "Another program moved the repaired database's file to another name while it was written",
+       {"moved.sqlite"}},
+      {"deleted",
+       [](const std::string& temporary, const TempDir&) { ASSERT_EQ(unlink(temporary.c_str()), 0); },
+       "Another program deleted the repaired database's file while it was written: the database is lost.",
+       {}},
+  };
+  for (const Case& c : cases) {
+    for (const bool atTheLastMoment : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (atTheLastMoment ? ", as the file is to be named" : ", after Close"));
+      TempDir dir;
+      const std::string path = dir.File("Rep_X.sqlite");
+      const std::string temporary = path + ".incomplete";
+      CDaoDatabase db;
+      db.Create(U16(path));
+      db.Execute(u"CREATE TABLE [t] ([a] text)");
+      db.Close();
+      if (atTheLastMoment) {
+        DaoSetPublishHook([&](const std::u16string& named) {
+          EXPECT_EQ(named, U16(temporary));
+          c.act(temporary, dir);
+        });
+      } else {
+        c.act(temporary, dir);
+      }
+      const std::u16string said = DescriptionOf([&] { db.Publish(); });
+      DaoSetPublishHook(nullptr);
+      EXPECT_EQ(said.rfind(U16(c.says), 0), 0u) << std::string(said.begin(), said.end());
+      EXPECT_EQ(ErrorOf([&] { db.Publish(); }), DaoErrorObjectClosed);
+      EXPECT_EQ(NamesIn(dir.File("")), c.left);
+      EXPECT_EQ(db.FilePath(), u"");
+      if (std::string(c.what).starts_with("replaced by a file")) {
+        std::ifstream in(temporary);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "someone else's");
+      }
+      EXPECT_EQ(DescriptorsOn(temporary), 0);
+    }
+  }
+}
+
+// The records of a table the file holds are those committed: none while the table's creation
+// is not committed, the full count once the database is closed.
+TEST(DaoCreate, RecordsInFileCountsWhatIsCommitted) {
+  TempDir dir;
+  CDaoDatabase db;
+  db.Create(U16(dir.File("Rep_X.sqlite")));
+  db.Execute(u"CREATE TABLE [Orders] ([a] long)");
+  EXPECT_EQ(db.RecordsInFile(u"Orders"), -1);
+  CDaoRecordset rs(&db);
+  rs.Open(AFX_DAO_USE_DEFAULT_TYPE, u"SELECT * FROM [Orders]");
+  for (int i = 0; i < kDaoRowsPerCommit + 7; ++i) {
+    rs.AddNew();
+    rs.SetFieldValue(u"a", base::NumberText(i));
+    rs.Update();
+  }
+  EXPECT_EQ(db.RecordsInFile(u"ORDERS"), kDaoRowsPerCommit);
+  db.Close();
+  EXPECT_EQ(db.RecordsInFile(u"orders"), kDaoRowsPerCommit + 7);
+  EXPECT_EQ(db.RecordsInFile(u"Customers"), -1);
+  SqliteFile file(dir.File("Rep_X.sqlite"));
+  EXPECT_EQ(file.Count("SELECT count(*) FROM Orders"), kDaoRowsPerCommit + 7);
 }
 
 TEST(DaoCreate, PublishNeverReplacesAFileThatAppearedAtTheFinalName) {

@@ -26,6 +26,15 @@ class TinyFileSystem {
     if (m_mounted) umount2(m_folder.c_str(), MNT_DETACH);
   }
   bool Mounted() const { return m_mounted; }
+  // Mounts it again read-only: nothing in it can be written any more (EROFS).
+  bool MakeReadOnly() {
+    if (!m_mounted) return false;
+    if (mount(nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
+      m_why = std::string("remount: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
   const std::string& Why() const { return m_why; }
 
  private:

@@ -25,8 +25,10 @@ class FakeDispatcher : public ui::Dispatcher {
   std::size_t ProcessEvents();
   // User-interface thread: runs queued calls as they come until done() holds after a call, or
   // until the limit has passed (false). done() is tested after each batch of calls, so it must
-  // become true through a posted or sent call (a worker's end is one).
-  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(120));
+  // become true through a posted or sent call (a worker's end is one). The limit only ends a
+  // wait for work that hangs: a sanitizer build on a busy machine lists a 100,000-row table in
+  // minutes, so it lies well beyond any sound run and below the test runner's own timeout.
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(600));
 
  private:
   std::thread::id m_uiThread;
