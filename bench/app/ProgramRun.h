@@ -10,8 +10,9 @@
 // log line "Scanning process ..."; the save from the log line naming the chosen folder (or the
 // folder chooser's answer, if earlier) to the log line "Saving process ...". Peak memory is the
 // program's own maximum resident set, as the kernel counts it when it ends; it includes the
-// pages of files the program maps (a mapped source file counts whole once read), so the peak of
-// its anonymous memory (heap and stacks, RssAnon) is also sampled, every 20 ms while it runs.
+// pages of files the program maps (its libraries; in builds that map the source file, that file
+// counts whole once read), so the peak of its anonymous memory (heap and stacks, RssAnon) is
+// also sampled, every 20 ms while it runs.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

@@ -2,8 +2,8 @@
 # The whole job (open, scan, save everything, close) of two builds of the program on one file,
 # side by side: the runs alternate (old, new, old, new, ...), RUNS times each (default 3). Each
 # run's times (cpu_s, the run's user and system time, is swayed less than the others by other
-# programs on a busy machine) and peak memory (peak_rss_mb counts the pages of a mapped source
-# file, peak_anon_mb is the heap's, sampled); the repaired databases of the first runs compared
+# programs on a busy machine) and peak memory (peak_rss_mb counts the pages of mapped files, the
+# source file too in builds that map it; peak_anon_mb is the heap's, sampled); the repaired databases of the first runs compared
 # through sqlite3 .dump; the medians; last `ratio: X` with X = new median save_s / old median.
 # Ends with 1 when the dumps differ otherwise than the save's known changes.
 #   bench/app/compare-job.sh OLD_BUILD NEW_BUILD FILE [RUNS]

@@ -17,9 +17,17 @@
 //   rows_per_s:  rows decoded per second
 //   mb_per_s:    megabytes (10^6 bytes) of the file per second of decoding
 //   peak_rss_mb: the process's peak resident memory
+//   page_faults: the process's page faults (minor and major) over the whole run,
+//                and faults_per_mb, per megabyte of the file
+//   census_ratio: census time / read time
 //   ratio: X     X = decode time / read time (last line)
 //
-//   bench_reader_rows FILE GENERATION
+// With --decode-only, the process opens the file, runs the census and decodes
+// every row as above and nothing else (no read passes of its own): the process a
+// comparison with another reader of the format times as a whole. It prints the
+// table lines, census_s, decode_s, rows_per_s, peak_rss_mb and the page faults.
+//
+//   bench_reader_rows [--decode-only] FILE GENERATION
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -80,11 +88,21 @@ long PeakResidentKilobytes() {
   return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
 }
 
+long PageFaults() {
+  struct rusage usage {};
+  return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt + usage.ru_majflt : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool decodeOnly = argc == 4 && std::string(argv[1]) == "--decode-only";
+  if (decodeOnly) {
+    --argc;
+    ++argv;
+  }
   if (argc != 3 || (std::string(argv[2]) != "3" && std::string(argv[2]) != "4")) {
-    std::fprintf(stderr, "usage: %s FILE GENERATION(3|4)\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--decode-only] FILE GENERATION(3|4)\n", argv[0]);
     return 2;
   }
   const std::string path = argv[1];
@@ -101,8 +119,11 @@ int main(int argc, char** argv) {
   }
 
   std::uint64_t checksum = 0;
-  double readSeconds = ReadEveryPage(path, *reader, checksum);
-  for (int pass = 1; pass < 3; ++pass) readSeconds = std::min(readSeconds, ReadEveryPage(path, *reader, checksum));
+  double readSeconds = 0;
+  if (!decodeOnly) {
+    readSeconds = ReadEveryPage(path, *reader, checksum);
+    for (int pass = 1; pass < 3; ++pass) readSeconds = std::min(readSeconds, ReadEveryPage(path, *reader, checksum));
+  }
 
   auto started = Clock::now();
   TableDefPageList tables = reader->ScanPages();
@@ -144,14 +165,21 @@ int main(int argc, char** argv) {
 
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   const double d = decodeSeconds > 0 ? decodeSeconds : 1e-9;
-  std::printf("read_s: %.4f\n", readSeconds);
+  const long faults = PageFaults();
+  const double megabytes = static_cast<double>(reader->FileLength()) / 1e6;
+  if (!decodeOnly) std::printf("read_s: %.4f\n", readSeconds);
   std::printf("census_s: %.4f\n", censusSeconds);
   std::printf("decode_s: %.4f\n", decodeSeconds);
   std::printf("pages_per_s: %.0f\n", static_cast<double>(reader->PageCount()) / d);
   std::printf("rows_per_s: %.0f\n", static_cast<double>(rows) / d);
-  std::printf("mb_per_s: %.1f\n", static_cast<double>(reader->FileLength()) / 1e6 / d);
+  std::printf("mb_per_s: %.1f\n", megabytes / d);
   std::printf("peak_rss_mb: %.1f\n", static_cast<double>(PeakResidentKilobytes()) / 1024.0);
-  std::printf("ratio: %.2f\n", readSeconds > 0 ? decodeSeconds / readSeconds : 0.0);
+  std::printf("page_faults: %ld\n", faults);
+  std::printf("faults_per_mb: %.2f\n", megabytes > 0 ? static_cast<double>(faults) / megabytes : 0.0);
+  if (!decodeOnly) {
+    std::printf("census_ratio: %.2f\n", readSeconds > 0 ? censusSeconds / readSeconds : 0.0);
+    std::printf("ratio: %.2f\n", readSeconds > 0 ? decodeSeconds / readSeconds : 0.0);
+  }
   std::fprintf(stderr, "%llu rows, %llu text units, checksum %llu\n", static_cast<unsigned long long>(rows),
                static_cast<unsigned long long>(textUnits), static_cast<unsigned long long>(checksum));
   return 0;

@@ -1,6 +1,8 @@
 // Fills the record grid of the main window from a worker thread with 200,000 rows of 10 cells
-// while the user-interface thread runs, and builds the same cell texts alone on a worker, in
-// one run. Prints both times and, last, "ratio: X" (grid fill / texts alone).
+// while the user-interface thread runs, a row at a time as the listing gives the grid the texts
+// of its rows when it cannot give their places (AppendRow), and builds the same cell texts
+// alone on a worker, in one run. Prints both times and, last, "ratio: X" (grid fill / texts
+// alone).
 //   bench_grid_fill [ROWS]
 #include <QApplication>
 #include <QSettings>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/CMainFrame.h"
 #include "support/Layers.h"
@@ -69,9 +72,10 @@ int main(int argc, char** argv) {
   std::chrono::steady_clock::time_point fillEnd;
   recovery.StartWorker([&] {
     ui::RecordGrid& grid = recovery.Grid();
+    std::vector<std::u16string> cells(kColumns);
     for (int r = 0; r < rows; ++r) {
-      const int row = grid.InsertRow(r, CellText(r, 0));
-      for (int c = 1; c < kColumns; ++c) grid.SetCell(row, c, CellText(r, c));
+      for (int c = 0; c < kColumns; ++c) cells[static_cast<std::size_t>(c)] = CellText(r, c);
+      grid.AppendRow(cells, false);
     }
     last = grid.CellText(rows - 1, kColumns - 1);  // waits until every row is in the grid
     fillEnd = std::chrono::steady_clock::now();

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   std::printf("rows: %d, text units: %zu\n", listed, units);
   std::printf("display texts alone: %.3f s\n", textsSeconds);
   std::printf("listed into the grid: %.3f s (%.0f rows/s)\n", listSeconds, listed / listSeconds);
-  // What the process holds now, of the file's mapped pages and of its own memory.
+  // What the process holds now, of files it maps (its libraries) and of its own memory.
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
     if (line.rfind("RssAnon:", 0) == 0 || line.rfind("RssFile:", 0) == 0) std::printf("%s\n", line.c_str());

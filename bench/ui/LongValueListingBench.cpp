@@ -2,7 +2,8 @@
 // window, as a click on its item does, and prints the process's peak resident memory and what
 // the grid holds. The file is made by the run (every row refers to one long value, so the file
 // stays small while each row carries the whole text). Run it with a few value sizes: the peak
-// follows the rows, not the size of the values.
+// follows the rows, not the size of the values. Also times the grid's source of row texts making
+// a row's cells again, as it does for each row the grid draws.
 //   bench_long_value_listing [ROWS [MEMO_CHARACTERS]]   (default: 150 rows of 4,000,000)
 #include <sys/resource.h>
 
@@ -12,11 +13,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "app/CMainFrame.h"
 #include "base/Utf.h"
+#include "controller/ListedRowTexts.h"
 #include "controller/RecordListing.h"
 #include "reader/Mdb_Info.h"
+#include "reader/RowCursor.h"
 #include "support/Layers.h"
 #include "support/writer/LargeMemoDatabase.h"
 
@@ -71,11 +75,32 @@ int main(int argc, char** argv) {
   std::size_t held = 0;
   const int listed = frame.Grid().RowCount();
   for (int r = 0; r < listed; ++r) held += frame.Grid().CellText(r, 1).size();
+
+  // The grid's source of row texts making every row's cells again, as it does for each row it
+  // draws (the grid above keeps the rows it has drawn).
+  double rowSeconds = 0;
+  reader::MdbParent& listing = *recovery.Reader();
+  if (listing.LoadTableDef(page)) {
+    const auto texts = ListedRowTexts::Open(
+        listing, page, ListedRowTexts::Layout{listing.RowColumnCount(), listing.RowColumnCount(), -1});
+    std::vector<ui::RowPlace> places;
+    for (reader::RowCursor cursor(listing, page); cursor.Next();)
+      places.push_back({cursor.Page(), cursor.Slot(), false});
+    const auto rowsStart = std::chrono::steady_clock::now();
+    for (const ui::RowPlace& place : places) {
+      if (texts) held += texts->RowCells(place).size() > 1 ? 0 : 1;
+    }
+    if (!places.empty()) {
+      rowSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - rowsStart).count() /
+                   static_cast<double>(places.size());
+    }
+  }
   std::printf("rows: %d of %d, memo: %zu characters each (%.1f MB of text per row as UTF-16)\n", listed, rows,
               characters, characters * 2 / 1e6);
   std::printf("grid holds: %zu characters of memo text (%zu per cell at most)\n", held,
               RecordListing::kMaxCellText + 2);
   std::printf("listing: %.2f s\n", seconds);
+  std::printf("a row's texts made again for the grid: %.3f ms\n", rowSeconds * 1000);
   std::printf("peak memory before the listing: %.1f MB\n", before / 1024.0);
   std::printf("peak memory: %.1f MB\n", PeakKilobytes() / 1024.0);
   return listed == rows ? 0 : 1;

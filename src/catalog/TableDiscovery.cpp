@@ -78,6 +78,15 @@ void TableDiscovery::ResolvePendingRows() {
     // A row without a name can be neither listed nor named.
     if (row.name.empty()) continue;
     if (IsSystemName(row.name) && !m_showSystemTables) continue;
+    // A stopped scan loads no more definitions: it lists what the rows it read name as
+    // definition pages, unchecked, and names no loss (only a scan that ran to its end can).
+    if (m_link.StopRequested()) {
+      if (row.id >= systables::kCatalogPage && static_cast<std::uint64_t>(row.id) < m_reader.PageCount() &&
+          m_reader.IsTableDefinitionPage(row.id)) {
+        AddTable(row.id, std::move(row.name));
+      }
+      continue;
+    }
     // The Id of a table names its definition page (one whose type byte is damaged too, as the
     // census recognised it) whose columns read; anything else is no table.
     if (DefinitionReadable(row.id)) {
@@ -268,6 +277,9 @@ void TableDiscovery::CollectIndexes() {
   // Each definition once, as its row was resolved, whatever names it is listed under.
   for (const TableEntry& entry : m_catalog.tables) {
     if (entry.page <= 0 || m_catalog.indexes.count(entry.page) != 0) continue;
+    // A definition may be loaded for each: a stop ends the pass between two of them (the
+    // tables left keep no indexes, as the scan that was stopped lists no more of anything).
+    if (m_link.StopRequested()) break;
     const auto read = m_definitions.find(entry.page);
     m_catalog.indexes[entry.page] =
         read != m_definitions.end() && read->second ? *read->second : m_reader.ReadIndexes(entry.page);

@@ -28,6 +28,8 @@ std::shared_ptr<ListedRowTexts> ListedRowTexts::Open(const reader::MdbParent& re
   for (std::int32_t c = 0; c < reader.ColumnCount(); ++c) {
     if (second->ColumnAt(c) != reader.ColumnAt(c)) return nullptr;
   }
+  // Its cells show the start of a long value, and no more of it is read.
+  second->SetLongValueLimit(RecordListing::kCellValueBytes);
   return std::shared_ptr<ListedRowTexts>(new ListedRowTexts(std::move(second), table, layout));
 }
 

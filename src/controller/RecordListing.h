@@ -48,6 +48,12 @@ class RecordListing {
   // value whole from the reader, not from the grid.
   static constexpr std::size_t kMaxCellText = 4000;
   static constexpr char16_t kCutMark[] = u" \u2026";
+  // The bytes of a long value the grid reads to make a cell of a row it shows: every text
+  // encoding of the format takes at most two bytes a UTF-16 code unit (after a two-byte mark),
+  // so this many give more text than a cell keeps, and the cell is the same as with the whole
+  // value read. A memo of many megabytes is thus not read whole each time its row is drawn.
+  // (The listing reads each value whole once, on its worker, and names what is missing of it.)
+  static constexpr std::uint32_t kCellValueBytes = 2 * (kMaxCellText + 1) + 64;
   static void BoundCellText(std::u16string& text);
 
  private:

@@ -3,6 +3,7 @@
 // damaged file (SourceFile, locked while the reader holds it) and an image held
 // in memory (MemorySource) both provide them.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,6 +41,12 @@ class ByteSource {
   // Reads up to buffer.size() bytes at offset. Returns the number of bytes read,
   // which is short at the end of the bytes, or -1 on a read error.
   virtual std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const = 0;
+
+  // How many bytes the reader should read at once where it reads pages of the
+  // source: where a read costs a system call, a block of many pages costs little
+  // more than one page, and the pages near one are usually read next. 0 for a
+  // source read only where asked (an image in memory).
+  virtual std::size_t BlockSize() const { return 0; }
 
   // A second source of the same bytes, independent of this one: each may be read
   // on a thread of its own, and either may go first. Null where none can be had.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #include "reader/MdbParent.h"
 #include "reader/RowCursor.h"
@@ -97,8 +98,8 @@ bool MdbParent::CopyLongValueRecord(std::int32_t page, std::int32_t row, std::ve
   // The page's head up to the record's row-offset entry; where it would run past
   // the page, the page has no such row.
   const std::int64_t headSize = rowCountAt + 2 + 2 * (static_cast<std::int64_t>(row) + 1);
-  if (PageKey() == 0 && m_pageBuffer.HeldPage() != page && headSize <= m_pageSize) {
-    // Pages are read as stored: the head, then the record alone, each read whole
+  if (PageKey() == 0 && !m_blocks.Enabled() && m_pageBuffer.HeldPage() != page && headSize <= m_pageSize) {
+    // Pages are read as stored, one at a time: the head, then the record alone, each read whole
     // or else taken from the page as ReadPage reads it (a short read is counted
     // and reads as zeros there).
     const std::uint64_t pageAt = static_cast<std::uint64_t>(m_baseOffset) +
@@ -230,21 +231,25 @@ void MdbParent::ReadLongValue(std::int32_t column, Row* row, std::vector<std::ui
   // The reference is the start of the cell's own copy of the row's bytes.
   const auto ref = ParseLongValueRef(CellBytes(*cell));
   if (!ref || ref->length == 0) return;
-  m_longValueSize = static_cast<std::int32_t>(ref->length);
+  // The bytes wanted: the whole value, or its start where long values are read
+  // only so far (SetLongValueLimit).
+  const std::uint32_t wanted = m_longValueLimit > 0 ? std::min(ref->length, m_longValueLimit) : ref->length;
+  m_longValueSize = static_cast<std::int32_t>(wanted);
   m_longValueCursor = 0;
   if (ref->kind == LongValueRef::Kind::Inline) {
     // The value lies in the cell after its reference; a length beyond the cell
     // gives what the cell holds.
     const ByteView held = CellBytes(*cell).subspan(static_cast<std::size_t>(kLongValueRefSize));
-    const auto n = std::min<std::size_t>(held.size(), ref->length);
+    const auto n = std::min<std::size_t>(held.size(), wanted);
     value.assign(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(n));
   } else if (ReadLongValueChainInto(value, ref->flags, static_cast<std::int32_t>(ref->page), ref->row) == -1) {
     value.clear();
   }
-  // What could be read is the value; the rest is reported. A deleted row's long
-  // value is given back with it, so what is missing of it is no damage.
+  // What could be read of the bytes wanted is the value; the rest is reported. A
+  // deleted row's long value is given back with it, so what is missing of it is
+  // no damage.
   const bool deletedRow = !row->empty() && row->front().rowDeleted != 0;
-  if (value.size() < ref->length && !deletedRow) {
+  if (value.size() < wanted && !deletedRow) {
     ReportRowDamage(value.empty() ? DamageKind::ValueLost : DamageKind::ValueCut, column,
                     static_cast<std::int64_t>(value.size()), static_cast<std::int64_t>(ref->length));
   }
@@ -254,7 +259,10 @@ void MdbParent::LoadLongValue(std::int32_t column, Row* row, std::int32_t) {
   RowCell* cell = CellOf(row, column);
   if (cell == nullptr) return;
   std::vector<std::uint8_t> value;
+  // A value loaded into its cell is read whole, whatever the limit on values read to be shown.
+  const std::uint32_t limit = std::exchange(m_longValueLimit, 0);
   ReadLongValue(column, row, value);
+  m_longValueLimit = limit;
   SetValue(*cell, std::move(value));
 }
 

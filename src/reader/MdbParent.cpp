@@ -35,6 +35,7 @@ bool MdbParent::OpenSource(std::unique_ptr<ByteSource> source) {
   if (!source) return false;
   m_sourceFile = std::move(source);
   m_pageBuffer.Forget();  // its bytes came from the source before
+  m_blocks.SetUp(static_cast<std::size_t>(m_pageSize), m_sourceFile->BlockSize());
   m_tableDataPages.clear();
   m_deletedOnlyPages.clear();
   m_pagesByOwner.reset();
@@ -55,6 +56,7 @@ void MdbParent::CopyCensusOf(const MdbParent& other) {
   m_damagedTypeDefinitions = other.m_damagedTypeDefinitions;
   m_shortReads = 0;
   m_pageBuffer.Forget();
+  m_blocks.Forget();
   m_tableDataPages.clear();
   m_deletedOnlyPages.clear();
   m_pagesByOwner.reset();
@@ -62,6 +64,7 @@ void MdbParent::CopyCensusOf(const MdbParent& other) {
 
 std::unique_ptr<ByteSource> MdbParent::ReleaseSource() {
   m_pageBuffer.Forget();
+  m_blocks.SetUp(static_cast<std::size_t>(m_pageSize), 0);
   m_tableDataPages.clear();
   m_deletedOnlyPages.clear();
   m_pagesByOwner.reset();
@@ -186,19 +189,44 @@ bool MdbParent::ReadStoredPage(std::int32_t page) {
   return n >= 0;
 }
 
-void MdbParent::DecipherPage(std::uint32_t pageKey) { Rc4CryptWithKey32(pageKey, m_pageBuffer.Fill()); }
-
 bool MdbParent::ReadPage(std::int32_t page) {
   // Pages 1 .. m_pageCount - 1 are whole pages of the file; page 0 is the header.
   if (page <= 0 || static_cast<std::uint64_t>(page) >= m_pageCount) return false;
-  if (!ReadAndDecipherPage(page)) return false;
+  if (m_blocks.Enabled() && ReadPageInBlock(page)) return true;
+  return ReadPageAlone(page);
+}
+
+bool MdbParent::ReadPageAlone(std::int32_t page) {
+  if (!ReadStoredPage(page)) return false;
+  DecipherIfEncoded(page, m_pageBuffer.Fill());
   m_pageBuffer.Hold(page);
+  return true;
+}
+
+bool MdbParent::ReadPageInBlock(std::int32_t page) {
+  if (!m_sourceFile) return false;
+  const PageBlocks::Held held =
+      m_blocks.Page(*m_sourceFile, static_cast<std::uint64_t>(m_baseOffset), static_cast<std::uint64_t>(page));
+  // A page its block does not give whole (a read that failed, a file cut short
+  // since the census) is read alone: a bad stretch of the disk costs the pages
+  // that lie in it and no others, and a short page is counted as it always is.
+  const auto size = static_cast<std::size_t>(m_pageSize);
+  if (held.bytes == nullptr || held.got < size) return false;
+  // The page's bytes are deciphered in the block the first time it is taken;
+  // from then on the block holds the page as it reads.
+  if (!*held.prepared) {
+    DecipherIfEncoded(page, MutableByteView(held.bytes, size));
+    *held.prepared = true;
+  }
+  m_pageBuffer.HoldInPlace(page, held.bytes);
   return true;
 }
 
 bool MdbParent::LoadPage(std::int32_t page) {
   const bool inRange = page > 0 && static_cast<std::uint64_t>(page) < m_pageCount;
-  if (inRange && (m_pageBuffer.HeldPage() == page || m_pageBuffer.Recall(page))) return true;
+  if (!inRange) return false;
+  if (m_pageBuffer.HeldPage() == page || m_pageBuffer.Recall(page)) return true;
+  // A page a block holds is taken from it without a read.
   return ReadPage(page);
 }
 
@@ -211,37 +239,37 @@ std::uint32_t MdbParent::PageKey() const {
   return m_databaseKey;
 }
 
-bool MdbParent::ReadAndDecipherPage(std::int32_t page) {
+void MdbParent::DecipherIfEncoded(std::int32_t page, MutableByteView bytes) {
   const std::uint32_t key = PageKey();
-  if (!ReadStoredPage(page)) return false;
-  if (key == 0) return true;
+  if (key == 0) return;
 
   // An encoded file: decide between the stored bytes and the deciphered ones by
   // which of them reads as a page, not by the stored type byte alone (ciphertext
   // can start with 1 or 2, and pages never written stay zeros).
-  const ByteView stored = m_pageBuffer.Keep();
+  m_storedPage.assign(bytes.begin(), bytes.end());
+  const ByteView stored(m_storedPage.data(), m_storedPage.size());
+  const auto restore = [&] { std::copy(m_storedPage.begin(), m_storedPage.end(), bytes.begin()); };
   const int storedScore = PagePlausibility(stored);
   const auto pageNumber = static_cast<std::uint32_t>(page);
-  DecipherPage(key ^ kFirstPageKeyMask ^ pageNumber);
-  const int decipheredScore = PagePlausibility(Page());
-  if (decipheredScore > 0 && decipheredScore >= storedScore) return true;
+  Rc4CryptWithKey32(key ^ kFirstPageKeyMask ^ pageNumber, bytes);
+  const int decipheredScore = PagePlausibility(bytes);
+  if (decipheredScore > 0 && decipheredScore >= storedScore) return;
   if (storedScore > 0) {
-    m_pageBuffer.Restore();
-    return true;
+    restore();
+    return;
   }
 
   // Neither reads as a page: the type byte decides, then a second key.
   if (stored[kPageTypeAt] == PageTypeByte(PageType::Data) ||
       stored[kPageTypeAt] == PageTypeByte(PageType::TableDefinition)) {
-    m_pageBuffer.Restore();
-    return true;
+    restore();
+    return;
   }
-  if (m_pageBuffer[kPageTypeAt] == PageTypeByte(PageType::Data) ||
-      m_pageBuffer[kPageTypeAt] == PageTypeByte(PageType::TableDefinition))
-    return true;
-  if (!ReadStoredPage(page)) return false;
-  DecipherPage(key ^ kFirstPageKeyMask ^ kSecondPageKeyMask ^ pageNumber);
-  return true;
+  if (bytes[kPageTypeAt] == PageTypeByte(PageType::Data) ||
+      bytes[kPageTypeAt] == PageTypeByte(PageType::TableDefinition))
+    return;
+  restore();
+  Rc4CryptWithKey32(key ^ kFirstPageKeyMask ^ kSecondPageKeyMask ^ pageNumber, bytes);
 }
 
 // ---------------------------------------------------------------------------
@@ -265,6 +293,9 @@ TableDefPageList MdbParent::ScanPages() {
   m_damagedTypeDefinitions.clear();
   m_pagesByOwner.reset();
   m_tableDefPageCount = 0;
+  // Pages are read afresh, from where the census finds page 0.
+  m_pageBuffer.Forget();
+  m_blocks.Forget();
   const std::uint64_t length = SourceLength();
   const auto pageSize = static_cast<std::uint64_t>(m_pageSize);
   m_fileLength = length;
@@ -360,14 +391,23 @@ std::int32_t MdbParent::NextDataPage(std::int32_t tableDefPage, std::int32_t ord
 
 void MdbParent::CountPages() {
   if (m_sourceFile) {
-    if (auto length = m_sourceFile->Length()) m_pageCount = AddressablePages(*length);
+    if (auto length = m_sourceFile->Length()) {
+      m_pageCount = AddressablePages(*length);
+      m_blocks.DropPast(*length);
+    }
   }
 }
 
 bool MdbParent::SelectDataPage(std::int32_t tableDefPage, std::int64_t ordinal) {
   // The file's length is looked at once per walk: a page cut off during the walk
-  // reads short (and is counted so) and gives no rows.
-  if (ordinal == 1) CountPages();
+  // reads short (and is counted so) and gives no rows. Where pages are read in
+  // blocks, a block read before the cut would still give them: at each step the
+  // blocks that hold bytes the file no longer has are let go.
+  if (ordinal == 1) {
+    CountPages();
+  } else if (m_blocks.Enabled() && m_sourceFile) {
+    if (auto length = m_sourceFile->Length()) m_blocks.DropPast(*length);
+  }
   const std::int32_t after = m_currentPage < 0 ? 0 : m_currentPage;
   m_currentPage = 0;
   if (ordinal == 1) m_walkTablePage = tableDefPage;

@@ -28,6 +28,7 @@
 #include "reader/DamageSink.h"
 #include "reader/FileFormat.h"
 #include "reader/LongValue.h"
+#include "reader/PageBlocks.h"
 #include "reader/PageBuffer.h"
 #include "reader/ReaderLink.h"
 #include "reader/ReaderTypes.h"
@@ -102,6 +103,15 @@ class MdbParent {
   virtual bool ReadPage(std::int32_t page);
   virtual std::uint64_t TableRowCount(std::int64_t tableDefPage);
   virtual std::int32_t ColumnIndexByName(std::int32_t tableDefPage, const std::u16string& name);
+
+  // Long values read for their text or only to be looked at (memo text; OLE
+  // values outside Writer mode) are read only up to this many bytes from their
+  // start, and what lies beyond is neither read nor reported: for a caller that
+  // shows a bounded part of each value, and sets the limit only while it does.
+  // 0 (as a reader starts) reads every value whole. An OLE value loaded into its
+  // cell (Writer mode, LoadLongValue) is read whole in any case.
+  void SetLongValueLimit(std::uint32_t bytes) { m_longValueLimit = bytes; }
+  std::uint32_t LongValueLimit() const { return m_longValueLimit; }
 
   // Reads from an image in memory (or any other source) instead of a file; false
   // for no source. Like OpenSourceFile, it precedes the page census.
@@ -323,6 +333,11 @@ class MdbParent {
   std::int32_t m_longValueSize = 0;
   std::int64_t m_longValueCursor = 0;
   PageBuffer m_pageBuffer;
+  // The source's pages read in blocks, where it reads them so (a file); the page
+  // buffer then holds the blocks' pages in place.
+  PageBlocks m_blocks;
+  // A page as stored, while its decipherment is tried in its place.
+  std::vector<std::uint8_t> m_storedPage;
   ProgressSink* m_progressWnd = nullptr;
   std::uint32_t m_databaseKey = 0;
   std::vector<std::int32_t> m_pageOwners;  // page census: owner of each data page, else 0
@@ -346,14 +361,18 @@ class MdbParent {
   // Reads page bytes as stored into the page buffer, zeros where the file has
   // none. False when the read failed.
   bool ReadStoredPage(std::int32_t page);
-  // ReadPage once the page number is known to be in range.
-  bool ReadAndDecipherPage(std::int32_t page);
+  // ReadPage, once the page number is known to be in range: from the block that
+  // holds the page (PageBlocks), where the block gives it whole; else the page
+  // alone, into the page buffer's own bytes.
+  bool ReadPageInBlock(std::int32_t page);
+  bool ReadPageAlone(std::int32_t page);
+  // Leaves a page's bytes as stored, or deciphers them in place, whichever reads
+  // as a page (a file not encoded: as stored).
+  void DecipherIfEncoded(std::int32_t page, MutableByteView bytes);
   // The key pages are deciphered with; 0 when they are read as stored.
   std::uint32_t PageKey() const;
   // Reads from the source; -1 when there is none or the read failed.
   std::int64_t ReadSource(std::uint64_t offset, MutableByteView buffer) const;
-  // Deciphers the page buffer in place under the given per-page key.
-  void DecipherPage(std::uint32_t pageKey);
   // The whole pages of a file of the given length, up to the largest file the
   // format can address.
   std::uint64_t AddressablePages(std::uint64_t length) const;
@@ -406,6 +425,7 @@ class MdbParent {
   std::vector<DamageEvent> m_rowLosses;
   // The long value a memo's text is decoded from, kept for its room.
   std::vector<std::uint8_t> m_longValueBytes;
+  std::uint32_t m_longValueLimit = 0;
   // The census's data pages by owner, ascending, made at the first walk after the census.
   std::optional<std::unordered_map<std::int32_t, std::vector<std::int32_t>>> m_pagesByOwner;
   const int m_generation;

@@ -3,23 +3,13 @@
 // locked with an exclusive advisory lock (flock) for as long as it is open, so that
 // a second opener (another reader, the settings dialog's probe) is refused.
 //
-// The file is also mapped into memory (read-only, private) while it is open, and
-// reads within the length it had when it was mapped are copies from the mapping,
-// without a system call. The lock is advisory: another program may still cut the
-// file short, and touching a mapped page that no longer has bytes behind it raises
-// SIGBUS. Each copy from the mapping runs under a guard that turns that signal
-// into a failed copy; the read then goes to the file instead (and comes back short
-// like any read past the end), and the mapping is trusted only up to the file's
-// new length from then on. The part of a memory page past a new length inside it
-// reads as zeros instead: a copy that ends in zero bytes has the file's length
-// looked at. Reads beyond the mapped length (a file that grew) go
-// to the file.
-//
-// The mapping's pages are let go of every kReleaseEvery bytes read from it (they
-// stay in the system's file cache and come back on the next touch), so that a
-// walk over a large file does not keep the whole file in the process's memory.
+// Reads are positioned reads of the file (pread), into the caller's buffer: no
+// byte of the file is ever reached through memory the system could take away,
+// so a file cut short by another program while it is read simply reads short.
+// The reader takes its pages in blocks of BlockSize() bytes (one system call for
+// many pages, into buffers of its own that it reuses), so that a walk over a
+// large file costs a bounded number of calls per megabyte and no page faults.
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -63,34 +53,20 @@ class SourceFile final : public ByteSource {
   // The same open file through a descriptor of its own (the file is not opened by
   // its path again, which the lock would refuse and which may name another file
   // by now). The second one shares the lock but never lets it go: the lock lasts
-  // until this one is closed. It reads with positioned reads, unmapped. Null when
-  // this one is not open or no descriptor is left.
+  // until this one is closed. Null when this one is not open or no descriptor is
+  // left.
   std::unique_ptr<ByteSource> OpenAgain() const override;
 
-  // Whether reads are served from a mapping of the file (false where the file
-  // could not be mapped, e.g. when it was empty; reads then go to the file).
-  bool Mapped() const { return m_map != nullptr; }
+  // Blocks of 16 KB: one system call brings 4 pages of the newer generation, 8 of
+  // the older. Larger blocks save little more time (the copy from the system's
+  // cache grows with them) and cost page faults for their memory.
+  std::size_t BlockSize() const override { return kBlockSize; }
+  static constexpr std::size_t kBlockSize = std::size_t{16} << 10;
 
  private:
   int m_fd = -1;
   // Whether closing lets go of the lock (false for a second descriptor).
   bool m_holdsLock = true;
-  const std::uint8_t* m_map = nullptr;
-  std::uint64_t m_mappedLength = 0;
-  // The bytes of the mapping known to have the file behind them: the mapped
-  // length until a copy from the mapping fails, the file's length after that.
-  mutable std::atomic<std::uint64_t> m_trustedLength{0};
-  // Bytes copied from the mapping since its pages were last let go.
-  static constexpr std::uint64_t kReleaseEvery = std::uint64_t{4} << 20;
-  mutable std::atomic<std::uint64_t> m_readSinceRelease{0};
-
-  std::int64_t ReadFromFile(std::uint64_t offset, std::span<std::uint8_t> buffer) const;
-  // The file's length now (0 when it cannot be read), and the mapping trusted no
-  // further than it.
-  std::uint64_t CurrentLength() const;
-  void ShrinkTrustedLength(std::uint64_t trusted, std::uint64_t now) const;
-  void Map();
-  void Unmap();
   OpenFailure m_failure = OpenFailure::None;
 };
 

@@ -261,6 +261,12 @@ const std::vector<std::int32_t>& MdbParent::TableDataPages(std::int32_t tableDef
   // The pages the census gives the table by their owner field, below the file's current end.
   if (!m_pagesByOwner) {
     m_pagesByOwner.emplace();
+    // Each owner's list made at its size, rather than grown (and copied) page by page.
+    std::unordered_map<std::int32_t, std::size_t> counts;
+    for (std::size_t i = 1; i < m_pageOwners.size(); ++i) {
+      if (m_pageOwners[i] > 0) ++counts[m_pageOwners[i]];
+    }
+    for (const auto& [owner, count] : counts) (*m_pagesByOwner)[owner].reserve(count);
     for (std::size_t i = 1; i < m_pageOwners.size(); ++i) {
       if (m_pageOwners[i] > 0) (*m_pagesByOwner)[m_pageOwners[i]].push_back(static_cast<std::int32_t>(i));
     }

@@ -10,6 +10,8 @@
 
 #include "base/Utf.h"
 #include "catalog/CatalogScan.h"
+#include "reader/Mdb3_Info.h"
+#include "reader/Mdb_Info.h"
 #include "support/Layers.h"
 #include "support/writer/SyntheticDatabase.h"
 
@@ -472,6 +474,101 @@ TEST_P(CatalogRules, ASavedQueryWithoutRowsIsALoss) {
   EXPECT_EQ(scan.catalog.losses[0].kind, CatalogLoss::Kind::SavedQuery);
   EXPECT_EQ(scan.catalog.losses[0].name, u"Lonely");
   EXPECT_EQ(scan.catalog.losses[0].why, u"its rows in MSysQueries could not be found");
+}
+
+
+// A reader that counts the definitions it loads, and a link that asks for a stop from its
+// n-th poll on (never for n below 1) and notes how many definitions had been loaded by then.
+template <class Base>
+class LoadCountingReader final : public Base {
+ public:
+  bool LoadTableDef(std::int32_t page) override {
+    ++loads;
+    return Base::LoadTableDef(page);
+  }
+  int loads = 0;
+};
+
+class StopAtPoll : public RecordingLink {
+ public:
+  StopAtPoll(long n, const int& loads) : m_n(n), m_loads(loads) {}
+  bool StopRequested() const override {
+    if (++m_polls == m_n) m_loadsAtStop = m_loads;
+    return m_n > 0 && m_polls >= m_n;
+  }
+  long Polls() const { return m_polls; }
+  int LoadsAtStop() const { return m_loadsAtStop; }
+
+ private:
+  long m_n;
+  const int& m_loads;
+  mutable long m_polls = 0;
+  mutable int m_loadsAtStop = -1;
+};
+
+// A stop is answered between two definitions in every phase of a scan of many tables (the
+// search for the catalog among the definitions, the catalog's rows, the tables' indexes, the
+// saved queries, the relationships): once it is asked for, the scan loads no more definitions
+// than one stopped before it began, however many tables the file holds.
+TEST_P(CatalogRules, AStopEndsEveryPhaseBetweenTwoDefinitions) {
+  constexpr int kTables = 40;
+  // Made twice: first to find where the definitions land (the catalog's rows are as long with
+  // any page number), then with the catalog naming them.
+  std::vector<std::int32_t> pages(kTables, 0);
+  std::unique_ptr<SyntheticDatabase> db;
+  for (int pass = 0; pass < 2; ++pass) {
+    db = std::make_unique<SyntheticDatabase>(GetParam());
+    db->AddBlankPage();
+    std::vector<CatalogRow> rows = {{2, u"MSysObjects"}};
+    for (int k = 0; k < kTables; ++k)
+      rows.push_back({pages[static_cast<std::size_t>(k)], U16("T" + std::to_string(k))});
+    ASSERT_EQ(db->AddTable(u"MSysObjects", kCatalogColumns, CatalogRows(*db, rows)), 2);
+    for (int k = 0; k < kTables; ++k) {
+      // Shaped like a copy of the catalog, so that the search looks into each.
+      pages[static_cast<std::size_t>(k)] = db->AddTable(U16("T" + std::to_string(k)), kCopyColumns, {});
+    }
+  }
+  const std::string path = db->Write();
+  ASSERT_FALSE(path.empty());
+  const auto open = [&]() -> std::unique_ptr<MdbParent> {
+    std::unique_ptr<MdbParent> reader;
+    if (GetParam() == 3) {
+      reader = std::make_unique<LoadCountingReader<Mdb3_Info>>();
+    } else {
+      reader = std::make_unique<LoadCountingReader<Mdb_Info>>();
+    }
+    reader->SetDatabaseKey(db->Image().StoredKey());
+    EXPECT_TRUE(reader->OpenSourceFile(base::Utf8ToUtf16(path)));
+    return reader;
+  };
+  const auto loadsOf = [&](MdbParent& reader) -> int& {
+    if (GetParam() == 3) return static_cast<LoadCountingReader<Mdb3_Info>&>(reader).loads;
+    return static_cast<LoadCountingReader<Mdb_Info>&>(reader).loads;
+  };
+
+  // The whole scan, to count its polls and loads.
+  auto whole = open();
+  StopAtPoll never(-1, loadsOf(*whole));
+  const CatalogScan all = ReadCatalog(*whole, never, {});
+  ASSERT_EQ(all.catalog.tables.size(), static_cast<std::size_t>(kTables));
+  ASSERT_GT(loadsOf(*whole), 4 * kTables);
+  const long polls = never.Polls();
+  whole.reset();  // and the file's lock with it
+  // What a scan stopped before it began still loads: the catalog's own columns looked up by
+  // each later phase, whatever the number of tables.
+  const auto loadsAfterStopAt = [&](long n) {
+    auto reader = open();
+    StopAtPoll link(n, loadsOf(*reader));
+    ReadCatalog(*reader, link, {});
+    EXPECT_GE(link.LoadsAtStop(), 0);
+    return loadsOf(*reader) - link.LoadsAtStop();
+  };
+  const int fixed = loadsAfterStopAt(1);
+  EXPECT_LT(fixed, kTables);
+  for (long n = 2; n <= polls; n += 3) {
+    SCOPED_TRACE("stop at poll " + std::to_string(n) + " of " + std::to_string(polls));
+    EXPECT_LE(loadsAfterStopAt(n), fixed);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGenerations, CatalogRules, ::testing::Values(3, 4));

@@ -1,6 +1,6 @@
-// The damaged file read through its mapping: a file cut short by another
-// program after it was opened gives nothing for the lost bytes (short reads, no
-// signal), and an enciphered file read from disk still deciphers.
+// The damaged file read from disk: a file cut short by another program after it
+// was opened gives nothing for the lost bytes (short reads, no signal), and an
+// enciphered file read from disk still deciphers.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ Bytes PageOf(MdbParent& reader) { return Bytes(reader.Page().begin(), reader.Pag
 
 // Bytes read at an offset whose range crosses the cut, lies before it or after
 // it: what the file still holds, then nothing.
-TEST(MappedSource, AFileCutShortAfterOpeningReadsShortWithoutASignal) {
+TEST(SourceFileReads, AFileCutShortAfterOpeningReadsShortWithoutASignal) {
   constexpr std::size_t kLength = 64 * 1024;
   Bytes bytes(kLength);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
@@ -30,9 +30,8 @@ TEST(MappedSource, AFileCutShortAfterOpeningReadsShortWithoutASignal) {
   ASSERT_TRUE(WriteWholeFile(path, std::string(bytes.begin(), bytes.end())));
   SourceFile file;
   ASSERT_TRUE(file.Open(path));
-  EXPECT_TRUE(file.Mapped());
   Bytes out(4096);
-  ASSERT_EQ(file.ReadAt(8192, out), 4096);  // the mapping is touched before the cut
+  ASSERT_EQ(file.ReadAt(8192, out), 4096);  // read before the cut
 
   // Cut to a length that is no multiple of any page size.
   const std::uint64_t cut = 3 * 4096 + 1000;
@@ -42,8 +41,7 @@ TEST(MappedSource, AFileCutShortAfterOpeningReadsShortWithoutASignal) {
     std::size_t size;
     std::int64_t got;
   };
-  // The first read stays inside the memory page the cut falls in, whose bytes past
-  // the cut the mapping gives as zeros.
+  // The first read stays inside the memory page the cut falls in.
   const Case cases[] = {{cut - 10, 20, 10}, {0, 4096, 4096},      {8192, 4096, 4096},  {cut - 100, 4096, 100},
                         {cut, 10, 0},       {12 * 4096, 4096, 0}, {kLength - 1, 1, 0}, {3 * 4096, 4096, 1000}};
   for (const Case c : cases) {
@@ -61,9 +59,9 @@ TEST(MappedSource, AFileCutShortAfterOpeningReadsShortWithoutASignal) {
   EXPECT_EQ(tail, Bytes(4096, 0));
 }
 
-// A file read over several times the span after which the mapping's pages are let go, and
-// read again: every read gives the file's bytes, those read before the pages went included.
-TEST(MappedSource, PagesLetGoOfReadAgainAsTheFileHoldsThem) {
+// A file of many megabytes read page by page, and read again: every read gives the file's
+// bytes.
+TEST(SourceFileReads, ALongFileReadTwiceGivesItsBytesEachTime) {
   constexpr std::size_t kLength = 12 * 1024 * 1024 + 3000;
   std::string bytes(kLength, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) >> 9);
@@ -72,7 +70,6 @@ TEST(MappedSource, PagesLetGoOfReadAgainAsTheFileHoldsThem) {
   ASSERT_TRUE(WriteWholeFile(path, bytes));
   SourceFile file;
   ASSERT_TRUE(file.Open(path));
-  ASSERT_TRUE(file.Mapped());
   Bytes page(4096);
   for (int pass = 0; pass < 2; ++pass) {
     for (std::uint64_t at = 0; at < kLength; at += page.size()) {
@@ -83,13 +80,13 @@ TEST(MappedSource, PagesLetGoOfReadAgainAsTheFileHoldsThem) {
   }
 }
 
-class MappedReader : public ::testing::TestWithParam<int> {};
+class FileReader : public ::testing::TestWithParam<int> {};
 
 // A second reader on a second descriptor of the file, with the first one's census: it reads
 // every page as the first does (an enciphered file, after junk in front of it or not), also
 // once the first is gone. The lock stays the first one's: it holds while the first is open,
 // whatever the second does, and goes with it.
-TEST_P(MappedReader, ASecondReaderOnTheSameFileReadsAsTheFirstAndLeavesItTheLock) {
+TEST_P(FileReader, ASecondReaderOnTheSameFileReadsAsTheFirstAndLeavesItTheLock) {
   ImageBuilder image(GetParam());
   image.AddTableDefPage(0, Bytes(40, 0x11));
   image.AddDataPage(1, {{Bytes(50, 0x22)}, {Bytes(10, 0x33)}});
@@ -136,7 +133,7 @@ TEST_P(MappedReader, ASecondReaderOnTheSameFileReadsAsTheFirstAndLeavesItTheLock
 // table is walked. The walk gives the rows of the pages that are left, the lost
 // pages read as nothing and are counted as short reads, and no signal ends the
 // process. The next walk looks at the file's length again and leaves them out.
-TEST_P(MappedReader, PagesCutOffDuringAWalkGiveNothingAndCountAsShort) {
+TEST_P(FileReader, PagesCutOffDuringAWalkGiveNothingAndCountAsShort) {
   ImageBuilder image(GetParam());
   SyntheticTable table(GetParam(), {RowColumn{TypeCode(ColumnType::LongInteger), true, 4}});
   const int def = image.AddTableDefPage();
@@ -170,7 +167,7 @@ TEST_P(MappedReader, PagesCutOffDuringAWalkGiveNothingAndCountAsShort) {
 }
 
 // An enciphered file read from disk: every page deciphers as it does from memory.
-TEST_P(MappedReader, AnEncipheredFileOnDiskDeciphers) {
+TEST_P(FileReader, AnEncipheredFileOnDiskDeciphers) {
   ImageBuilder image(GetParam());
   image.AddTableDefPage(0, Bytes(40, 0x11));
   image.AddDataPage(1, {{Bytes(50, 0x22)}, {Bytes(10, 0x33)}});
@@ -193,6 +190,6 @@ TEST_P(MappedReader, AnEncipheredFileOnDiskDeciphers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGenerations, MappedReader, ::testing::Values(3, 4));
+INSTANTIATE_TEST_SUITE_P(BothGenerations, FileReader, ::testing::Values(3, 4));
 
 }  // namespace
