@@ -7,16 +7,21 @@
 // back as live rows. The map alone is not enough either on a damaged file, so it
 // is trusted only when every sign agrees, and a recovery never gives fewer of the
 // table's rows than the owner field would:
-//   - the map reads, names at least one page, and names none beyond the file;
-//   - every page it names is a data page the census gives to this table (a map
-//     that names another table's page, a zeroed page or a page of another kind is
-//     damaged, or is not this table's map);
-//   - its pages hold at least as many live rows as the definition counts (a map
-//     that lost some of its bits names too few pages).
-// A map that fails is read as if it were not there. Since the pages a trusted
-// map names are all pages the owner field gives the table too, the rows it gives
-// are a part of what the owner field gives, and it only ever leaves out pages the
-// owner field names but the map does not.
+//   - the map reads and names at least one page of the file that the census gives
+//     to this table;
+//   - every other page it names is one the table has lost: past the end of a file
+//     cut short, zeroed, unreadable, or a data page whose owner field is damaged
+//     (it names a page that is no table definition). A map that names another
+//     table's page, a page of no table or a page of another kind is damaged, or is
+//     not this table's map;
+//   - its pages hold at least as many live rows as the definition counts, each
+//     lost page allowed as many as the fullest page of the map holds (a map that
+//     lost some of its bits names too few pages).
+// A map that fails is read as if it were not there. The walk of a trusted map takes
+// the pages it names that the census gives the table, so the rows it gives are a
+// part of what the owner field gives, and it only ever leaves out pages the owner
+// field names but the map does not: the stale pages a table gave back, whose rows
+// would come back as rows of the table.
 //
 // Whatever the walk takes, the pages a readable map names that cannot be used are
 // counted (UnusableMappedPages): those past the end of a file cut short, those
@@ -31,6 +36,7 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "reader/DataPageCheck.h"
 #include "reader/FileFormat.h"
 #include "reader/MdbParent.h"
 #include "reader/PageRecord.h"
@@ -321,23 +327,86 @@ void MdbParent::SetDeletedRowsWanted(bool wanted) {
 std::optional<std::vector<std::int32_t>> MdbParent::TrustedUsageMap(std::int32_t tableDefPage) {
   const auto facts = ReadTableHeaderFacts(*this, tableDefPage);
   if (!facts) return std::nullopt;
-  auto map = ReadUsageMap(*this, facts->usageMap);
-  if (!map || map->empty()) return std::nullopt;
-  for (const std::int32_t page : *map) {
-    const auto at = static_cast<std::size_t>(page);
-    if (at >= m_pageOwners.size() || m_pageOwners[at] != tableDefPage) return std::nullopt;
-  }
-  // The live rows of each page as the census counted them when it read the page,
-  // so that the check reads none of them and the walk reads each once. A page
-  // beyond the file's end now has none.
-  std::int64_t live = 0;
-  for (const std::int32_t page : *map) {
+  // The pages the map names in the file, and the count of those past its end (a file cut
+  // short); a page no file of the format can hold, or a list of bitmaps past the end whose
+  // pages cannot be known, makes it no map.
+  const std::uint64_t addressable = AddressablePages(kMaxFileLength);
+  std::vector<std::int32_t> named;
+  std::int64_t unusable = 0;
+  const bool read = VisitUsageMap(
+      *this, facts->usageMap,
+      [&](std::uint64_t page) {
+        if (page >= addressable) return false;
+        if (page >= m_pageCount) {
+          ++unusable;
+        } else {
+          named.push_back(static_cast<std::int32_t>(page));
+        }
+        return true;
+      },
+      [](std::uint64_t) { return false; });
+  if (!read || named.empty()) return std::nullopt;
+  std::sort(named.begin(), named.end());
+  named.erase(std::unique(named.begin(), named.end()), named.end());
+
+  // Each page it names in the file is the table's by the census, or a page the table lost:
+  // zeroed, unreadable, or a data page whose owner field names no table definition (damaged).
+  // A page of another table, or of another kind, makes it a damaged map or another's.
+  std::vector<std::int32_t> pages;
+  pages.reserve(named.size());
+  for (const std::int32_t page : named) {
     if (StopRequested()) return std::nullopt;
     const auto at = static_cast<std::size_t>(page);
-    if (static_cast<std::uint64_t>(page) < m_pageCount && at < m_pageLiveRows.size()) live += m_pageLiveRows[at];
+    if (at < m_pageOwners.size() && m_pageOwners[at] == tableDefPage) {
+      pages.push_back(page);
+      continue;
+    }
+    if (page == 0) return std::nullopt;
+    // A data page of the census whose owner field names another page: another table's
+    // page, unless that page is no table definition (the owner field is damaged).
+    const auto isDefinition = [&](std::int32_t owner) {
+      return owner > 0 && static_cast<std::uint64_t>(owner) < m_pageCount && owner != page &&
+             IsTableDefinitionPage(owner);
+    };
+    if (at < m_pageOwners.size() && m_pageOwners[at] != 0) {
+      if (isDefinition(m_pageOwners[at])) return std::nullopt;
+      ++unusable;
+      continue;
+    }
+    if (!ReadPage(page)) {
+      ++unusable;
+      continue;
+    }
+    const ByteView bytes = Page();
+    if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) {
+      ++unusable;
+      continue;
+    }
+    // A data page by its type byte, or by its other fields where that byte is damaged.
+    const std::uint8_t type = bytes[kPageTypeAt];
+    const bool dataShaped = type == PageTypeByte(PageType::Data) ||
+                            (!IsKnownPageType(type) && DataPageFieldsSound(bytes, RowCountOffset()));
+    const std::int32_t owner = i32le(bytes, kPageOwnerAt);
+    // Owner 0 is a page of no table (the pages that hold usage maps are such).
+    if (!dataShaped || owner == 0 || isDefinition(owner)) return std::nullopt;
+    ++unusable;
   }
-  if (live < static_cast<std::int64_t>(facts->rowCount)) return std::nullopt;
-  return map;
+  if (pages.empty()) return std::nullopt;
+
+  // The live rows of each page as the census counted them when it read the page,
+  // so that the check reads none of them and the walk reads each once. A map that
+  // lost some of its bits names too few pages for the rows the definition counts;
+  // the pages the table lost are allowed as many rows as its fullest page holds.
+  std::int64_t live = 0;
+  std::int64_t fullest = 0;
+  for (const std::int32_t page : pages) {
+    const auto at = static_cast<std::size_t>(page);
+    if (at >= m_pageLiveRows.size()) continue;
+    live += m_pageLiveRows[at];
+    fullest = std::max<std::int64_t>(fullest, m_pageLiveRows[at]);
+  }
+  if (live + unusable * fullest < static_cast<std::int64_t>(facts->rowCount)) return std::nullopt;
+  return pages;
 }
 
 }  // namespace reader

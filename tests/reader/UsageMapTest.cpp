@@ -178,9 +178,10 @@ TEST_P(UsageMaps, AMapThatCannotBeTrustedGivesWayToTheOwnerField) {
          spare(t, map);
        }},
       {"a map that names no page", [&](MappedTable& t) { spare(t, InlineMap(0, {})); }},
-      {"a map that names a page beyond the file",
+      {"a map that lost a page of the table and names a zeroed one",
        [&](MappedTable& t) {
-         spare(t, InlineMap(0, {3, 5, 100}));
+         spare(t, InlineMap(0, {3, 6}));
+         t.image.AddBlankPage();  // 6
        }},
       {"a map that names the page of its own records",
        [&](MappedTable& t) {
@@ -217,6 +218,43 @@ TEST_P(UsageMaps, AMapThatCannotBeTrustedGivesWayToTheOwnerField) {
     EXPECT_EQ(w.pages, (std::vector<std::int32_t>{3, 4, 5}));
     EXPECT_EQ(w.ids, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
     EXPECT_EQ(w.counted, 9u);
+  }
+}
+
+// A map whose other pages are pages the table lost (past the end of a file cut short, zeroed,
+// or a data page whose owner field is damaged) is still the table's: the walk takes the pages
+// it names that are the table's, and the stale page the table gave back (page 4) stays out.
+TEST_P(UsageMaps, AMapThatNamesPagesTheTableLostStillLeavesOutTheStalePages) {
+  const int g = GetParam();
+  const auto spare = [](MappedTable& t, Bytes map) {
+    t.image.PutDataPage(MappedTable::kMapPage, 0, {{InlineMap(0, {3, 5})}, {std::move(map)}});
+    t.SetReference(Reference(MappedTable::kMapPage, 1));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(MappedTable&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"a page past the end of the file", [&](MappedTable& t) { spare(t, InlineMap(0, {3, 5, 100})); }},
+      {"a zeroed page",
+       [&](MappedTable& t) {
+         spare(t, InlineMap(0, {3, 5, 6}));
+         t.image.AddBlankPage();  // 6
+       }},
+      {"a data page whose owner field names no table definition",
+       [&](MappedTable& t) {
+         spare(t, InlineMap(0, {3, 5, 6}));
+         t.image.AddDataPage(77, {});  // 6
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MappedTable t(g);
+    c.damage(t);
+    OpenedImage f(t.image);
+    const Walked w = Walk(f, MappedTable::kTable);
+    EXPECT_EQ(w.pages, (std::vector<std::int32_t>{3, 5}));
+    EXPECT_EQ(w.ids, (std::vector<std::string>{"1", "2", "6", "7", "8", "9"}));
   }
 }
 
