@@ -5,8 +5,7 @@
 // owner field. The owner field alone is not enough: it stays set on pages a table
 // no longer uses, whose rows (often in the layout of another table) would come
 // back as live rows. The map alone is not enough either on a damaged file, so it
-// is trusted only when every sign agrees, and a recovery never gives fewer of the
-// table's rows than the owner field would:
+// is trusted only when every sign agrees:
 //   - the map reads and names at least one page of the file that the census gives
 //     to this table;
 //   - every other page it names is one the table has lost: past the end of a file
