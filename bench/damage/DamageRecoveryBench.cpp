@@ -229,7 +229,8 @@ std::string Tail(const std::string& path, std::size_t keep = 1500) {
 }
 
 // The rows of the baseline's tables in a run's repaired database: Standard Mode by the name the
-// table was listed under, Advanced Mode by its definition page (it lists "Table N").
+// table was listed under (or by its definition page, where Standard Mode lists a definition no
+// catalog row names as "Table N"), Advanced Mode by its definition page (it lists "Table N").
 void Measure(const FileUnderTest& file, bool advanced, RunResult& run) {
   run.tables.assign(file.tables.size(), TableResult{});
   if (run.record.database.empty()) return;
@@ -239,7 +240,9 @@ void Measure(const FileUnderTest& file, bool advanced, RunResult& run) {
     const BaselineTable& table = file.tables[i];
     TableResult& best = run.tables[i];
     for (const WrittenTableRecord& written : run.record.written) {
-      if (advanced ? written.page != table.page : written.sourceName != table.name) continue;
+      const bool byPage = written.page == table.page;
+      const bool listedByPage = byPage && written.sourceName == "Table " + std::to_string(written.page);
+      if (advanced ? !byPage : written.sourceName != table.name && !listedByPage) continue;
       const std::optional<TableRows> rows = db.Rows(written.name);
       if (!rows) continue;
       const std::uint64_t exact = table.rows.FoundIn(*rows);
@@ -291,9 +294,14 @@ Unnamed UnnamedLosses(const FileUnderTest& file, const RunResult& run) {
     const BaselineTable& table = file.tables[i];
     const bool isShort = Short(table, run.tables[i]);
     if (!isShort && RowsGarbled(table, run.tables[i]) == 0) continue;
-    if (std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return NamesTable(l, table.name); })) {
-      const bool strict =
-          std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return NamesTableLoss(l, table.name); });
+    // A table Standard Mode listed by its definition page ("Table N") is named by that name too.
+    const std::string byPage = "Table " + std::to_string(table.page);
+    const auto names = [&](const std::string& l) { return NamesTable(l, table.name) || NamesTable(l, byPage); };
+    const auto namesLoss = [&](const std::string& l) {
+      return NamesTableLoss(l, table.name) || NamesTableLoss(l, byPage);
+    };
+    if (std::any_of(lines.begin(), lines.end(), names)) {
+      const bool strict = std::any_of(lines.begin(), lines.end(), namesLoss);
       if (isShort && !strict) unnamed.looselyNamed.push_back(i);
       continue;
     }

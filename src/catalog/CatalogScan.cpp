@@ -11,6 +11,7 @@
 #include "catalog/SystemTables.h"
 #include "catalog/TableDiscovery.h"
 #include "reader/DamageSink.h"
+#include "reader/UsageMap.h"
 
 namespace catalog {
 
@@ -34,19 +35,23 @@ class SystemTableDamage : public reader::DamageSink {
     m_events.emplace(std::tuple(event.tablePage, event.kind, event.page, event.slot, event.column), event);
   }
 
-  // The damage lines of the table defined at page, under its name; none when it read whole.
+  // The damage lines of the table defined at page, under its name, with the data pages its usage
+  // map names that could not be used (the catalog's own past the end of a file cut short take
+  // the rows that name every table on them); none when it read whole.
   std::vector<std::u16string> Lines(std::int32_t page, const std::u16string& name) {
     reader::DamageTally tally;
     for (const auto& [key, event] : m_events) {
       if (std::get<0>(key) == page) tally.ReportDamage(event);
     }
-    if (tally.Empty()) return {};
+    reader::TableFacts facts;
+    facts.mappedPages = reader::UnusableMappedPages(m_reader, page);
+    if (tally.Empty() && !facts.mappedPages.Any()) return {};
     // Values are named by the columns of the table's definition.
     m_reader.LoadTableDef(page);
     // The damage met in the rows the scan read; what the definition records of the table as a
     // whole is no question for the scan, which reads only the rows it needs.
     std::vector<std::u16string> lines;
-    for (reader::DamageLine& line : reader::DamageLines(tally, reader::TableFacts{}, name, [&](std::int32_t column) {
+    for (reader::DamageLine& line : reader::DamageLines(tally, facts, name, [&](std::int32_t column) {
            std::u16string text = m_reader.ColumnName(column);
            return text.empty() ? u"Column_" + base::NumberText(column + 1) : text;
          })) {
@@ -100,7 +105,7 @@ CatalogScan ReadCatalog(reader::MdbParent& reader, CatalogLink& link, const Cata
   }
   scan.definitions = tables.DefinitionCount();
   scan.catalogRead = tables.CatalogRead();
-  if (!options.advancedMode) scan.unnamedDefinitions = tables.UnnamedDefinitionCount();
+  if (!options.advancedMode) scan.unnamedDefinitions = tables.UnnamedDefinitionsListed();
   link.LogLine(u"Listing Queries...");
   scan.catalog.queries = ListSavedQueries(reader, link);
   scan.catalog.queryRows = LoadQueryRows(reader, link, scan.catalog.queriesTablePage);

@@ -27,11 +27,11 @@ struct CatalogOptions {
 struct CatalogScan {
   reader::TableDefPageList census;  // null when the census could not be taken
   Catalog catalog;
-  // The census's table-definition pages that start a definition, and of those the ones no
-  // live catalog row names (Standard Mode: every one when no catalog row could be read; 0 in
-  // Advanced Mode).
+  // The census's table-definition pages that start a definition, and the names of the tables
+  // Standard Mode listed from those that no catalog row names (every one but the catalog's own
+  // when no catalog row could be read; none in Advanced Mode, which lists them all).
   std::size_t definitions = 0;
-  std::size_t unnamedDefinitions = 0;
+  std::vector<std::u16string> unnamedDefinitions;
   // Whether a live row of the catalog was read (Standard Mode).
   bool catalogRead = false;
   // What could not be read of the engine's own tables the scan read (the catalog, MSysQueries,

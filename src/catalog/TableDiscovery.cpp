@@ -11,6 +11,7 @@
 #include "catalog/SystemTables.h"
 #include "reader/DefinitionPages.h"
 #include "reader/RowCursor.h"
+#include "reader/UsageMap.h"
 
 namespace catalog {
 
@@ -268,9 +269,33 @@ void TableDiscovery::ListTablesFromCatalog() {
   // elsewhere is an old one.
   std::erase_if(m_catalog.losses, [&](const CatalogLoss& loss) { return m_listed.count(loss.name) != 0; });
   SettleEngineTables();
+  ListUnnamedDefinitions();
   CollectIndexes();
   NameBlankTables();
   m_link.SetProgressPos(rowCount);
+}
+
+void TableDiscovery::ListUnnamedDefinitions() {
+  m_unnamedListed.clear();
+  if (!m_census || m_link.StopRequested()) return;
+  // A definition that starts a table and that no live catalog row names is the table of a
+  // catalog row that damage took (a deleted row naming it is no proof that it was dropped: an
+  // older version of a live row may survive where the live row was lost): listed as Advanced
+  // Mode lists it, so that its rows are not lost on the default road. The catalog's own
+  // definition is listed through the catalog's rows.
+  const auto continuations = ContinuationPages(m_reader, *m_census);
+  for (const std::int32_t page : *m_census) {
+    if (page == systables::kCatalogPage || continuations.count(page) != 0) continue;
+    if (m_catalogRead && m_namedPages.count(page) != 0) continue;
+    // The engine's own tables, by their definitions' table type, only when they are asked for.
+    if (!m_showSystemTables) {
+      const auto facts = reader::ReadTableHeaderFacts(m_reader, page);
+      if (facts && facts->systemTable) continue;
+    }
+    const std::u16string name = u"Table " + base::NumberText(page);
+    AddTable(page, name);
+    m_unnamedListed.push_back(m_catalog.tables.back().name);
+  }
 }
 
 void TableDiscovery::CollectIndexes() {
@@ -319,12 +344,6 @@ std::size_t TableDiscovery::DefinitionCount() {
                                                 [&](std::int32_t page) { return continuations.count(page) == 0; }));
 }
 
-std::size_t TableDiscovery::UnnamedDefinitionCount() {
-  if (!m_census) return 0;
-  const auto continuations = ContinuationPages(m_reader, *m_census);
-  return static_cast<std::size_t>(std::count_if(m_census->begin(), m_census->end(), [&](std::int32_t page) {
-    return continuations.count(page) == 0 && (!m_catalogRead || m_namedPages.count(page) == 0);
-  }));
-}
+
 
 }  // namespace catalog

@@ -41,10 +41,10 @@ class TableDiscovery {
 
   // The table-definition pages of the census that start a definition.
   std::size_t DefinitionCount();
-  // Of those, the ones that no live catalog row names once Standard Mode has read the catalog
-  // (the tables of damaged catalog rows, which Advanced Mode lists): all of them when no
-  // catalog row could be read.
-  std::size_t UnnamedDefinitionCount();
+  // The tables Standard Mode listed from definitions that no catalog row names (the tables of
+  // catalog rows that damage took, or of a catalog that could not be read), under the names
+  // they are listed with ("Table 37").
+  const std::vector<std::u16string>& UnnamedDefinitionsListed() const { return m_unnamedListed; }
   // Whether a live catalog row was read.
   bool CatalogRead() const { return m_catalogRead; }
   // The pages the live table rows of the catalog name as their definitions, each once.
@@ -72,6 +72,8 @@ class TableDiscovery {
   void TakeCatalogRow(reader::Row& cells, std::int32_t page, const CatalogColumns& columns, Listing listing);
   // Lists the pending rows' tables, or names them lost; forgets the rows.
   void ResolvePendingRows();
+  // Lists each definition that starts a table and that no catalog row names, as "Table N".
+  void ListUnnamedDefinitions();
   // Whether the definition at page reads (a definition page whose columns load); its indexes
   // are kept for the index pass.
   bool DefinitionReadable(std::int32_t page);
@@ -99,6 +101,8 @@ class TableDiscovery {
   // The pages the Id of a live catalog row names, and whether the catalog was read.
   std::set<std::int32_t> m_namedPages;
   bool m_catalogRead = false;
+  // The tables listed from definitions no catalog row names.
+  std::vector<std::u16string> m_unnamedListed;
   std::vector<PendingRow> m_pending;
   // Each definition looked at: its indexes when it reads.
   std::map<std::int32_t, std::optional<std::vector<reader::IndexInfo>>> m_definitions;

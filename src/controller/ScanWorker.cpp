@@ -119,7 +119,7 @@ void ScanWorker::Run() {
   catalog::CatalogScan scan = ReadCatalog(*reader, link, options);
   f.Objects().Draw(scan.catalog);
   const std::size_t definitions = scan.definitions;
-  const std::size_t unnamed = scan.unnamedDefinitions;
+  const std::vector<std::u16string> unnamed = scan.unnamedDefinitions;
   f.TakeScan(std::move(scan.census), std::move(scan.catalog));
   if (reader->ReadUpToLimit()) {
     f.LogLine(u"The file is larger than the largest file its format can address (" +
@@ -167,20 +167,21 @@ void ScanWorker::Run() {
   }
   // A catalog that was read, names every definition of the file and names no table that is lost
   // lists every table the database holds.
-  const bool holdsNoUserTable =
-      tablesFound == 0 && !options.advancedMode && scan.catalogRead && unnamed == 0 && lostTables.empty() && !stopped;
+  const bool holdsNoUserTable = tablesFound == 0 && !options.advancedMode && scan.catalogRead && unnamed.empty() &&
+                                lostTables.empty() && !stopped;
   if (tablesFound == 0 && (definitions == 0 || options.advancedMode)) {
     f.LogLine(u"No table definition was found in the file.");
   } else if (holdsNoUserTable) {
     f.LogLine(u"The database holds no user table.");
-  } else if (tablesFound == 0 && unnamed > 0) {
-    f.LogLine(
-        u"No table was found through the file's catalog; Advanced Mode lists every table definition in the file (" +
-        base::GroupedNumberText(definitions) + u" found).");
-  } else if (unnamed > 0) {
-    f.LogLine(Counted(unnamed, u"table definition", u"table definitions") + u" in the file " +
-              (unnamed == 1 ? u"is" : u"are") + u" named by no catalog row; Advanced Mode lists " +
-              (unnamed == 1 ? u"it." : u"them."));
+  } else if (!unnamed.empty()) {
+    // Their catalog rows are lost: they are listed by their definitions' pages, as Advanced Mode
+    // lists every table.
+    f.LogLine((scan.catalogRead ? Counted(unnamed.size(), u"table definition", u"table definitions") +
+                                      u" in the file " + (unnamed.size() == 1 ? u"is" : u"are") +
+                                      u" named by no catalog row; listed as "
+                                : u"No table was found through the file's catalog; every table definition in the "
+                                  u"file is listed: ") +
+              NameList(unnamed) + u".");
   }
 
   // The file changed or was cut while it was read: what is listed may be cut short or mixed.

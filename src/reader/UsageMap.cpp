@@ -52,9 +52,11 @@ std::optional<TableHeaderFacts> ReadTableHeaderFacts(MdbParent& reader, std::int
   if (reader.Generation() == 3) {
     facts.usageMap = u32le(page, DefinitionOffset(OlderLayout::kHeaderUsageMapAt));
     facts.rowCount = u32le(page, DefinitionOffset(OlderLayout::kHeaderRowCountAt));
+    facts.systemTable = u8at(page, DefinitionOffset(OlderLayout::kHeaderTableTypeAt)) == kSystemTableType;
   } else {
     facts.usageMap = u32le(page, DefinitionOffset(NewerLayout::kHeaderUsageMapAt));
     facts.rowCount = u32le(page, DefinitionOffset(NewerLayout::kHeaderRowCountAt));
+    facts.systemTable = u8at(page, DefinitionOffset(NewerLayout::kHeaderTableTypeAt)) == kSystemTableType;
   }
   return facts;
 }

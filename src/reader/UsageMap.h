@@ -17,10 +17,13 @@ namespace reader {
 class MdbParent;
 
 // What the first page of a table's definition says about its pages: the
-// reference to its usage map and its row count (live rows).
+// reference to its usage map, its row count (live rows) and its table type.
 struct TableHeaderFacts {
   std::uint32_t usageMap = 0;
   std::uint32_t rowCount = 0;
+  // Whether its table type is the engine's own (MSysObjects, MSysQueries and the like; the
+  // tables the database's program adds under "MSys" names are user tables by this byte).
+  bool systemTable = false;
 };
 
 // The facts of the definition at tableDefPage; nothing when that page cannot be

@@ -113,9 +113,12 @@ TEST_P(CatalogRules, TablesAreTakenFromLiveRowsOnceEachUnderAFreeName) {
   ASSERT_NE(scan.census, nullptr);
   // The copy's table comes first (the search runs before the catalog is read); "N" keeps its
   // name and the later tables of that name take "_Copy"; the blank name is named by its place.
-  EXPECT_EQ(Names(scan.catalog),
-            (std::vector<std::u16string>{u"Found", u"N", u"N_Copy", u"N_Copy_Copy", u"RecoveredTable_4"}));
-  EXPECT_EQ(Pages(scan.catalog), (std::vector<std::int32_t>{f, a, b, c, e}));
+  // The definitions no live row names come last, by their pages: the one only a deleted row
+  // names (no proof that it was dropped), the copy and the user table.
+  EXPECT_EQ(Names(scan.catalog), (std::vector<std::u16string>{u"Found", u"N", u"N_Copy", u"N_Copy_Copy",
+                                                              u"RecoveredTable_4", u"Table 7", u"Table 10",
+                                                              u"Table 12"}));
+  EXPECT_EQ(Pages(scan.catalog), (std::vector<std::int32_t>{f, a, b, c, e, d, 10, 12}));
   EXPECT_EQ(link.log, (std::vector<std::u16string>{u"Currently scanning data definition pages...",
                                                    u"Searching for Tables...", u"Searching for Tables...",
                                                    u"Listing Queries...", u"Listing relationships..."}));

@@ -55,11 +55,13 @@ TEST_P(CatalogRules, TablesAreTakenFromLiveRowsOnceEachUnderAFreeName) {
   RecoveryRoad road;
   ASSERT_TRUE(road.Open(path));
   // The copy's table comes first (the search runs before the catalog is read); "N" keeps its
-  // name and the later tables of that name take "_Copy"; the blank name is named by its place.
-  const std::vector<std::u16string> listed{u"Found", u"N", u"N_Copy", u"N_Copy_Copy", u"RecoveredTable_4"};
+  // name and the later tables of that name take "_Copy"; the blank name is named by its place;
+  // the definitions no live row names come last, by their pages.
+  const std::vector<std::u16string> listed{u"Found",           u"N",       u"N_Copy",   u"N_Copy_Copy",
+                                           u"RecoveredTable_4", u"Table 7", u"Table 10", u"Table 12"};
   std::vector<std::u16string> topDown(listed.rbegin(), listed.rend());
   EXPECT_EQ(road.RootChildren(u"Tables"), topDown);
-  const std::vector<std::int32_t> pages{f, a, b, c, e};
+  const std::vector<std::int32_t> pages{f, a, b, c, e, d, 10, 12};
   ASSERT_EQ(road.frame.TableEntries().size(), pages.size());
   for (std::size_t k = 0; k < pages.size(); ++k) {
     EXPECT_EQ(road.frame.TableEntries()[k].page, pages[k]);

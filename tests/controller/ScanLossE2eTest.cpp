@@ -156,8 +156,7 @@ TEST_F(ScanLoss, AZeroedDefinitionPageIsNamedWithThePagesThatStillNameIt) {
 // and of MSysQueries, before the definitions of two tables its catalog names, before the data
 // page of its relationships and before two of the catalog's own data pages. The scan says where
 // the file ends and how far it reaches, names each table and saved query it cannot read, and
-// points to Advanced Mode for the definitions whose catalog rows were cut off, which Advanced
-// Mode then lists.
+// lists by their pages the definitions whose catalog rows were cut off, as Advanced Mode does.
 TEST_F(ScanLoss, AFileCutThroughATablesDataPagesAndTheCatalogsDefinitions) {
   const FixtureFile file{"jet3/nwind.mdb", 3};
   const std::string path = DamagedCopy(file.relative, [&](std::string& bytes) { bytes.resize(500 * 2048); });
@@ -166,6 +165,11 @@ TEST_F(ScanLoss, AFileCutThroughATablesDataPagesAndTheCatalogsDefinitions) {
                                                u"Sales by Year",          u"Sales Totals by Amount"};
   std::vector<std::u16string> lines = {
       u"The file ends at page 499; it names pages up to 713: it was cut short.",
+      // The engine's tables whose pages were cut off: the catalog's took the rows of three tables.
+      u"Table \"MSysObjects\": 2 data pages its usage map names could not be used (past the end of the file)",
+      u"Table \"MSysQueries\": 4 data pages its usage map names could not be used (past the end of the file)",
+      u"Table \"MSysRelationships\": 1 data page its usage map names could not be used (past the end of the "
+      u"file)",
       u"Table \"Products\" could not be read: its definition page 567 lies past the end of the file; its rows are "
       u"lost.",
       u"Table \"Shippers\" could not be read: its definition page 581 lies past the end of the file; its rows are "
@@ -175,16 +179,23 @@ TEST_F(ScanLoss, AFileCutThroughATablesDataPagesAndTheCatalogsDefinitions) {
     lines.push_back(u"Saved query \"" + query + u"\" could not be read: its rows in MSysQueries could not be found.");
     listed += (listed.empty() ? u"\"" : u", \"") + query + u"\"";
   }
-  lines.push_back(u"Found 2 tables, 16 saved queries and 0 relationships.");
+  lines.push_back(u"Found 7 tables, 16 saved queries and 0 relationships.");
   lines.push_back(u"2 more tables that the catalog names could not be read: \"Products\", \"Shippers\".");
   lines.push_back(u"6 of the saved queries could not be read: " + listed + u".");
-  lines.push_back(u"5 table definitions in the file are named by no catalog row; Advanced Mode lists them.");
+  lines.push_back(
+      u"5 table definitions in the file are named by no catalog row; listed as \"Table 23\", \"Table 77\", "
+      u"\"Table 94\", \"Table 204\", \"Table 220\".");
   lines.push_back(kCompleted);
   {
     RecoveryRoad road;
     ASSERT_TRUE(road.Open(path));
     EXPECT_EQ(LinesAfterTheListing(road), lines);
-    EXPECT_EQ(road.RootChildren(u"Tables"), (std::vector<std::u16string>{u"Orders", u"Order Details"}));
+    // Categories, Customers and Employees, whose catalog rows lay on a page past the cut, and two
+    // tables the database's program keeps under "MSys" names (user tables by their definitions),
+    // by their pages.
+    EXPECT_EQ(road.RootChildren(u"Tables"),
+              (std::vector<std::u16string>{u"Table 220", u"Table 204", u"Table 94", u"Table 77", u"Table 23", u"Orders",
+                                           u"Order Details"}));
     EXPECT_EQ(road.RootChildren(u"QUERIES").size(), 16u);
     // What is left of Orders before the cut is listed.
     road.ui.tree.ClickLabel(road.Child(road.Root(u"Tables"), u"Orders"));

@@ -3,6 +3,7 @@
 // zeroed, a continuation page copied elsewhere, a file cut before its first definition, an
 // empty file), each scanned, previewed and saved through the frame's commands, with the log
 // lines they give and the rows and values the grid and the repaired database then hold.
+#include <algorithm>
 #include <filesystem>
 
 #include "WriterTestSupport.h"
@@ -276,9 +277,9 @@ TEST_F(DamageReport, ADefinitionWithAFlippedTypeByteIsStillListed) {
   }
 }
 
-// A catalog row zeroed: Standard Mode cannot name the table, and says that one definition is
-// named by no catalog row; Advanced Mode lists it, with its rows.
-TEST_F(DamageReport, ATableOfAZeroedCatalogRowIsPointedToAdvancedMode) {
+// A catalog row zeroed: Standard Mode cannot name the table; it says that one definition is
+// named by no catalog row and lists it by its page, with its rows, as Advanced Mode does.
+TEST_F(DamageReport, ATableOfAZeroedCatalogRowIsListedByItsPage) {
   const std::string relative = "jet4/testV2000.mdb";
   const std::int32_t table = CatalogPageOf(relative, 4, "Table1");
   ASSERT_GT(table, 0);
@@ -295,20 +296,21 @@ TEST_F(DamageReport, ATableOfAZeroedCatalogRowIsPointedToAdvancedMode) {
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(page + start),
               bytes.begin() + static_cast<std::ptrdiff_t>(page + end), '\0');
   });
-  {
+  const std::u16string item = U16("Table " + std::to_string(table));
+  for (const int mode : {FileSettingsDialog::kStandardMode, FileSettingsDialog::kAdvancedMode}) {
+    SCOPED_TRACE(mode);
     RecoveryRoad road;
-    ASSERT_TRUE(road.Open(path));
+    ASSERT_TRUE(road.Open(path, mode));
     EXPECT_EQ(road.Child(road.Root(u"Tables"), u"Table1"), ui::kNoItem);
     const std::vector<std::u16string> lines = road.LogLines();
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 2],
-              u"1 table definition in the file is named by no catalog row; Advanced Mode lists it.");
+    if (mode == FileSettingsDialog::kStandardMode) {
+      EXPECT_EQ(lines[lines.size() - 2],
+                u"1 table definition in the file is named by no catalog row; listed as \"" + item + u"\".");
+    }
     EXPECT_EQ(lines.back(), kCompleted);
+    EXPECT_EQ(List(road, item).back(), item + u"[2] records found.");
   }
-  RecoveryRoad road;
-  ASSERT_TRUE(road.Open(path, FileSettingsDialog::kAdvancedMode));
-  const std::u16string item = U16("Table " + std::to_string(table));
-  EXPECT_EQ(List(road, item).back(), item + u"[2] records found.");
 }
 
 // A copy of a continuation page elsewhere in the file starts no table: Advanced Mode lists the
@@ -385,9 +387,10 @@ TEST_F(DamageReport, AFileBeyondTheAddressableLengthIsReadUpToThere) {
   EXPECT_EQ(road.LogLines().back(), kCompleted);
 }
 
-// The catalog's rows lost (its only data page zeroed): Standard Mode finds no table and says that
-// Advanced Mode lists the file's table definitions, which it then does.
-TEST_F(DamageReport, AFileWhoseCatalogRowsAreLostPointsToAdvancedMode) {
+// The catalog's rows lost (its only data page zeroed): Standard Mode finds no table through the
+// catalog; it says so and lists every table definition of the file by its page, as Advanced
+// Mode does, but for the engine's own tables, which it hides as it hides their catalog rows.
+TEST_F(DamageReport, AFileWhoseCatalogRowsAreLostListsEveryDefinition) {
   const std::string relative = "jet4/testV2000.mdb";
   auto reader = OpenFixture(FixturesDir() + "/" + relative, 4);
   ASSERT_NE(reader, nullptr);
@@ -398,23 +401,38 @@ TEST_F(DamageReport, AFileWhoseCatalogRowsAreLostPointsToAdvancedMode) {
   const std::string path = DamagedCopy(relative, [&](std::string& bytes) {
     std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(catalogPage) * 4096, 4096, '\0');
   });
+  std::vector<std::u16string> all;
   {
+    // Each road's reader holds the file until the road goes.
+    RecoveryRoad advanced;
+    ASSERT_TRUE(advanced.Open(path, FileSettingsDialog::kAdvancedMode));
+    all = advanced.RootChildren(u"Tables");
+    EXPECT_EQ(all.size(), 9u);
+    ASSERT_FALSE(advanced.LogLines().empty());
+    EXPECT_EQ(advanced.LogLines().back(), kCompleted);
+  }
+
+  for (const bool systemTables : {false, true}) {
+    SCOPED_TRACE(systemTables);
     RecoveryRoad standard;
-    ASSERT_TRUE(standard.Open(path));
+    ASSERT_TRUE(standard.Open(path, FileSettingsDialog::kStandardMode, systemTables));
+    const std::vector<std::u16string> listed = standard.RootChildren(u"Tables");
+    // MSysObjects' own definition (page 2) is listed only through the catalog's rows; with the
+    // engine's tables hidden, MSysACEs, MSysQueries and MSysRelationships stay out too.
+    EXPECT_EQ(listed.size(), systemTables ? 8u : 5u);
+    for (const std::u16string& table : listed) EXPECT_EQ(std::count(all.begin(), all.end(), table), 1) << U8(table);
+    std::vector<std::u16string> names(listed.rbegin(), listed.rend());
+    std::u16string quoted;
+    for (const std::u16string& name : names) quoted += (quoted.empty() ? u"\"" : u", \"") + name + u"\"";
     const std::vector<std::u16string> lines = standard.LogLines();
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3], u"Found 0 tables, 0 saved queries and 0 relationships.");
+    EXPECT_EQ(lines[lines.size() - 3], u"Found " + U16(std::to_string(listed.size())) +
+                                           u" tables, 0 saved queries and 0 relationships.");
     EXPECT_EQ(lines[lines.size() - 2],
-              u"No table was found through the file's catalog; Advanced Mode lists every "
-              u"table definition in the file (9 found).");
-    EXPECT_EQ(lines.back(), kNoTable);
+              u"No table was found through the file's catalog; every table definition in the file is listed: " +
+                  quoted + u".");
+    EXPECT_EQ(lines.back(), kCompleted);
   }
-  // The reader of the first scan held the file; this one is the only one now.
-  RecoveryRoad advanced;
-  ASSERT_TRUE(advanced.Open(path, FileSettingsDialog::kAdvancedMode));
-  EXPECT_EQ(advanced.RootChildren(u"Tables").size(), 9u);
-  ASSERT_FALSE(advanced.LogLines().empty());
-  EXPECT_EQ(advanced.LogLines().back(), kCompleted);
 }
 
 // The deleted rows of testUnicodeCompV2003.mdb's MSysAccessStorage lie on a page its usage map
