@@ -285,6 +285,7 @@ void TableDiscovery::ListUnnamedDefinitions() {
   // definition is listed through the catalog's rows.
   const auto continuations = ContinuationPages(m_reader, *m_census);
   for (const std::int32_t page : *m_census) {
+    if (m_link.StopRequested()) break;
     if (page == systables::kCatalogPage || continuations.count(page) != 0) continue;
     if (m_catalogRead && m_namedPages.count(page) != 0) continue;
     // The engine's own tables, by their definitions' table type, only when they are asked for.

@@ -133,9 +133,9 @@ void ScanWorker::Run() {
 
   // What the file says it held that did not come back, each named with why.
   if (scan.cutShort) {
-    f.LogLine(u"The file ends at page " + base::GroupedNumberText(scan.cutShort->lastPage) +
-              u"; it names pages up to " + base::GroupedNumberText(scan.cutShort->highestNamed) +
-              u": it was cut short.");
+    // Page numbers are written as the other lines name pages ("Table 1234", "page 1234").
+    f.LogLine(u"The file ends at page " + base::NumberText(scan.cutShort->lastPage) + u"; it names pages up to " +
+              base::NumberText(scan.cutShort->highestNamed) + u": it was cut short.");
   }
   for (const std::u16string& line : scan.systemTableDamage) f.LogLine(line);
   const std::vector<catalog::CatalogLoss>& losses = f.CurrentCatalog().losses;
