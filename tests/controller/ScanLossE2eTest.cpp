@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "DamagedFixtureTest.h"
 #include "RecoveryRoad.h"
 #include "base/NumberText.h"
 #include "reader/RowCursor.h"
@@ -42,21 +43,8 @@ std::vector<std::u16string> LinesAfterTheListing(const RecoveryRoad& road) {
 
 std::set<std::u16string> Set(const std::vector<std::u16string>& texts) { return {texts.begin(), texts.end()}; }
 
-class ScanLoss : public ::testing::Test {
+class ScanLoss : public DamagedFixtureTest {
  protected:
-  void SetUp() override {
-    if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
-  }
-
-  // A copy of a fixture, changed by `damage`, in the test's folder.
-  std::string DamagedCopy(const std::string& relative, const std::function<void(std::string&)>& damage) {
-    std::string bytes = ReadWholeFile(FixturesDir() + "/" + relative);
-    damage(bytes);
-    const std::string path = dir.File(std::filesystem::path(relative).filename().string());
-    EXPECT_TRUE(WriteWholeFile(path, bytes));
-    return path;
-  }
-
   // The live rows a scan's tables give, read by a reader of its own over the file: the rows of
   // the user's tables the recovery offers. In Advanced Mode the tables the sound file's catalog
   // names as the engine's are left out, as Standard Mode leaves them out.
@@ -89,8 +77,6 @@ class ScanLoss : public ::testing::Test {
     }
     EXPECT_GE(rows[0], rows[1]);
   }
-
-  TempDir dir;
 };
 
 // The page and slot of each live catalog row whose Name is one of `names`, by a walk of a

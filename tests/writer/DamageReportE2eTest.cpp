@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "WriterTestSupport.h"
+#include "controller/DamagedFixtureTest.h"
 #include "controller/RecoveryRoad.h"
 #include "reader/LongValue.h"
 #include "support/Layers.h"
@@ -17,49 +18,11 @@ namespace {
 const std::u16string kCompleted = u"Scanning process completed for the selected file.";
 const std::u16string kNoTable = u"Scanning process ended: no table was found in the selected file.";
 
-class DamageReport : public ::testing::Test {
+class DamageReport : public DamagedFixtureTest {
  protected:
-  void SetUp() override {
-    if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
-  }
-
-  // A copy of a fixture, changed by `damage`, in the test's folder.
-  std::string DamagedCopy(const std::string& relative, const std::function<void(std::string&)>& damage) {
-    std::string bytes = ReadWholeFile(FixturesDir() + "/" + relative);
-    damage(bytes);
-    const std::string path = dir.File(std::filesystem::path(relative).filename().string());
-    EXPECT_TRUE(WriteWholeFile(path, bytes));
-    return path;
-  }
-
-  // Clicks a table item and waits for its listing; the log lines the listing added.
-  static std::vector<std::u16string> List(RecoveryRoad& road, const std::u16string& table) {
-    const ui::ItemHandle item = road.Child(road.Root(u"Tables"), table);
-    EXPECT_NE(item, ui::kNoItem) << U8(table);
-    const std::size_t before = road.LogLines().size();
-    road.ui.tree.ClickLabel(item);
-    EXPECT_TRUE(road.AwaitWorkerEnd());
-    const std::vector<std::u16string> lines = road.LogLines();
-    return std::vector<std::u16string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
-  }
-
-  // Saves every checked object into a folder of its own; the log lines the save added.
-  std::vector<std::u16string> Save(RecoveryRoad& road, const std::string& name) {
-    const std::string folder = dir.File(name);
-    std::filesystem::create_directory(folder);
-    const std::size_t before = road.LogLines().size();
-    road.ui.prompts.QueueFolder(U16(folder));
-    road.frame.OnCommand(ui::ID_SAVE_DATA);
-    EXPECT_TRUE(road.AwaitWorkerEnd());
-    const std::vector<std::u16string> lines = road.LogLines();
-    return std::vector<std::u16string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
-  }
-
   static bool Has(const std::vector<std::u16string>& lines, const std::u16string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
-
-  TempDir dir;
 };
 
 // The page and slot of the row of a table whose cell `column` reads `text`, by a walk of a
@@ -426,8 +389,8 @@ TEST_F(DamageReport, AFileWhoseCatalogRowsAreLostListsEveryDefinition) {
     for (const std::u16string& name : names) quoted += (quoted.empty() ? u"\"" : u", \"") + name + u"\"";
     const std::vector<std::u16string> lines = standard.LogLines();
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3], u"Found " + U16(std::to_string(listed.size())) +
-                                           u" tables, 0 saved queries and 0 relationships.");
+    EXPECT_EQ(lines[lines.size() - 3],
+              u"Found " + U16(std::to_string(listed.size())) + u" tables, 0 saved queries and 0 relationships.");
     EXPECT_EQ(lines[lines.size() - 2],
               u"No table was found through the file's catalog; every table definition in the file is listed: " +
                   quoted + u".");

@@ -8,6 +8,7 @@
 
 #include "WriterTestSupport.h"
 #include "base/NumberText.h"
+#include "controller/DamagedFixtureTest.h"
 #include "controller/RecoveryRoad.h"
 #include "support/Layers.h"
 
@@ -17,44 +18,8 @@ namespace {
 const std::u16string kLost = u". Lost to damage, each named in the log: ";
 const std::u16string kOneNote = u" 1 object left out or changed, each named in the log with its reason.";
 
-class LossReport : public ::testing::Test {
+class LossReport : public DamagedFixtureTest {
  protected:
-  void SetUp() override {
-    if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
-  }
-
-  // A copy of a fixture, changed by `damage`, in the test's folder.
-  std::string DamagedCopy(const std::string& relative, const std::function<void(std::string&)>& damage) {
-    std::string bytes = ReadWholeFile(FixturesDir() + "/" + relative);
-    damage(bytes);
-    const std::string path = dir.File(std::filesystem::path(relative).filename().string());
-    EXPECT_TRUE(WriteWholeFile(path, bytes));
-    return path;
-  }
-
-  // Clicks a table item and waits for its listing; the log lines the listing added.
-  static std::vector<std::u16string> List(RecoveryRoad& road, const std::u16string& table) {
-    const ui::ItemHandle item = road.Child(road.Root(u"Tables"), table);
-    EXPECT_NE(item, ui::kNoItem) << U8(table);
-    const std::size_t before = road.LogLines().size();
-    road.ui.tree.ClickLabel(item);
-    EXPECT_TRUE(road.AwaitWorkerEnd());
-    const std::vector<std::u16string> lines = road.LogLines();
-    return std::vector<std::u16string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
-  }
-
-  // Saves every checked object into a folder of its own; the log lines the save added.
-  std::vector<std::u16string> Save(RecoveryRoad& road, const std::string& name) {
-    const std::string folder = dir.File(name);
-    std::filesystem::create_directory(folder);
-    const std::size_t before = road.LogLines().size();
-    road.ui.prompts.QueueFolder(U16(folder));
-    road.frame.OnCommand(ui::ID_SAVE_DATA);
-    EXPECT_TRUE(road.AwaitWorkerEnd());
-    const std::vector<std::u16string> lines = road.LogLines();
-    return std::vector<std::u16string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
-  }
-
   static std::size_t Count(const std::vector<std::u16string>& lines, const std::u16string& line) {
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
   }
@@ -93,8 +58,6 @@ class LossReport : public ::testing::Test {
     if (!counts.empty()) list += (list.empty() ? u"" : u", ") + counts;
     return kLost + list + u".";
   }
-
-  TempDir dir;
 };
 
 std::int32_t CatalogPageOf(const std::string& relative, int generation, const std::string& name) {
