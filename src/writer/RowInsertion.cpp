@@ -199,6 +199,9 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
   std::uint64_t deletedSaved = 0;
   bool stopped = false;
   bool rowCut = false;
+  // Rows that came back without any value: not stored (a record of nothing), but named, since
+  // damage (a null mask that lost its bits) can leave a row so.
+  std::uint64_t rowsWithoutValues = 0;
 
   // What the reader could not read of this table's rows, reported after them.
   reader::DamageTally damage;
@@ -236,7 +239,10 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
       // A row cut short by a stop is not stored as if it were whole; the engine
       // drops the pending record when the recordset is closed.
       if (rowCut) break;
-      if (skipped == fieldCount) continue;
+      if (skipped == fieldCount) {
+        ++rowsWithoutValues;
+        continue;
+      }
       // A row marked deleted is listed in MSysDeletedRows with the record.
       const bool deleted = cursor.Deleted();
       if (const auto error = Attempt([&] {
@@ -249,6 +255,10 @@ void RepairedDatabaseWriter::InsertTableRows(const WrittenTable& table, std::uin
       ++rowsSaved;
       if (deleted) ++deletedSaved;
     }
+  }
+  if (rowsWithoutValues > 0) {
+    Note(u"Table " + Quoted(table.sourceName) + u": " + base::GroupedNumberText(rowsWithoutValues) +
+         (rowsWithoutValues == 1 ? u" row without any value is" : u" rows without any value are") + u" not saved.");
   }
   // A walk cut short (stopped, or the file changed under it) says nothing of the rows it did
   // not reach.

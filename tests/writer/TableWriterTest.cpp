@@ -152,7 +152,8 @@ TEST_P(TableWriter, TableNamesAreKeptOrRenamedAndNeverChangeTheStatement) {
 }
 
 // Deleted rows only when asked for; a row without any value (null, blank, false)
-// is not stored; yes/no values are -1 and 0.
+// is not stored, and the log says so (damage can leave a row without values, so the save
+// does not say that nothing was left out); yes/no values are -1 and 0.
 TEST_P(TableWriter, DeletedAndEmptyRows) {
   for (const bool keep : {false, true}) {
     SCOPED_TRACE(keep);
@@ -179,6 +180,9 @@ TEST_P(TableWriter, DeletedAndEmptyRows) {
     expected.push_back("5 0 null");
     EXPECT_EQ(got, expected);
     EXPECT_EQ(m_save->result.rowsSaved, expected.size());
+    const auto& log = m_save->frame.log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), u"Table \"T\": 1 row without any value is not saved."), 1);
+    EXPECT_EQ(m_save->result.notesLogged, 1);
   }
 }
 
