@@ -14,8 +14,9 @@
 //     table's page, a page of no table or a page of another kind is damaged, or is
 //     not this table's map;
 //   - its pages hold at least as many live rows as the definition counts, each
-//     lost page allowed as many as the fullest page of the map holds (a map that
-//     lost some of its bits names too few pages).
+//     lost page allowed as many as the fullest page of the map holds, and a
+//     hundredth of the count (at least one) allowed for rows whose entries damage
+//     marked deleted (a map that lost some of its bits names too few pages).
 // A map that fails is read as if it were not there. The walk of a trusted map takes
 // the pages it names that the census gives the table, so the rows it gives are a
 // part of what the owner field gives, and it only ever leaves out pages the owner
@@ -397,7 +398,9 @@ std::optional<std::vector<std::int32_t>> MdbParent::TrustedUsageMap(std::int32_t
   // The live rows of each page as the census counted them when it read the page,
   // so that the check reads none of them and the walk reads each once. A map that
   // lost some of its bits names too few pages for the rows the definition counts;
-  // the pages the table lost are allowed as many rows as its fullest page holds.
+  // the pages the table lost are allowed as many rows as its fullest page holds,
+  // and the rows whose own entries damage marked deleted a hundredth of the count
+  // (at least one): a page the map lost takes more rows than that with it.
   std::int64_t live = 0;
   std::int64_t fullest = 0;
   for (const std::int32_t page : pages) {
@@ -406,7 +409,9 @@ std::optional<std::vector<std::int32_t>> MdbParent::TrustedUsageMap(std::int32_t
     live += m_pageLiveRows[at];
     fullest = std::max<std::int64_t>(fullest, m_pageLiveRows[at]);
   }
-  if (live + unusable * fullest < static_cast<std::int64_t>(facts->rowCount)) return std::nullopt;
+  const auto recorded = static_cast<std::int64_t>(facts->rowCount);
+  const std::int64_t marked = std::max<std::int64_t>(1, recorded / 100);
+  if (live + unusable * fullest + marked < recorded) return std::nullopt;
   return pages;
 }
 

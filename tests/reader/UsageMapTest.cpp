@@ -222,8 +222,9 @@ TEST_P(UsageMaps, AMapThatCannotBeTrustedGivesWayToTheOwnerField) {
 }
 
 // A map whose other pages are pages the table lost (past the end of a file cut short, zeroed,
-// or a data page whose owner field is damaged) is still the table's: the walk takes the pages
-// it names that are the table's, and the stale page the table gave back (page 4) stays out.
+// or a data page whose owner field is damaged), or whose pages hold a row fewer than the count
+// because damage marked one deleted, is still the table's: the walk takes the pages it names
+// that are the table's, and the stale page the table gave back (page 4) stays out.
 TEST_P(UsageMaps, AMapThatNamesPagesTheTableLostStillLeavesOutTheStalePages) {
   const int g = GetParam();
   const auto spare = [](MappedTable& t, Bytes map) {
@@ -245,6 +246,12 @@ TEST_P(UsageMaps, AMapThatNamesPagesTheTableLostStillLeavesOutTheStalePages) {
        [&](MappedTable& t) {
          spare(t, InlineMap(0, {3, 5, 6}));
          t.image.AddDataPage(77, {});  // 6
+       }},
+      {"a live row of a page it names marked deleted (one live row short of the count)",
+       [](MappedTable& t) {
+         Bytes& p = t.image.PageBytes(5);
+         const std::size_t entry = static_cast<std::size_t>(t.generation == 3 ? 10 : 14);
+         Put16(p, entry, static_cast<std::uint16_t>(u16le(p, static_cast<std::int64_t>(entry)) | kRowDeleted));
        }},
   };
   for (const Case& c : cases) {
