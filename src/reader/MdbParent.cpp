@@ -127,7 +127,7 @@ std::u16string MdbParent::SourceChange() const {
 std::u16string MdbParent::SourceChangeSince(std::uint64_t shortReadsBefore) const {
   std::u16string change = SourceChange();
   if (change.empty() && m_shortReads > shortReadsBefore) {
-    change = base::NumberText(m_shortReads - shortReadsBefore) +
+    change = base::GroupedNumberText(m_shortReads - shortReadsBefore) +
              u" page reads of the damaged file came back short: the file was cut short while it was read.";
   }
   return change;

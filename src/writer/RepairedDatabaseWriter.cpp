@@ -2,7 +2,6 @@
 // of the phases, the stop test and the finish.
 
 #include "writer/RepairedDatabaseWriter.h"
-#include "base/NumberText.h"
 
 #include <algorithm>
 
@@ -174,13 +173,7 @@ WriteResult RepairedDatabaseWriter::WriteRepairedDatabase(const std::u16string& 
   }
   result.stopped = m_stopSeen;
   if (result.outcome != WriteOutcome::Failed) {
-    change = m_reader.SourceChange();
-    const std::uint64_t shortReads = m_reader.ShortReads() - shortReadsBefore;
-    if (change.empty() && shortReads > 0) {
-      change = base::GroupedNumberText(shortReads) +
-               u" page reads of the damaged file came back short: the file was cut short while "
-               u"it was read.";
-    }
+    change = m_reader.SourceChangeSince(shortReadsBefore);
     if (!change.empty()) {
       result.outcome = WriteOutcome::Incomplete;
       result.sourceChange = change;
