@@ -11,6 +11,7 @@
 #include "catalog/SystemTables.h"
 #include "catalog/TableDiscovery.h"
 #include "reader/DamageSink.h"
+#include "reader/ModeLoan.h"
 #include "reader/UsageMap.h"
 
 namespace catalog {
@@ -19,13 +20,10 @@ namespace {
 
 // Gathers what the reader could not read while the scan walks the engine's own tables: each
 // row, value or page once, however often a table is walked (the catalog is read by several
-// steps). The reader's own sink is put back when it goes.
+// steps). The reader's own sink is lent to it for as long as it lives.
 class SystemTableDamage : public reader::DamageSink {
  public:
-  explicit SystemTableDamage(reader::MdbParent& reader) : m_reader(reader), m_previous(&reader.Damage()) {
-    m_reader.SetDamageSink(this);
-  }
-  ~SystemTableDamage() override { m_reader.SetDamageSink(m_previous); }
+  explicit SystemTableDamage(reader::MdbParent& reader) : m_reader(reader), m_loan(reader, *this) {}
   SystemTableDamage(const SystemTableDamage&) = delete;
   SystemTableDamage& operator=(const SystemTableDamage&) = delete;
 
@@ -62,9 +60,10 @@ class SystemTableDamage : public reader::DamageSink {
 
  private:
   reader::MdbParent& m_reader;
-  reader::DamageSink* m_previous;
   std::map<std::tuple<std::int32_t, reader::DamageKind, std::int32_t, std::int32_t, std::int32_t>, reader::DamageEvent>
       m_events;
+  // Last, so that the sink is given back before the events go.
+  const reader::ModeLoan m_loan;
 };
 
 // The saved queries the catalog lists whose MSysQueries rows are not there: their statements
