@@ -51,4 +51,7 @@ class FileLayer {
 // The system's own calls.
 FileLayer& SystemFileLayer();
 
+// The folder a path names its file in: "." for a bare name, "/" for a file at the root.
+std::string FolderOf(const std::string& path);
+
 }  // namespace base

@@ -12,13 +12,6 @@ namespace {
 // Tries this many names before giving up on a folder full of our own leftovers.
 constexpr int kTemporaryNameTries = 64;
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // A name that no user file is likely to have, hidden in listings; the same length whatever the
 // target's name, so it always fits.
 std::string TemporaryName(std::mt19937_64& random) {

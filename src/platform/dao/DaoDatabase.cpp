@@ -15,6 +15,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/FileLayer.h"
 #include "base/NumberText.h"
 #include "base/SystemErrorText.h"
 #include "base/Utf.h"
@@ -47,12 +48,6 @@ constexpr int kStepsPerInterruptPoll = 100000;
 
 // Temporary names tried for a new database file.
 constexpr int kMaxTemporaryNames = 100;
-// The folder of a path (UTF-8): "" for the current folder.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return std::string();
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 // renameat2's flag (linux/fs.h): fail with EEXIST instead of replacing.
 constexpr unsigned kRenameNoReplace = 1;
 
@@ -257,10 +252,8 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
   int error = 0;
   for (int n = 1; n <= kMaxTemporaryNames; ++n) {
     temporary = file + (n == 1 ? std::string() : "." + std::to_string(n)) + ".incomplete";
-    do {
-      created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (created < 0 && errno == EINTR);
-    error = created < 0 ? errno : 0;
+    created = base::SystemFileLayer().CreateNew(temporary, 0666);
+    error = created < 0 ? -created : 0;
     if (created >= 0 || error != EEXIST) break;
   }
   if (created < 0) {
@@ -281,7 +274,7 @@ void Database::Create(std::u16string_view path, std::u16string_view locale, int 
 
   try {
     // SQLite's temporary files go beside the database, on the disk the user chose.
-    m_temporaryFiles = std::make_unique<TemporaryFolder>(FolderOf(temporary));
+    m_temporaryFiles = std::make_unique<TemporaryFolder>(base::FolderOf(temporary));
     // One thread uses a database at a time: the connection needs no mutex.
     // The folders on the way may be links (a linked home folder is common);
     // the file itself must still be the one made above.
@@ -417,8 +410,7 @@ void Database::Publish() {
   if (std::u16string lost = CheckFile(); !lost.empty()) throw CDaoException(DaoErrorFileReplaced, std::move(lost));
   NameFile();
   // The new name itself reaches the disk with its folder.
-  const std::string folder = FolderOf(m_finalPath);
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(base::FolderOf(m_finalPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
