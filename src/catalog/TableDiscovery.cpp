@@ -121,17 +121,6 @@ bool TableDiscovery::DefinitionReadable(std::int32_t page) {
   return it->second.has_value();
 }
 
-std::size_t TableDiscovery::DataPagesNaming(std::int32_t page) {
-  if (!m_ownedPages) {
-    m_ownedPages.emplace();
-    for (const std::int32_t owner : m_reader.PageOwners()) {
-      if (owner > 0) ++(*m_ownedPages)[owner];
-    }
-  }
-  const auto it = m_ownedPages->find(page);
-  return it == m_ownedPages->end() ? 0 : it->second;
-}
-
 std::u16string TableDiscovery::WhyUnreadable(std::int32_t page) {
   const std::u16string number = base::NumberText(page);
   if (page < systables::kCatalogPage) return u"its catalog row names no page for its definition (Id " + number + u")";
@@ -140,8 +129,7 @@ std::u16string TableDiscovery::WhyUnreadable(std::int32_t page) {
     why = u"its definition page " + number + u" lies past the end of the file";
   } else if (!m_reader.ReadPage(page)) {
     why = u"its definition page " + number + u" cannot be read";
-  } else if (const reader::ByteView bytes = m_reader.Page();
-             std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) {
+  } else if (reader::AllZero(m_reader.Page())) {
     why = u"its definition page " + number + u" is zeroed";
   } else if (m_reader.IsTableDefinitionPage(page)) {
     why = u"its definition at page " + number + u" cannot be read";
@@ -149,7 +137,7 @@ std::u16string TableDiscovery::WhyUnreadable(std::int32_t page) {
     why = u"its definition page " + number + u" is not a table definition";
   }
   // The rows may still be in the file, on pages that name the lost definition.
-  if (const std::size_t owned = DataPagesNaming(page); owned > 0) {
+  if (const std::size_t owned = m_reader.CensusPagesOwnedBy(page); owned > 0) {
     why += owned == 1 ? u" (1 data page still names it as its owner)"
                       : u" (" + base::GroupedNumberText(owned) + u" data pages still name it as their owner)";
   }
@@ -344,7 +332,5 @@ std::size_t TableDiscovery::DefinitionCount() {
   return static_cast<std::size_t>(std::count_if(m_census->begin(), m_census->end(),
                                                 [&](std::int32_t page) { return continuations.count(page) == 0; }));
 }
-
-
 
 }  // namespace catalog

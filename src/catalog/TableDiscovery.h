@@ -79,8 +79,6 @@ class TableDiscovery {
   bool DefinitionReadable(std::int32_t page);
   // Why the definition at page cannot be read, as the log says it.
   std::u16string WhyUnreadable(std::int32_t page);
-  // The data pages whose owner field names page.
-  std::size_t DataPagesNaming(std::int32_t page);
   // Takes the pages of MSysQueries and MSysRelationships, and logs a user table of their names.
   void SettleEngineTables();
   // Adds a table under its name; a name taken at the same page drops the new entry, a name
@@ -110,8 +108,6 @@ class TableDiscovery {
   std::set<std::pair<std::u16string, std::int32_t>> m_lost;
   std::set<std::int32_t> m_tableRowPages;
   std::map<std::u16string, EngineTableRows> m_engineRows;
-  // The data pages of each owner the census found, counted when first needed.
-  std::optional<std::unordered_map<std::int32_t, std::size_t>> m_ownedPages;
   // The row count of the definition the search loaded last: the range of the listing's progress.
   std::optional<std::uint32_t> m_searchRowCount;
 };

@@ -3,6 +3,7 @@
 // A read outside the span gives 0; callers that must tell "outside" from a stored
 // 0 test InRange first.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,6 +12,11 @@ namespace reader {
 
 using ByteView = std::span<const std::uint8_t>;
 using MutableByteView = std::span<std::uint8_t>;
+
+// True when every byte of the span is 0 (a page that was never written, or one zeroed).
+inline bool AllZero(ByteView b) {
+  return std::all_of(b.begin(), b.end(), [](std::uint8_t v) { return v == 0; });
+}
 
 // True when [off, off + len) lies inside the span. All arithmetic in 64 bits.
 inline bool InRange(ByteView b, std::int64_t off, std::int64_t len) {

@@ -23,7 +23,7 @@ bool EndsInAPage(const MdbParent& reader) {
 
 FileReach::FileReach(const MdbParent& reader)
     : m_pageCount(reader.PageCount()),
-      m_addressable(kMaxFileLength / static_cast<std::uint64_t>(reader.PageSize())),
+      m_addressable(reader.AddressablePageCount()),
       m_endsInAPage(EndsInAPage(reader)) {}
 
 void FileReach::Count(std::uint64_t references, std::int64_t lowest, std::int64_t highest) {

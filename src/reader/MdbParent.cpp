@@ -146,7 +146,7 @@ int MdbParent::PagePlausibility(ByteView page) const {
   if (page.size() < 16) return 0;
   const std::uint8_t type = page[kPageTypeAt];
   // A page that was never written reads as zeros, in plain and encoded files alike.
-  if (type == 0 && std::all_of(page.begin(), page.end(), [](std::uint8_t b) { return b == 0; })) return 1;
+  if (type == 0 && AllZero(page)) return 1;
   // A data page, or the first page of a definition, whose type byte alone is damaged.
   if (!IsKnownPageType(type)) {
     return DataPageFieldsSound(page, RowCountOffset()) || ReadsAsDefinitionFirstPage(page, m_generation) ? 1 : 0;

@@ -123,6 +123,8 @@ class MdbParent {
   // (UsageMap.cpp says when a map is trusted). Worked out once per table after
   // each census; uses the page buffer.
   const std::vector<std::int32_t>& TableDataPages(std::int32_t tableDefPage);
+  // How many data pages the census found whose owner field names page, wherever they lie.
+  std::size_t CensusPagesOwnedBy(std::int32_t page);
 
   // s unchanged when each of its first n characters is below 0x80, else empty
   // text (a column name that is not plain ASCII takes a "Column_" name).
@@ -181,6 +183,9 @@ class MdbParent {
   // address (AddressableLength), the file being longer.
   bool ReadUpToLimit() const { return m_readUpToLimit; }
   static constexpr std::uint64_t AddressableLength() { return kMaxFileLength; }
+  // The pages of the largest file the format can address: no page number a structure
+  // of a file names can be this or more.
+  std::uint64_t AddressablePageCount() const { return AddressablePages(kMaxFileLength); }
   // Whether a page holds a table definition: its type byte says so, or the
   // census took it for one whose type byte is damaged. Uses the page buffer.
   bool IsTableDefinitionPage(std::int32_t page);
@@ -428,6 +433,8 @@ class MdbParent {
   std::uint32_t m_longValueLimit = 0;
   // The census's data pages by owner, ascending, made at the first walk after the census.
   std::optional<std::unordered_map<std::int32_t, std::vector<std::int32_t>>> m_pagesByOwner;
+  // m_pagesByOwner, made now where it is not made yet.
+  const std::unordered_map<std::int32_t, std::vector<std::int32_t>>& PagesByOwner();
   const int m_generation;
   const std::int32_t m_pageSize;
   // What this generation makes of each column type code.

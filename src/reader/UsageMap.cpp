@@ -151,7 +151,7 @@ std::optional<std::vector<std::int32_t>> ReadUsageMap(MdbParent& reader, std::ui
 
 std::optional<UsageMapReach> ReadUsageMapReach(MdbParent& reader, std::uint32_t reference, std::int32_t table) {
   const std::uint64_t pageCount = reader.PageCount();
-  const std::uint64_t addressable = kMaxFileLength / static_cast<std::uint64_t>(reader.PageSize());
+  const std::uint64_t addressable = reader.AddressablePageCount();
   const std::vector<std::int32_t>& owners = reader.PageOwners();
   UsageMapReach reach;
   const auto named = [&](std::uint64_t page) {
@@ -195,7 +195,7 @@ MappedPageLosses UnusableMappedPages(MdbParent& reader, std::int32_t tableDefPag
     definitions.emplace(owner, definition);
     return definition;
   };
-  const std::uint64_t addressable = MdbParent::AddressableLength() / static_cast<std::uint64_t>(reader.PageSize());
+  const std::uint64_t addressable = reader.AddressablePageCount();
   const bool read = VisitUsageMap(
       reader, facts->usageMap,
       [&](std::uint64_t page) {
@@ -220,7 +220,7 @@ MappedPageLosses UnusableMappedPages(MdbParent& reader, std::int32_t tableDefPag
         }
         if (!reader.ReadPage(static_cast<std::int32_t>(page))) return true;  // a failed read says nothing
         const ByteView bytes = reader.Page();
-        if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) {
+        if (AllZero(bytes)) {
           ++losses.zeroed;
           return true;
         }
@@ -263,10 +263,7 @@ std::int64_t LiveRowsOnPage(ByteView page, std::int64_t rowCountAt, bool older) 
   return live;
 }
 
-const std::vector<std::int32_t>& MdbParent::TableDataPages(std::int32_t tableDefPage) {
-  if (const auto it = m_tableDataPages.find(tableDefPage); it != m_tableDataPages.end()) return it->second;
-
-  // The pages the census gives the table by their owner field, below the file's current end.
+const std::unordered_map<std::int32_t, std::vector<std::int32_t>>& MdbParent::PagesByOwner() {
   if (!m_pagesByOwner) {
     m_pagesByOwner.emplace();
     // Each owner's list made at its size, rather than grown (and copied) page by page.
@@ -279,8 +276,22 @@ const std::vector<std::int32_t>& MdbParent::TableDataPages(std::int32_t tableDef
       if (m_pageOwners[i] > 0) (*m_pagesByOwner)[m_pageOwners[i]].push_back(static_cast<std::int32_t>(i));
     }
   }
+  return *m_pagesByOwner;
+}
+
+std::size_t MdbParent::CensusPagesOwnedBy(std::int32_t page) {
+  const auto& byOwner = PagesByOwner();
+  const auto it = byOwner.find(page);
+  return page > 0 && it != byOwner.end() ? it->second.size() : 0;
+}
+
+const std::vector<std::int32_t>& MdbParent::TableDataPages(std::int32_t tableDefPage) {
+  if (const auto it = m_tableDataPages.find(tableDefPage); it != m_tableDataPages.end()) return it->second;
+
+  // The pages the census gives the table by their owner field, below the file's current end.
+  const auto& byOwner = PagesByOwner();
   std::vector<std::int32_t> owned;
-  if (const auto it = m_pagesByOwner->find(tableDefPage); it != m_pagesByOwner->end() && tableDefPage > 0) {
+  if (const auto it = byOwner.find(tableDefPage); it != byOwner.end() && tableDefPage > 0) {
     const auto limit = std::min<std::uint64_t>(m_pageCount, m_pageOwners.size());
     const auto end = std::find_if(it->second.begin(), it->second.end(),
                                   [limit](std::int32_t page) { return static_cast<std::uint64_t>(page) >= limit; });
@@ -332,7 +343,7 @@ std::optional<std::vector<std::int32_t>> MdbParent::TrustedUsageMap(std::int32_t
   // The pages the map names in the file, and the count of those past its end (a file cut
   // short); a page no file of the format can hold, or a list of bitmaps past the end whose
   // pages cannot be known, makes it no map.
-  const std::uint64_t addressable = AddressablePages(kMaxFileLength);
+  const std::uint64_t addressable = AddressablePageCount();
   std::vector<std::int32_t> named;
   std::int64_t unusable = 0;
   const bool read = VisitUsageMap(
@@ -380,7 +391,7 @@ std::optional<std::vector<std::int32_t>> MdbParent::TrustedUsageMap(std::int32_t
       continue;
     }
     const ByteView bytes = Page();
-    if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) {
+    if (AllZero(bytes)) {
       ++unusable;
       continue;
     }
