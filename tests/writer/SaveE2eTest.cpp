@@ -776,20 +776,23 @@ TEST_F(SaveRoad, CheckedSavedQueriesWithoutTheirRowsAreLoggedAsNotSaved) {
   fs::create_directory(chosen);
   SaveInto(road, chosen);
   const std::vector<std::u16string> lines = road.LogLines();
+  const auto& losses = road.frame.CurrentCatalog().losses;
   for (const std::u16string& query : queries) {
+    // Every row of MSysQueries is gone, so the scan names each saved query as lost, and the
+    // save's line says what the scan found.
+    EXPECT_TRUE(std::any_of(losses.begin(), losses.end(), [&query](const CatalogLoss& loss) {
+      return loss.kind == CatalogLoss::Kind::SavedQuery && loss.name == query;
+    })) << U8(query);
     const std::u16string head = u"Saved query \"" + query + u"\" is not saved: ";
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [&head](const std::u16string& line) { return line.starts_with(head); }),
               1)
         << U8(query);
-    // Where the scan named it as lost, its line says what the scan found.
-    const auto& losses = road.frame.CurrentCatalog().losses;
-    if (std::none_of(losses.begin(), losses.end(), [&query](const CatalogLoss& loss) { return loss.name == query; })) {
-      EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                           head + u"its rows in MSysQueries could not be read, so its statement cannot be rebuilt."),
-                1)
-          << U8(query);
-    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         head + u"the catalog names it, but its statement could not be read (its rows in MSysQueries "
+                                u"could not be found)."),
+              1)
+        << U8(query);
   }
   EXPECT_EQ(road.frame.SaveResult().queriesSaved, 0);
   EXPECT_EQ(road.frame.SaveResult().lost.savedQueries, static_cast<std::int32_t>(queries.size()));
