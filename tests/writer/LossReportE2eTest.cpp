@@ -114,10 +114,9 @@ NewerDefinition DefinitionIn(const std::string& bytes, std::int32_t page) {
   return d;
 }
 
-// A table whose definition page is zeroed while its catalog row and data pages stay: the save
-// names it once, with why, counts it among what was lost, and never says that nothing was left
-// out. Where the scan does not record the loss itself, the test records it in the catalog the
-// save takes, as the scan would.
+// A table whose definition page is zeroed while its catalog row and data pages stay: the scan
+// names it as lost, and the save names it once, with why, counts it among what was lost, and
+// never says that nothing was left out.
 TEST_F(LossReport, ATableWhoseDefinitionPageIsZeroedIsNamedAtTheSave) {
   const std::string relative = "jet4/testV2000.mdb";
   const std::int32_t table = CatalogPageOf(relative, 4, "Table3");
@@ -128,18 +127,12 @@ TEST_F(LossReport, ATableWhoseDefinitionPageIsZeroedIsNamedAtTheSave) {
   RecoveryRoad road;
   ASSERT_TRUE(road.Open(path));
   EXPECT_EQ(road.Child(road.Root(u"Tables"), u"Table3"), ui::kNoItem);
-  Catalog catalog = road.frame.CurrentCatalog();
-  if (std::none_of(catalog.losses.begin(), catalog.losses.end(),
-                   [](const CatalogLoss& loss) { return loss.name == u"Table3"; })) {
-    catalog.losses.push_back({CatalogLoss::Kind::Table, u"Table3", table,
-                              u"its definition page " + U16(std::to_string(table)) + u" is zeroed"});
-    road.frame.TakeScan(std::make_unique<std::vector<std::int32_t>>(*road.frame.ScannedTableDefPages()),
-                        std::move(catalog));
-  }
+  // The scan names it among what the catalog names but could not be read.
   const auto& losses = road.frame.CurrentCatalog().losses;
   const auto loss =
       std::find_if(losses.begin(), losses.end(), [](const CatalogLoss& l) { return l.name == u"Table3"; });
   ASSERT_NE(loss, losses.end());
+  EXPECT_EQ(loss->kind, CatalogLoss::Kind::Table);
 
   const std::vector<std::u16string> saved = Save(road, "zeroed-definition");
   EXPECT_EQ(
