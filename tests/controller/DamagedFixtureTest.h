@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "RecoveryRoad.h"
+#include "catalog/SystemTables.h"
+#include "reader/CellText.h"
+#include "reader/RowCursor.h"
 #include "support/image/TempDir.h"
 
 class DamagedFixtureTest : public ::testing::Test {
@@ -53,3 +59,47 @@ class DamagedFixtureTest : public ::testing::Test {
 
   TempDir dir;
 };
+
+// The place of a row in a table of a sound fixture, for a test that damages it in a copy.
+struct RowPlace {
+  std::int32_t table = 0;
+  std::int32_t page = -1;  // -1: no such row
+  std::int32_t slot = -1;
+};
+
+// The page and slot of the first live row of a table whose cell `column` reads `text`, by a
+// walk of a reader over the sound file.
+inline RowPlace FindRow(const std::string& relative, int generation, std::int32_t table, const std::u16string& column,
+                        const std::u16string& text) {
+  RowPlace place{table};
+  auto reader = OpenFixture(FixturesDir() + "/" + relative, generation);
+  if (!reader || !reader->ScanPages() || !reader->LoadTableDef(table)) return place;
+  const std::int32_t c = reader->ColumnIndexByName(table, column);
+  for (RowCursor cursor(*reader, table); c >= 0 && cursor.Next();) {
+    if (cursor.Deleted()) continue;
+    if (reader->CellText(c, &cursor.Cells(), cursor.Page(), CellTextMode::Display) == text) {
+      place.page = cursor.Page();
+      place.slot = cursor.Slot();
+      break;
+    }
+  }
+  return place;
+}
+
+// The definition page the sound fixture's catalog gives the table `name`; -1 where it names none.
+inline std::int32_t CatalogPageOf(const std::string& relative, int generation, const std::string& name) {
+  ScannedFixture f = ScanFixture(FixtureFile{relative, generation});
+  const auto it = f.catalog.find(name);
+  return it == f.catalog.end() ? -1 : it->second;
+}
+
+// The place of the live catalog row of each of `names` found in the sound fixture.
+inline std::map<std::u16string, RowPlace> CatalogRowPlaces(const FixtureFile& file,
+                                                           const std::set<std::u16string>& names) {
+  std::map<std::u16string, RowPlace> places;
+  for (const std::u16string& name : names) {
+    const RowPlace place = FindRow(file.relative, file.generation, systables::kCatalogPage, u"Name", name);
+    if (place.page >= 0) places[name] = place;
+  }
+  return places;
+}

@@ -79,22 +79,6 @@ class ScanLoss : public DamagedFixtureTest {
   }
 };
 
-// The page and slot of each live catalog row whose Name is one of `names`, by a walk of a
-// reader over the sound file.
-std::map<std::u16string, std::pair<std::int32_t, std::int32_t>> CatalogRowPlaces(
-    const FixtureFile& file, const std::set<std::u16string>& names) {
-  std::map<std::u16string, std::pair<std::int32_t, std::int32_t>> places;
-  auto reader = OpenFixture(FixturesDir() + "/" + file.relative, file.generation);
-  if (!reader || !reader->ScanPages() || !reader->LoadTableDef(2)) return places;
-  const std::int32_t name = reader->NameColumnIndex(2);
-  for (RowCursor cursor(*reader, 2); name >= 0 && cursor.Next();) {
-    if (cursor.Deleted()) continue;
-    const std::u16string text = reader->CellText(name, &cursor.Cells(), cursor.Page(), CellTextMode::Display);
-    if (names.count(text) != 0) places[text] = {cursor.Page(), cursor.Slot()};
-  }
-  return places;
-}
-
 // A table's definition page zeroed, its catalog row and its data pages left as they were: the
 // scan names it, with the pages that still name it as their owner, and counts it in its
 // summary; the tree lists the other tables.
@@ -208,13 +192,13 @@ TEST_F(ScanLoss, TheCatalogsDataPageWithADamagedTypeByteAndThreeDamagedRows) {
     ASSERT_EQ(places.size(), 3u);
     const std::size_t pageSize = file.generation == 3 ? 2048 : 4096;
     const std::size_t rowCountAt = file.generation == 3 ? 8 : 12;
-    const std::int32_t catalogPage = places.begin()->second.first;
+    const std::int32_t catalogPage = places.begin()->second.page;
     const std::string path = DamagedCopy(file.relative, [&](std::string& bytes) {
       const std::size_t page = static_cast<std::size_t>(catalogPage) * pageSize;
       bytes[page] = static_cast<char>(0x5A);
       for (const auto& [name, place] : places) {
-        ASSERT_EQ(place.first, catalogPage) << U8(name);
-        const std::size_t entry = page + rowCountAt + 2 + 2 * static_cast<std::size_t>(place.second);
+        ASSERT_EQ(place.page, catalogPage) << U8(name);
+        const std::size_t entry = page + rowCountAt + 2 + 2 * static_cast<std::size_t>(place.slot);
         const std::size_t start =
             (static_cast<std::uint8_t>(bytes[entry]) | static_cast<std::uint8_t>(bytes[entry + 1]) << 8) & 0x1FFF;
         bytes[page + start] = 0;

@@ -25,37 +25,6 @@ class DamageReport : public DamagedFixtureTest {
   }
 };
 
-// The page and slot of the row of a table whose cell `column` reads `text`, by a walk of a
-// reader over the sound file.
-struct Place {
-  std::int32_t table = 0;
-  std::int32_t page = -1;
-  std::int32_t slot = -1;
-};
-
-Place FindRow(const std::string& relative, int generation, std::int32_t table, const std::u16string& column,
-              const std::u16string& text) {
-  Place place{table};
-  auto reader = OpenFixture(FixturesDir() + "/" + relative, generation);
-  if (!reader || !reader->ScanPages() || !reader->LoadTableDef(table)) return place;
-  const std::int32_t c = reader->ColumnIndexByName(table, column);
-  for (RowCursor cursor(*reader, table); c >= 0 && cursor.Next();) {
-    if (cursor.Deleted()) continue;
-    if (reader->CellText(c, &cursor.Cells(), cursor.Page(), CellTextMode::Display) == text) {
-      place.page = cursor.Page();
-      place.slot = cursor.Slot();
-      break;
-    }
-  }
-  return place;
-}
-
-std::int32_t CatalogPageOf(const std::string& relative, int generation, const std::string& name) {
-  ScannedFixture f = ScanFixture(FixtureFile{relative, generation});
-  const auto it = f.catalog.find(name);
-  return it == f.catalog.end() ? -1 : it->second;
-}
-
 // A long value whose third page of its chain is zeroed: the value is saved as far as it could
 // be read, and the listing and the save both say how much of it is missing.
 TEST_F(DamageReport, ALongValuePageZeroedCutsTheValueAndIsReported) {
@@ -164,7 +133,7 @@ TEST_F(DamageReport, ABrokenRowOffsetEntryIsReportedAndTheOtherRowsStay) {
   const std::string relative = "jet4/testV2000.mdb";
   const std::int32_t table = CatalogPageOf(relative, 4, "Table1");
   ASSERT_GT(table, 0);
-  Place place = FindRow(relative, 4, table, u"A", u"abcdefg");
+  RowPlace place = FindRow(relative, 4, table, u"A", u"abcdefg");
   ASSERT_GE(place.page, 0);
   const std::string path = DamagedCopy(relative, [&](std::string& bytes) {
     // The page's last row: no other row's extent is taken from its entry.
@@ -199,7 +168,7 @@ TEST_F(DamageReport, ARowCountPastThePageEndIsReportedAsAPage) {
   const std::string relative = "jet4/testV2000.mdb";
   const std::int32_t table = CatalogPageOf(relative, 4, "Table1");
   ASSERT_GT(table, 0);
-  const Place place = FindRow(relative, 4, table, u"A", u"abcdefg");
+  const RowPlace place = FindRow(relative, 4, table, u"A", u"abcdefg");
   ASSERT_GE(place.page, 0);
   const std::string path = DamagedCopy(relative, [&](std::string& bytes) {
     const std::size_t at = static_cast<std::size_t>(place.page) * 4096 + 12;
@@ -246,7 +215,7 @@ TEST_F(DamageReport, ATableOfAZeroedCatalogRowIsListedByItsPage) {
   const std::string relative = "jet4/testV2000.mdb";
   const std::int32_t table = CatalogPageOf(relative, 4, "Table1");
   ASSERT_GT(table, 0);
-  const Place row = FindRow(relative, 4, 2, u"Name", u"Table1");
+  const RowPlace row = FindRow(relative, 4, 2, u"Name", u"Table1");
   ASSERT_GE(row.page, 0);
   const std::string path = DamagedCopy(relative, [&](std::string& bytes) {
     const std::size_t page = static_cast<std::size_t>(row.page) * 4096;

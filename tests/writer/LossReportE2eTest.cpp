@@ -60,12 +60,6 @@ class LossReport : public DamagedFixtureTest {
   }
 };
 
-std::int32_t CatalogPageOf(const std::string& relative, int generation, const std::string& name) {
-  ScannedFixture f = ScanFixture(FixtureFile{relative, generation});
-  const auto it = f.catalog.find(name);
-  return it == f.catalog.end() ? -1 : it->second;
-}
-
 // The live rows of a table in the sound fixture, in all and on the pages `on` accepts.
 std::int64_t LiveRows(const std::string& relative, int generation, std::int32_t table,
                       const std::function<bool(std::int32_t)>& on) {
@@ -290,20 +284,13 @@ TEST_F(LossReport, AValueThatCannotBeReadIsNull) {
   const std::int32_t column = sound->ColumnIndexByName(table, u"B");
   ASSERT_GE(column, 0);
   const std::uint16_t variable = sound->ColumnAt(column).variableIndex;
-  std::int32_t page = -1;
-  std::int32_t slot = -1;
-  for (RowCursor cursor(*sound, table); cursor.Next();) {
-    if (sound->CellText(column, &cursor.Cells(), cursor.Page(), CellTextMode::Display) == u"hijklmnop") {
-      page = cursor.Page();
-      slot = cursor.Slot();
-    }
-  }
-  ASSERT_GE(page, 0);
+  const RowPlace place = FindRow(relative, 4, table, u"B", u"hijklmnop");
+  ASSERT_GE(place.page, 0);
   const std::string path = DamagedCopy(relative, [&](std::string& bytes) {
-    const std::size_t at = static_cast<std::size_t>(page) * 4096;
-    const std::size_t start = U16At(bytes, at + 14 + 2 * static_cast<std::size_t>(slot)) & 0x0FFF;
+    const std::size_t at = static_cast<std::size_t>(place.page) * 4096;
+    const std::size_t start = U16At(bytes, at + 14 + 2 * static_cast<std::size_t>(place.slot)) & 0x0FFF;
     const std::size_t end =
-        slot == 0 ? 4095 : (U16At(bytes, at + 12 + 2 * static_cast<std::size_t>(slot)) & 0x0FFF) - 1;
+        place.slot == 0 ? 4095 : (U16At(bytes, at + 12 + 2 * static_cast<std::size_t>(place.slot)) & 0x0FFF) - 1;
     const std::size_t columns = U16At(bytes, at + start);
     const std::size_t mask = (columns - 1) / 8 + 1;
     // The entry after the value's own, where it ends (the end of the row's variable data, B
