@@ -14,6 +14,7 @@
 #include "reader/Mdb_Info.h"
 #include "support/Layers.h"
 #include "support/writer/SyntheticDatabase.h"
+#include "support/writer/SyntheticSystemTables.h"
 
 namespace {
 
@@ -32,29 +33,8 @@ class RecordingLink : public CatalogLink {
   std::vector<std::u16string> log;
 };
 
-// The Flags the engine gives its own tables.
-constexpr std::int32_t kEngineFlags = static_cast<std::int32_t>(0x80000000u);
-
-// A catalog of four columns, named as the engine names them.
-const std::vector<SyntheticColumn> kCatalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}, {u"Flags", 4}};
 // A copy of the catalog as the search accepts it: three columns.
 const std::vector<SyntheticColumn> kCopyColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}};
-
-struct CatalogRow {
-  std::int32_t id;
-  std::u16string name;
-  bool deleted = false;
-  std::int16_t type = 1;
-  std::int32_t flags = 0;
-};
-
-std::vector<SyntheticRow> CatalogRows(const SyntheticDatabase& db, const std::vector<CatalogRow>& rows) {
-  std::vector<SyntheticRow> out;
-  for (const CatalogRow& r : rows) {
-    out.push_back({{I32Bytes(r.id), db.TextValue(r.name), I16Bytes(r.type), I32Bytes(r.flags)}, r.deleted});
-  }
-  return out;
-}
 
 std::vector<SyntheticRow> CopyRows(const SyntheticDatabase& db, const std::vector<CatalogRow>& rows) {
   std::vector<SyntheticRow> out;
@@ -115,9 +95,9 @@ TEST_P(CatalogRules, TablesAreTakenFromLiveRowsOnceEachUnderAFreeName) {
   // name and the later tables of that name take "_Copy"; the blank name is named by its place.
   // The definitions no live row names come last, by their pages: the one only a deleted row
   // names (no proof that it was dropped), the copy and the user table.
-  EXPECT_EQ(Names(scan.catalog), (std::vector<std::u16string>{u"Found", u"N", u"N_Copy", u"N_Copy_Copy",
-                                                              u"RecoveredTable_4", u"Table 7", u"Table 10",
-                                                              u"Table 12"}));
+  EXPECT_EQ(Names(scan.catalog),
+            (std::vector<std::u16string>{u"Found", u"N", u"N_Copy", u"N_Copy_Copy", u"RecoveredTable_4", u"Table 7",
+                                         u"Table 10", u"Table 12"}));
   EXPECT_EQ(Pages(scan.catalog), (std::vector<std::int32_t>{f, a, b, c, e, d, 10, 12}));
   EXPECT_EQ(link.log, (std::vector<std::u16string>{u"Currently scanning data definition pages...",
                                                    u"Searching for Tables...", u"Searching for Tables...",
@@ -193,20 +173,6 @@ TEST_P(CatalogRules, AdvancedModeListsEveryDefinitionOnceUnderItsPage) {
                                                    u"Listing Queries...", u"Listing relationships..."}));
 }
 
-// MSysQueries' eight fields, in the engine's order.
-const std::vector<SyntheticColumn> kQueryColumns = {{u"Attribute", 3}, {u"Expression", 10}, {u"Flag", 3},
-                                                    {u"LvExtra", 4},   {u"Name1", 10},      {u"Name2", 10},
-                                                    {u"ObjectId", 4},  {u"Order", 4}};
-
-struct QueryRowSpec {
-  std::int16_t attribute;
-  std::u16string expression;
-  std::int16_t flag;
-  std::u16string name1;
-  std::int32_t objectId;
-  bool deleted = false;
-};
-
 TEST_P(CatalogRules, SavedQueriesAreListedWithTheirLiveRowsByObjectId) {
   SyntheticDatabase db(GetParam());
   db.AddBlankPage();
@@ -219,7 +185,6 @@ TEST_P(CatalogRules, SavedQueriesAreListedWithTheirLiveRowsByObjectId) {
                                          {102, u"", false, 5},           // no name
                                          {103, u"Old", true, 5}})),      // deleted
             2);
-  std::vector<SyntheticRow> rows;
   const std::vector<QueryRowSpec> specs = {
       {1, u"", 1, u"", 100},
       {5, u"", 0, u"Orders", 100},
@@ -229,12 +194,7 @@ TEST_P(CatalogRules, SavedQueriesAreListedWithTheirLiveRowsByObjectId) {
       {1, u"", 1, u"", 102},
       {5, u"", 0, u"Items", 102},
   };
-  for (const QueryRowSpec& q : specs) {
-    rows.push_back({{I16Bytes(q.attribute), db.TextValue(q.expression), I16Bytes(q.flag), I32Bytes(0),
-                     db.TextValue(q.name1), db.TextValue(u""), I32Bytes(q.objectId), I32Bytes(0)},
-                    q.deleted});
-  }
-  ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns, rows), queries);
+  ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns, QueryTableRows(db, specs)), queries);
 
   const CatalogScan scan = Read(db);
   const Catalog& catalog = scan.catalog;
@@ -259,16 +219,6 @@ TEST_P(CatalogRules, SavedQueriesAreListedWithTheirLiveRowsByObjectId) {
   EXPECT_EQ(sql->find(u"Orders.Gone"), std::u16string::npos);
   EXPECT_FALSE(catalog.QuerySql(101).has_value());
 }
-
-// The relationships' table, at the page the engine gives it.
-const std::vector<SyntheticColumn> kRelationshipColumns = {{u"ccolumn", 4},
-                                                           {u"grbit", 4},
-                                                           {u"icolumn", 4},
-                                                           {u"szColumn", 10},
-                                                           {u"szObject", 10},
-                                                           {u"szReferencedColumn", 10},
-                                                           {u"szReferencedObject", 10},
-                                                           {u"szRelationship", 10}};
 
 TEST_P(CatalogRules, RelationshipsAreTheLiveRowsWithAllFiveNames) {
   SyntheticDatabase db(GetParam());
@@ -404,27 +354,21 @@ TEST_P(CatalogRules, TheEnginesTablesAreTheRowsItsFlagMarks) {
                                            {mine, u"MSysQueries"},
                                            {mineToo, u"MSysRelationships", false, 1, 2}})),
               2);
-    const auto queryRow = [&](std::int16_t attribute, const std::u16string& name1, std::int32_t id) {
-      return SyntheticRow{{I16Bytes(attribute), db.TextValue(u""), I16Bytes(attribute == 1 ? 1 : 0), I32Bytes(0),
-                           db.TextValue(name1), db.TextValue(u""), I32Bytes(id), I32Bytes(0)}};
-    };
-    ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns, {queryRow(1, u"", 100), queryRow(5, u"Orders", 100)}),
+    ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns,
+                          QueryTableRows(db, {{1, u"", 1, u"", 100}, {5, u"", 0, u"Orders", 100}})),
               queries);
-    const auto relationshipRow = [&](const std::u16string& table, const std::u16string& referenced,
-                                     const std::u16string& name) {
-      return SyntheticRow{{I32Bytes(1), I32Bytes(0), I32Bytes(0), db.TextValue(u"ID"), db.TextValue(table),
-                           db.TextValue(u"ID"), db.TextValue(referenced), db.TextValue(name)}};
-    };
     ASSERT_EQ(db.AddTable(u"MSysRelationships", kRelationshipColumns,
-                          {relationshipRow(u"Orders", u"Customers", u"CustomersOrders"),
-                           relationshipRow(u"MSysQueries", u"MSysObjects", u"Engine"),
-                           relationshipRow(u"Orders", u"Gone", u"GoneOrders")}),
+                          {RelationshipRow(db, u"ID", u"Orders", u"Customers", u"CustomersOrders"),
+                           RelationshipRow(db, u"ID", u"MSysQueries", u"MSysObjects", u"Engine"),
+                           RelationshipRow(db, u"ID", u"Orders", u"Gone", u"GoneOrders")}),
               relationships);
     ASSERT_EQ(db.AddTable(u"Orders", {{u"ID", 4}}, {}), orders);
     ASSERT_EQ(db.AddTable(u"Customers", {{u"ID", 4}}, {}), customers);
     // The user's tables of the engine's names, with rows that would hide the engine's.
-    ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns, {queryRow(1, u"", 999)}), mine);
-    ASSERT_EQ(db.AddTable(u"MSysRelationships", kRelationshipColumns, {relationshipRow(u"A", u"B", u"Mine")}), mineToo);
+    ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns, QueryTableRows(db, {{1, u"", 1, u"", 999}})), mine);
+    ASSERT_EQ(
+        db.AddTable(u"MSysRelationships", kRelationshipColumns, {RelationshipRow(db, u"ID", u"A", u"B", u"Mine")}),
+        mineToo);
 
     CatalogOptions options;
     options.showSystemTables = showSystemTables;
@@ -467,10 +411,7 @@ TEST_P(CatalogRules, ASavedQueryWithoutRowsIsALoss) {
                                          {100, u"Kept", false, 5},
                                          {101, u"Lonely", false, 5}})),
             2);
-  ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns,
-                        {{{I16Bytes(1), db.TextValue(u""), I16Bytes(1), I32Bytes(0), db.TextValue(u""),
-                           db.TextValue(u""), I32Bytes(100), I32Bytes(0)}}}),
-            4);
+  ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns, QueryTableRows(db, {{1, u"", 1, u"", 100}})), 4);
   const CatalogScan scan = Read(db);
   EXPECT_EQ(scan.catalog.queries.size(), 2u);
   ASSERT_EQ(scan.catalog.losses.size(), 1u);
@@ -478,7 +419,6 @@ TEST_P(CatalogRules, ASavedQueryWithoutRowsIsALoss) {
   EXPECT_EQ(scan.catalog.losses[0].name, u"Lonely");
   EXPECT_EQ(scan.catalog.losses[0].why, u"its rows in MSysQueries could not be found");
 }
-
 
 // A reader that counts the definitions it loads, and a link that asks for a stop from its
 // n-th poll on (never for n below 1) and notes how many definitions had been loaded by then.

@@ -17,6 +17,7 @@
 #include "support/Layers.h"
 #include "support/image/TempDir.h"
 #include "support/writer/SyntheticDatabase.h"
+#include "support/writer/SyntheticSystemTables.h"
 
 namespace {
 
@@ -285,48 +286,8 @@ TEST_F(ScanLoss, AFileCutWhileItIsScannedEndsTheScanAsIncomplete) {
 
 // --- Small files made here.
 
-constexpr std::int32_t kEngineFlags = static_cast<std::int32_t>(0x80000000u);
+// The Flags the application gives the tables it keeps for itself.
 constexpr std::int32_t kApplicationFlags = 10;
-
-const std::vector<SyntheticColumn> kCatalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}, {u"Flags", 4}};
-const std::vector<SyntheticColumn> kQueryColumns = {{u"Attribute", 3}, {u"Expression", 10}, {u"Flag", 3},
-                                                    {u"LvExtra", 4},   {u"Name1", 10},      {u"Name2", 10},
-                                                    {u"ObjectId", 4},  {u"Order", 4}};
-const std::vector<SyntheticColumn> kRelationshipColumns = {{u"ccolumn", 4},
-                                                           {u"grbit", 4},
-                                                           {u"icolumn", 4},
-                                                           {u"szColumn", 10},
-                                                           {u"szObject", 10},
-                                                           {u"szReferencedColumn", 10},
-                                                           {u"szReferencedObject", 10},
-                                                           {u"szRelationship", 10}};
-
-struct CatalogRow {
-  std::int32_t id;
-  std::u16string name;
-  std::int16_t type;
-  std::int32_t flags;
-};
-
-std::vector<SyntheticRow> CatalogRows(const SyntheticDatabase& db, const std::vector<CatalogRow>& rows) {
-  std::vector<SyntheticRow> out;
-  for (const CatalogRow& r : rows) {
-    out.push_back({{I32Bytes(r.id), db.TextValue(r.name), I16Bytes(r.type), I32Bytes(r.flags)}});
-  }
-  return out;
-}
-
-SyntheticRow RelationshipRow(const SyntheticDatabase& db, const std::u16string& table, const std::u16string& referenced,
-                             const std::u16string& name) {
-  return {{I32Bytes(1), I32Bytes(0), I32Bytes(0), db.TextValue(u"Id"), db.TextValue(table), db.TextValue(u"Id"),
-           db.TextValue(referenced), db.TextValue(name)}};
-}
-
-SyntheticRow QueryRow(const SyntheticDatabase& db, std::int16_t attribute, const std::u16string& name1,
-                      std::int32_t id) {
-  return {{I16Bytes(attribute), db.TextValue(u""), I16Bytes(attribute == 1 ? 0 : 0), I32Bytes(0), db.TextValue(name1),
-           db.TextValue(u""), I32Bytes(id), I32Bytes(0)}};
-}
 
 class SmallFiles : public ::testing::TestWithParam<int> {};
 
@@ -338,15 +299,15 @@ TEST_P(SmallFiles, ASoundEmptyDatabaseHoldsNoUserTable) {
   SyntheticDatabase db(GetParam());
   db.AddBlankPage();  // 1
   ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns,
-                        CatalogRows(db, {{2, u"MSysObjects", 1, kEngineFlags},
-                                         {4, u"MSysQueries", 1, kEngineFlags},
-                                         {5, u"MSysRelationships", 1, kEngineFlags},
-                                         {7, u"MSysNavPaneGroups", 1, kApplicationFlags},
-                                         {8, u"MSysNavPaneGroupToObjects", 1, kApplicationFlags}})),
+                        CatalogRows(db, {{2, u"MSysObjects", false, 1, kEngineFlags},
+                                         {4, u"MSysQueries", false, 1, kEngineFlags},
+                                         {5, u"MSysRelationships", false, 1, kEngineFlags},
+                                         {7, u"MSysNavPaneGroups", false, 1, kApplicationFlags},
+                                         {8, u"MSysNavPaneGroupToObjects", false, 1, kApplicationFlags}})),
             2);
   ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns, {}), 4);
   ASSERT_EQ(db.AddTable(u"MSysRelationships", kRelationshipColumns,
-                        {RelationshipRow(db, u"MSysNavPaneGroupToObjects", u"MSysNavPaneGroups", u"Groups")}),
+                        {RelationshipRow(db, u"Id", u"MSysNavPaneGroupToObjects", u"MSysNavPaneGroups", u"Groups")}),
             5);
   ASSERT_EQ(db.AddTable(u"MSysNavPaneGroups", {{u"Id", 4}}, {}), 7);
   ASSERT_EQ(db.AddTable(u"MSysNavPaneGroupToObjects", {{u"Id", 4}}, {}), 8);
@@ -386,16 +347,17 @@ TEST_P(SmallFiles, AUserTableNamedMSysQueriesDoesNotTakeThePlaceOfTheEngines) {
   db.AddBlankPage();  // 1
   const std::int32_t mine = 8;
   ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns,
-                        CatalogRows(db, {{2, u"MSysObjects", 1, kEngineFlags},
-                                         {4, u"MSysQueries", 1, kEngineFlags},
-                                         {6, u"Orders", 1, 0},
-                                         {100, u"All orders", 5, 0},
-                                         {mine, u"MSysQueries", 1, 0}})),
+                        CatalogRows(db, {{2, u"MSysObjects", false, 1, kEngineFlags},
+                                         {4, u"MSysQueries", false, 1, kEngineFlags},
+                                         {6, u"Orders"},
+                                         {100, u"All orders", false, 5},
+                                         {mine, u"MSysQueries"}})),
             2);
-  ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns, {QueryRow(db, 1, u"", 100), QueryRow(db, 5, u"Orders", 100)}),
+  ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns,
+                        QueryTableRows(db, {{1, u"", 1, u"", 100}, {5, u"", 0, u"Orders", 100}})),
             4);
   ASSERT_EQ(db.AddTable(u"Orders", {{u"Id", 4}}, {{{I32Bytes(1)}}}), 6);
-  ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns, {QueryRow(db, 1, u"", 999)}), mine);
+  ASSERT_EQ(db.AddTable(u"MSysQueries", kQueryColumns, QueryTableRows(db, {{1, u"", 1, u"", 999}})), mine);
   const std::string path = db.Write();
   ASSERT_FALSE(path.empty());
 
