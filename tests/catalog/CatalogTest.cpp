@@ -33,15 +33,6 @@ class RecordingLink : public CatalogLink {
   std::vector<std::u16string> log;
 };
 
-// A copy of the catalog as the search accepts it: three columns.
-const std::vector<SyntheticColumn> kCopyColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}};
-
-std::vector<SyntheticRow> CopyRows(const SyntheticDatabase& db, const std::vector<CatalogRow>& rows) {
-  std::vector<SyntheticRow> out;
-  for (const CatalogRow& r : rows) out.push_back({{I32Bytes(r.id), db.TextValue(r.name), I16Bytes(r.type)}, r.deleted});
-  return out;
-}
-
 std::vector<std::u16string> Names(const Catalog& catalog) {
   std::vector<std::u16string> names;
   for (const TableEntry& entry : catalog.tables) names.push_back(entry.name);
@@ -86,8 +77,9 @@ TEST_P(CatalogRules, TablesAreTakenFromLiveRowsOnceEachUnderAFreeName) {
   for (const std::int32_t page : {a, b, c, d, e, f}) ASSERT_EQ(db.AddTable(u"t", {{u"x", 4}}, {}), page);
   // A copy of the catalog (it lists the catalog itself), then a user table shaped like one; the
   // search meets the user table first, as it walks the definitions from the last.
-  db.AddTable(u"Copy", kCopyColumns, CopyRows(db, {{catalog, u"MSysObjects"}, {f, u"Found"}}));
-  db.AddTable(u"Items", kCopyColumns, CopyRows(db, {{a, u"Phantom"}, {b, u"Phantom2"}}));
+  db.AddTable(u"Copy", kThreeColumnCatalogColumns,
+              ThreeColumnCatalogRows(db, {{catalog, u"MSysObjects"}, {f, u"Found"}}));
+  db.AddTable(u"Items", kThreeColumnCatalogColumns, ThreeColumnCatalogRows(db, {{a, u"Phantom"}, {b, u"Phantom2"}}));
 
   const CatalogScan scan = Read(db);
   ASSERT_NE(scan.census, nullptr);
@@ -468,7 +460,7 @@ TEST_P(CatalogRules, AStopEndsEveryPhaseBetweenTwoDefinitions) {
     ASSERT_EQ(db->AddTable(u"MSysObjects", kCatalogColumns, CatalogRows(*db, rows)), 2);
     for (int k = 0; k < kTables; ++k) {
       // Shaped like a copy of the catalog, so that the search looks into each.
-      pages[static_cast<std::size_t>(k)] = db->AddTable(U16("T" + std::to_string(k)), kCopyColumns, {});
+      pages[static_cast<std::size_t>(k)] = db->AddTable(U16("T" + std::to_string(k)), kThreeColumnCatalogColumns, {});
     }
   }
   const std::string path = db->Write();

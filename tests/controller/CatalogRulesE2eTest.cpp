@@ -7,23 +7,9 @@
 #include "RecoveryRoad.h"
 #include "support/Layers.h"
 #include "support/writer/SyntheticDatabase.h"
+#include "support/writer/SyntheticSystemTables.h"
 
 namespace {
-
-// A catalog of three columns, as the search also accepts it: Id, Name, Type.
-const std::vector<SyntheticColumn> kCatalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}};
-
-struct CatalogRow {
-  std::int32_t id;
-  std::u16string name;
-  bool deleted = false;
-};
-
-std::vector<SyntheticRow> Rows(const SyntheticDatabase& db, const std::vector<CatalogRow>& rows) {
-  std::vector<SyntheticRow> out;
-  for (const CatalogRow& r : rows) out.push_back({{I32Bytes(r.id), db.TextValue(r.name), I16Bytes(1)}, r.deleted});
-  return out;
-}
 
 class CatalogRules : public ::testing::TestWithParam<int> {};
 
@@ -33,22 +19,23 @@ TEST_P(CatalogRules, TablesAreTakenFromLiveRowsOnceEachUnderAFreeName) {
   // Pages as they come: the catalog's definition and its data page, then the tables.
   const std::int32_t catalog = 2, a = 4, b = 5, c = 6, d = 7, e = 8, f = 9;
   const std::int32_t userTables[] = {a, b, c, d, e, f};
-  ASSERT_EQ(db.AddTable(u"MSysObjects", kCatalogColumns,
-                        Rows(db, {{catalog, u"MSysObjects"},
-                                  {a, u"N"},
-                                  {b, u"N"},
-                                  {c, u"N"},
-                                  {a, u"N"},             // the same table met again
-                                  {d, u"Gone", true},    // a deleted row
-                                  {e, u"   "},           // a name of blanks
-                                  {3, u"Data"},          // a data page, no definition
-                                  {9999, u"Beyond"}})),  // past the file
+  ASSERT_EQ(db.AddTable(u"MSysObjects", kThreeColumnCatalogColumns,
+                        ThreeColumnCatalogRows(db, {{catalog, u"MSysObjects"},
+                                                    {a, u"N"},
+                                                    {b, u"N"},
+                                                    {c, u"N"},
+                                                    {a, u"N"},             // the same table met again
+                                                    {d, u"Gone", true},    // a deleted row
+                                                    {e, u"   "},           // a name of blanks
+                                                    {3, u"Data"},          // a data page, no definition
+                                                    {9999, u"Beyond"}})),  // past the file
             catalog);
   for (const std::int32_t page : userTables) ASSERT_EQ(db.AddTable(u"t", {{u"x", 4}}, {}), page);
   // A copy of the catalog (it lists the catalog itself), then a user table shaped like one; the
   // search meets the user table first, as it walks the definitions from the last.
-  db.AddTable(u"Copy", kCatalogColumns, Rows(db, {{catalog, u"MSysObjects"}, {f, u"Found"}}));
-  db.AddTable(u"Items", kCatalogColumns, Rows(db, {{a, u"Phantom"}, {b, u"Phantom2"}}));
+  db.AddTable(u"Copy", kThreeColumnCatalogColumns,
+              ThreeColumnCatalogRows(db, {{catalog, u"MSysObjects"}, {f, u"Found"}}));
+  db.AddTable(u"Items", kThreeColumnCatalogColumns, ThreeColumnCatalogRows(db, {{a, u"Phantom"}, {b, u"Phantom2"}}));
   const std::string path = db.Write();
   ASSERT_FALSE(path.empty());
 
@@ -57,8 +44,8 @@ TEST_P(CatalogRules, TablesAreTakenFromLiveRowsOnceEachUnderAFreeName) {
   // The copy's table comes first (the search runs before the catalog is read); "N" keeps its
   // name and the later tables of that name take "_Copy"; the blank name is named by its place;
   // the definitions no live row names come last, by their pages.
-  const std::vector<std::u16string> listed{u"Found",           u"N",       u"N_Copy",   u"N_Copy_Copy",
-                                           u"RecoveredTable_4", u"Table 7", u"Table 10", u"Table 12"};
+  const std::vector<std::u16string> listed{u"Found",   u"N",        u"N_Copy",  u"N_Copy_Copy", u"RecoveredTable_4",
+                                           u"Table 7", u"Table 10", u"Table 12"};
   std::vector<std::u16string> topDown(listed.rbegin(), listed.rend());
   EXPECT_EQ(road.RootChildren(u"Tables"), topDown);
   const std::vector<std::int32_t> pages{f, a, b, c, e, d, 10, 12};

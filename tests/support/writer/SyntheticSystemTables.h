@@ -35,6 +35,17 @@ inline std::vector<SyntheticRow> CatalogRows(const SyntheticDatabase& db, const 
   return out;
 }
 
+// A catalog of three columns (Id, Name, Type), as the search for the catalog also accepts it: a
+// copy of the catalog, or a catalog without Flags. Its rows leave out the Flags.
+inline const std::vector<SyntheticColumn> kThreeColumnCatalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}};
+
+inline std::vector<SyntheticRow> ThreeColumnCatalogRows(const SyntheticDatabase& db,
+                                                        const std::vector<CatalogRow>& rows) {
+  std::vector<SyntheticRow> out;
+  for (const CatalogRow& r : rows) out.push_back({{I32Bytes(r.id), db.TextValue(r.name), I16Bytes(r.type)}, r.deleted});
+  return out;
+}
+
 // MSysQueries' eight fields, in the engine's order.
 inline const std::vector<SyntheticColumn> kQueryColumns = {{u"Attribute", 3}, {u"Expression", 10}, {u"Flag", 3},
                                                            {u"LvExtra", 4},   {u"Name1", 10},      {u"Name2", 10},
