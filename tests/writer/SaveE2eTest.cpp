@@ -71,6 +71,21 @@ class SaveRoad : public ::testing::Test {
     ASSERT_TRUE(road.AwaitWorkerEnd());
   }
 
+  // Save into the folder as the chooser gives it, the worker held where `at` says (from the
+  // progress position it sets) while `act` runs, then let go; until the save worker has ended.
+  void SaveHeldAt(RecoveryRoad& road, const std::string& folder, std::function<bool(std::uint32_t)> at,
+                  const std::function<void()>& act) {
+    Latch latch;
+    road.HoldWorkerAt(latch, std::move(at));
+    road.ui.prompts.QueueFolder(U16(folder));
+    road.frame.OnCommand(ui::ID_SAVE_DATA);
+    ASSERT_TRUE(road.AwaitArrival(latch));
+    act();
+    latch.Open();
+    ASSERT_TRUE(road.AwaitWorkerEnd());
+    road.ui.progress.SetOnPos(nullptr);
+  }
+
   // The rows of every table the save made equal the reader's own rows of the table.
   void ExpectEveryTableHoldsTheReadersRows(RecoveryRoad& road, const std::string& fixture, int generation) {
     const std::string database = U8(road.frame.SaveResult().databasePath);
@@ -323,16 +338,12 @@ TEST_F(SaveRoad, StopInEachPhaseOfASaveIsSeenAndWhatWasLeftOutIsLogged) {
     ASSERT_TRUE(road.Open(FixturePath("jet3/nwind.mdb"), FileSettingsDialog::kStandardMode));
     const std::string folder = out.File(std::string("stop-") + (c.rowsCut ? "rows" : "after"));
     fs::create_directory(folder);
-    Latch latch;
-    road.HoldWorkerAt(latch, [&](std::uint32_t pos) { return c.at(road, pos); });
-    road.ui.prompts.QueueFolder(U16(folder));
-    road.frame.OnCommand(ui::ID_SAVE_DATA);
-    ASSERT_TRUE(road.AwaitArrival(latch));
-    road.ui.prompts.QueueAnswer(ui::MessageAnswer::Yes);
-    road.frame.OnCommand(ui::ID_STOP_PROCESS);
-    latch.Open();
-    ASSERT_TRUE(road.AwaitWorkerEnd());
-    road.ui.progress.SetOnPos(nullptr);
+    ASSERT_NO_FATAL_FAILURE(SaveHeldAt(
+        road, folder, [&](std::uint32_t pos) { return c.at(road, pos); },
+        [&] {
+          road.ui.prompts.QueueAnswer(ui::MessageAnswer::Yes);
+          road.frame.OnCommand(ui::ID_STOP_PROCESS);
+        }));
 
     const WriteResult& result = road.frame.SaveResult();
     EXPECT_EQ(result.outcome, WriteOutcome::Stopped);
@@ -497,15 +508,9 @@ TEST_F(SaveRoad, ADamagedFileCutShortIsNeverReportedAsSaved) {
     const std::string chosen = work + "/out";
     fs::create_directory(chosen);
     if (duringSave) {
-      Latch latch;
-      road.HoldWorkerAt(latch, [](std::uint32_t pos) { return pos > 1000; });
-      road.ui.prompts.QueueFolder(U16(chosen));
-      road.frame.OnCommand(ui::ID_SAVE_DATA);
-      ASSERT_TRUE(road.AwaitArrival(latch));
-      fs::resize_file(source, length * 27 / 100);
-      latch.Open();
-      ASSERT_TRUE(road.AwaitWorkerEnd());
-      road.ui.progress.SetOnPos(nullptr);
+      ASSERT_NO_FATAL_FAILURE(SaveHeldAt(
+          road, chosen, [](std::uint32_t pos) { return pos > 1000; },
+          [&] { fs::resize_file(source, length * 27 / 100); }));
     } else {
       fs::resize_file(source, length * 27 / 100);
       SaveInto(road, chosen);
@@ -559,15 +564,8 @@ TEST_F(SaveRoad, ARewriteInPlaceWithItsTimeSetBackIsNeverReportedAsSaved) {
       ASSERT_EQ(after.st_size, before.st_size);
     };
     if (duringSave) {
-      Latch latch;
-      road.HoldWorkerAt(latch, [](std::uint32_t pos) { return pos >= 100; });
-      road.ui.prompts.QueueFolder(U16(chosen));
-      road.frame.OnCommand(ui::ID_SAVE_DATA);
-      ASSERT_TRUE(road.AwaitArrival(latch));
-      rewrite();
-      latch.Open();
-      ASSERT_TRUE(road.AwaitWorkerEnd());
-      road.ui.progress.SetOnPos(nullptr);
+      ASSERT_NO_FATAL_FAILURE(SaveHeldAt(
+          road, chosen, [](std::uint32_t pos) { return pos >= 100; }, rewrite));
     } else {
       rewrite();
       SaveInto(road, chosen);
@@ -629,15 +627,8 @@ TEST_F(SaveRoad, AFileReplacedLinkedOrDeletedWhileItIsWrittenIsNeverNamed) {
     const std::string temporary = final + ".incomplete";
     RecoveryRoad road;
     ASSERT_TRUE(road.Open(FixturePath("jet3/nwind.mdb")));
-    Latch latch;
-    road.HoldWorkerAt(latch, [](std::uint32_t pos) { return pos >= 500; });
-    road.ui.prompts.QueueFolder(U16(chosen));
-    road.frame.OnCommand(ui::ID_SAVE_DATA);
-    ASSERT_TRUE(road.AwaitArrival(latch));
-    c.act(temporary, final);
-    latch.Open();
-    ASSERT_TRUE(road.AwaitWorkerEnd());
-    road.ui.progress.SetOnPos(nullptr);
+    ASSERT_NO_FATAL_FAILURE(SaveHeldAt(
+        road, chosen, [](std::uint32_t pos) { return pos >= 500; }, [&] { c.act(temporary, final); }));
 
     const WriteResult& result = road.frame.SaveResult();
     const std::u16string line = road.LogLines().back();
