@@ -683,19 +683,15 @@ TEST_F(SaveRoad, AFullDiskCountsWhatTheKeptFileHolds) {
   EXPECT_EQ(result.errorCode, DaoErrorDiskFull);
   ASSERT_FALSE(result.databasePath.empty());
   ASSERT_FALSE(result.tablesInPart.empty()) << U8(line);
-  SqliteFile kept(U8(result.databasePath));
+  ExpectTheKeptFileHoldsWhatTheResultCounts(U8(result.databasePath), result);
   std::u16string named;
   for (const WriteResult::TablePart& part : result.tablesInPart) {
-    EXPECT_EQ(kept.Count("SELECT count(*) FROM " + Identifier(part.name)), static_cast<std::int64_t>(part.rowsKept));
     named += (named.empty() ? u"" : u", ") + (u"\"" + part.name + u"\" (") + base::GroupedNumberText(part.rowsKept) +
              u" of its rows are in the kept file)";
     // A table with rows in the file is never called not written.
     EXPECT_EQ(std::count(result.tablesNotWritten.begin(), result.tablesNotWritten.end(), part.name), 0);
   }
   EXPECT_NE(line.find(u" Written in part: " + named + u"."), std::u16string::npos) << U8(line);
-  for (const std::u16string& table : result.tablesNotWritten) {
-    EXPECT_EQ(kept.Count("SELECT count(*) FROM sqlite_schema WHERE name = ?1", {table}), 0) << U8(table);
-  }
   EXPECT_NE(line.find(u" The incomplete database is kept as " + result.databasePath + u"."), std::u16string::npos);
 }
 

@@ -202,13 +202,7 @@ TEST_P(WriterFault, IsReportedWithTheEnginesDescriptionAndEverythingIsClosed) {
         << Utf16ToUtf8(text);
   }
   // The counts are what the kept file holds.
-  SqliteFile kept(save.path);
-  for (const WriteResult::TablePart& part : result.tablesInPart) {
-    EXPECT_EQ(kept.Count("SELECT count(*) FROM " + Identifier(part.name)), static_cast<std::int64_t>(part.rowsKept));
-  }
-  for (const std::u16string& table : result.tablesNotWritten) {
-    EXPECT_EQ(kept.Count("SELECT count(*) FROM sqlite_schema WHERE name = ?1", {table}), 0) << Utf16ToUtf8(table);
-  }
+  ExpectTheKeptFileHoldsWhatTheResultCounts(save.path, result);
   EXPECT_EQ(save.frame.treeChanges, (std::vector<bool>{false, true}));
   // A failed commit loses the rows since the last one, and says so.
   if (c.when != When::FirstTable && c.when != When::SavedQueries) {

@@ -65,6 +65,18 @@ inline std::string Identifier(const std::u16string& name) {
   return out + "\"";
 }
 
+// The file a failed save kept holds what its result counts: each table written in part with
+// the rows it counts, and no table the result calls not written.
+inline void ExpectTheKeptFileHoldsWhatTheResultCounts(const std::string& path, const WriteResult& result) {
+  SqliteFile kept(path);
+  for (const WriteResult::TablePart& part : result.tablesInPart) {
+    EXPECT_EQ(kept.Count("SELECT count(*) FROM " + Identifier(part.name)), static_cast<std::int64_t>(part.rowsKept));
+  }
+  for (const std::u16string& table : result.tablesNotWritten) {
+    EXPECT_EQ(kept.Count("SELECT count(*) FROM sqlite_schema WHERE name = ?1", {table}), 0) << Utf16ToUtf8(table);
+  }
+}
+
 inline std::u16string Hex(const std::vector<std::uint8_t>& bytes) {
   static const char digits[] = "0123456789ABCDEF";
   std::u16string text = u"0x";
