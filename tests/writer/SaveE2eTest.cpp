@@ -589,6 +589,7 @@ TEST_F(SaveRoad, AFileReplacedLinkedOrDeletedWhileItIsWrittenIsNeverNamed) {
     std::function<void(const std::string& temporary, const std::string& final)> act;
     std::u16string says;  // after the head; PATH stands for the temporary name
     std::vector<std::string> left;
+    bool keptWhole = false;  // the database written is kept whole under its temporary name
   };
   const Case cases[] = {
       {"replaced by a file of another program",
@@ -615,7 +616,8 @@ TEST_F(SaveRoad, AFileReplacedLinkedOrDeletedWhileItIsWrittenIsNeverNamed) {
        [](const std::string&, const std::string& final) { ASSERT_TRUE(WriteWholeFile(final, "someone else's")); },
        u"A file appeared at 'FINAL' while the database was written; it is left as it is. The repaired database is "
        u"whole and kept as PATH (rename it to use it); it holds ",
-       {"Rep_NWIND.sqlite", "Rep_NWIND.sqlite.incomplete"}},
+       {"Rep_NWIND.sqlite", "Rep_NWIND.sqlite.incomplete"},
+       true},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -645,7 +647,7 @@ TEST_F(SaveRoad, AFileReplacedLinkedOrDeletedWhileItIsWrittenIsNeverNamed) {
     for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, c.left);
-    if (c.what == std::string("a file put at the final name")) {
+    if (c.keptWhole) {
       // The other program's file is left as it is; the database written is whole.
       EXPECT_EQ(ReadWholeFile(final), "someone else's");
       EXPECT_EQ(result.databasePath, U16(temporary));
