@@ -25,24 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
-const std::string kScanned = "Scanning process completed for the selected file.";
-
-Texts OpenSteps(const std::string& path) {
-  return {"click Open", "settings path " + path, "settings ok", "wait-log " + kScanned, "wait-idle"};
-}
-
-// What the sqlite3 program prints for a statement on a database file; empty when it cannot run.
-std::string Sqlite3(const std::string& database, const std::string& statement) {
-  const std::string command = "sqlite3 -batch -readonly '" + database + "' \"" + statement + "\" 2>&1";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
 // The first reported text that begins with start; empty when there is none.
 std::string Starting(const Texts& texts, const std::string& start) {
   for (const std::string& text : texts) {
@@ -64,19 +46,13 @@ class SaveFilesE2e : public RealProgramTest {
     if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
     RealProgramTest::SetUp();
   }
-  // Whether a run that did not get far failed because Qt cannot reach the X server here.
-  bool NoXServer() const {
-    return GetParam() == "xcb" && run->Output().find("kestrune: main window shown") == std::string::npos &&
-           run->Output().find("platform plugin") != std::string::npos;
-  }
-  TempDir files;
 };
 
 // The save is held as its database is to be named; meanwhile another program (the test) acts on
 // the file. The save fails, says what happened, and names no file that is not there: nothing
 // appears under the final name, and another program's file is left as it is.
 TEST_P(SaveFilesE2e, AFileReplacedLinkedOrDeletedBeforeItIsNamedFailsSayingSo) {
-  if (Sqlite3(":memory:", "SELECT 1;").rfind("1", 0) != 0) GTEST_SKIP() << "the sqlite3 program is not here";
+  if (!Sqlite3Runs()) GTEST_SKIP() << "the sqlite3 program is not here";
   struct Case {
     const char* what;
     std::function<void(const std::string& temporary)> act;
@@ -105,8 +81,7 @@ TEST_P(SaveFilesE2e, AFileReplacedLinkedOrDeletedBeforeItIsNamedFailsSayingSo) {
        "Another program deleted the repaired database's file while it was written: the database is lost.",
        {}},
   };
-  const std::string source = files.File("nwind.mdb");
-  fs::copy_file(FixturesDir() + "/jet3/nwind.mdb", source);
+  const std::string source = Copy("jet3/nwind.mdb", "nwind.mdb");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string chosen = files.File(c.what);
@@ -151,7 +126,7 @@ TEST_P(SaveFilesE2e, AFileReplacedLinkedOrDeletedBeforeItIsNamedFailsSayingSo) {
 // room. The index over a large table, whose sorting SQLite spills to temporary files, is built
 // there, and the save completes.
 TEST_P(SaveFilesE2e, TheSaveCompletesWhenSqlitesTemporaryFolderIsSmall) {
-  if (Sqlite3(":memory:", "SELECT 1;").rfind("1", 0) != 0) GTEST_SKIP() << "the sqlite3 program is not here";
+  if (!Sqlite3Runs()) GTEST_SKIP() << "the sqlite3 program is not here";
   const std::string small = files.File("small");
   fs::create_directory(small);
   TinyFileSystem tiny(small, "64k");
@@ -186,11 +161,10 @@ TEST_P(SaveFilesE2e, TheSaveCompletesWhenSqlitesTemporaryFolderIsSmall) {
   fs::create_directory(chosen);
 
   Texts steps = OpenSteps(path);
-  steps.insert(steps.end(),
-               {"click Save", "chooser " + chosen, "wait-log Saving process", "wait-idle", "answer yes", "close"});
-  const std::optional<int> code = Run(steps, std::chrono::seconds(300));
-  if (!code) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
-  EXPECT_EQ(*code, 16) << run->Output();
+  steps.insert(steps.end(), {"click Save", "chooser " + chosen, "wait-log Saving process", "wait-idle"});
+  if (!RunAndClose(steps, std::chrono::seconds(300))) {
+    GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  }
   const std::string message = Starting(run->Reported("message"), "Saving process");
   EXPECT_EQ(message.rfind("Saving process completed.", 0), 0u) << message;
   EXPECT_NE(message.find(" 1 index,"), std::string::npos) << message;
@@ -212,14 +186,11 @@ TEST_P(SaveFilesE2e, SaveAndLogFailuresNameTheirCause) {
   if (!tiny.Mounted() || !tiny.MakeReadOnly()) {
     GTEST_SKIP() << "no read-only file system can be mounted here (" << tiny.Why() << ")";
   }
-  const std::string source = files.File("nwind.mdb");
-  fs::copy_file(FixturesDir() + "/jet3/nwind.mdb", source);
+  const std::string source = Copy("jet3/nwind.mdb", "nwind.mdb");
   Texts steps = OpenSteps(source);
   steps.insert(steps.end(), {"click Save", "chooser " + disk, "wait-idle", "click Log", "chooser " + disk + "/run.txt",
-                             "wait-idle", "click Log", "chooser-cancel", "wait-idle", "answer yes", "close"});
-  const std::optional<int> code = Run(steps);
-  if (!code) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
-  EXPECT_EQ(*code, 16) << run->Output();
+                             "wait-idle", "click Log", "chooser-cancel", "wait-idle"});
+  if (!RunAndClose(steps)) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
   const Texts messages = run->Reported("message");
   ASSERT_EQ(messages.size(), 5u) << run->Output();
   EXPECT_EQ(messages[1], "Please select valid folder path. " + disk + ": read-only file system.");

@@ -33,12 +33,6 @@ const std::string kNotRegular =
     "The selected path is not a regular file (a device, a pipe or a socket). Please select a database file to "
     "continue the recovery process.";
 const std::string kNoFileChosen = "Please select corrupt file to continue repair process.";
-const std::string kScanned = "Scanning process completed for the selected file.";
-
-// The steps that open a file with the dialog's defaults and wait for its scan to end.
-Texts OpenSteps(const std::string& path) {
-  return {"click Open", "settings path " + path, "settings ok", "wait-log " + kScanned, "wait-idle"};
-}
 // Steps one after the other.
 Texts Steps(std::initializer_list<Texts> parts) {
   Texts all;
@@ -57,23 +51,6 @@ class WindowE2e : public RealProgramTest {
     if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
     RealProgramTest::SetUp();
   }
-  // Runs the program through the steps, then answers Yes to closing it. False when Qt cannot
-  // reach the X server here (the caller skips); a run that did not end with the close fails.
-  bool RunAndClose(Texts steps, std::chrono::seconds limit = std::chrono::seconds(180)) {
-    steps.push_back("answer yes");
-    steps.push_back("close");
-    const std::optional<int> code = Run(steps, limit);
-    if (!code) return false;
-    EXPECT_EQ(*code, 16) << run->Output();
-    return true;
-  }
-  // A copy of a fixture in the test's folder (the program locks the file it reads).
-  std::string Copy(const std::string& relative, const std::string& name) {
-    const std::string path = files.File(name);
-    std::filesystem::copy_file(FixturesDir() + "/" + relative, path);
-    return path;
-  }
-  TempDir files;
 };
 
 TEST_P(WindowE2e, TheLoadedFileOpensAgainAndWhatIsNoDatabaseFileIsNamedSo) {
@@ -226,11 +203,7 @@ TEST_P(WindowE2e, NamesWithLineBreaksCannotForgeLinesOfTheSavedLog) {
   // The saved log holds no line of its own that says the save completed.
   const std::string bytes = ReadWholeFile(logFile);
   ASSERT_FALSE(bytes.empty()) << output;
-  std::string text;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const unsigned unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    text.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
-  }
+  const std::string text = Utf16LeAsAscii(bytes);
   EXPECT_EQ(text.find("\r\nSaving process completed."), std::string::npos) << text;
   EXPECT_NE(text.find("Evil\\r\\nSaving process completed. Table is scanning....\r\n"), std::string::npos) << text;
 }
@@ -444,8 +417,7 @@ TEST(WindowOnASmallScreen, TheRestoredWindowFitsTheScreen) {
   Program run(environment);
   ASSERT_TRUE(run.Started());
   const int code = run.Finish();
-  if (run.Output().find("kestrune: main window shown") == std::string::npos &&
-      run.Output().find("platform plugin") != std::string::npos) {
+  if (QtCannotReachXServer(run, "xcb")) {
     GTEST_SKIP() << "Qt cannot reach the X server here: " << run.Output();
   }
   ASSERT_EQ(code, 16) << run.Output();
