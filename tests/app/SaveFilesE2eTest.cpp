@@ -138,11 +138,7 @@ TEST_P(SaveFilesE2e, TheSaveCompletesWhenSqlitesTemporaryFolderIsSmall) {
   constexpr int kRows = 100000;
   SyntheticDatabase db(4);
   db.AddBlankPage();
-  const std::vector<SyntheticColumn> catalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}};
-  const auto catalogRow = [&db](std::int32_t id, const std::u16string& name) {
-    return SyntheticRow{{I32Bytes(id), db.TextValue(name), I16Bytes(1)}, false};
-  };
-  ASSERT_EQ(db.AddTable(u"MSysObjects", catalogColumns, {catalogRow(2, u"MSysObjects"), catalogRow(4, u"Keys")}), 2);
+  ASSERT_EQ(db.AddCatalog({{2, u"MSysObjects"}, {4, u"Keys"}}), 2);
   std::vector<SyntheticRow> rows;
   rows.reserve(kRows);
   for (int i = 0; i < kRows; ++i) {

@@ -167,13 +167,7 @@ TEST_P(WindowE2e, NamesWithLineBreaksCannotForgeLinesOfTheSavedLog) {
   // A file whose catalog names a table with CR LF and a completion line in its name.
   SyntheticDatabase db(4);
   db.AddBlankPage();
-  const std::vector<SyntheticColumn> catalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}};
-  const auto row = [&db](std::int32_t id, const std::u16string& name) {
-    return SyntheticRow{{I32Bytes(id), db.TextValue(name), I16Bytes(1)}, false};
-  };
-  ASSERT_EQ(db.AddTable(u"MSysObjects", catalogColumns,
-                        {row(2, u"MSysObjects"), row(4, u"Evil\r\nSaving process completed.")}),
-            2);
+  ASSERT_EQ(db.AddCatalog({{2, u"MSysObjects"}, {4, u"Evil\r\nSaving process completed."}}), 2);
   ASSERT_EQ(db.AddTable(u"t", {{u"x", 4}}, {SyntheticRow{{I32Bytes(7)}, false}}), 4);
   const std::string path = db.Write();
   ASSERT_FALSE(path.empty());
@@ -241,13 +235,7 @@ TEST_P(WindowE2e, TheViewFollowsEverySelectionAndTheCaptionNamesIt) {
 // rows of currency values too long for a floating-point number (kept as their exact text).
 std::string ControlNamesFile(SyntheticDatabase& db) {
   db.AddBlankPage();
-  const std::vector<SyntheticColumn> catalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}};
-  const auto entry = [&db](std::int32_t id, const std::u16string& name) {
-    return SyntheticRow{{I32Bytes(id), db.TextValue(name), I16Bytes(1)}, false};
-  };
-  if (db.AddTable(u"MSysObjects", catalogColumns, {entry(2, u"MSysObjects"), entry(4, u"Ship\tTo\r\nList")}) != 2) {
-    return {};
-  }
+  if (db.AddCatalog({{2, u"MSysObjects"}, {4, u"Ship\tTo\r\nList"}}) != 2) return {};
   std::vector<SyntheticRow> rows;
   for (std::int32_t i = 0; i < 1200; ++i) {
     // 922,337,203,685,477.5807 down in steps of 1: four decimals a double near them never has.
