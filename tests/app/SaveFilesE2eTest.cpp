@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "RealProgram.h"
+#include "support/FolderNames.h"
 #include "support/Layers.h"
 #include "support/image/TempDir.h"
 #include "support/image/TinyFileSystem.h"
@@ -33,13 +34,6 @@ std::string Starting(const Texts& texts, const std::string& start) {
   return {};
 }
 
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class SaveFilesE2e : public RealProgramTest {
  protected:
   void SetUp() override {
@@ -56,8 +50,9 @@ TEST_P(SaveFilesE2e, AFileReplacedLinkedOrDeletedBeforeItIsNamedFailsSayingSo) {
   struct Case {
     const char* what;
     std::function<void(const std::string& temporary)> act;
-    std::string says;  // after the head; PATH stands for the temporary name
-    Texts left;        // the save's folder afterwards
+    std::string says;        // after the head; PATH stands for the temporary name
+    Texts left;              // the save's folder afterwards
+    std::string othersFile;  // what another program's file left at the temporary name holds
   };
   const Case cases[] = {
       {"replaced",
@@ -67,7 +62,8 @@ TEST_P(SaveFilesE2e, AFileReplacedLinkedOrDeletedBeforeItIsNamedFailsSayingSo) {
        },
        "Another program replaced the repaired database's file with a file of its own while it was written: 'PATH' "
        "is not the database, which is lost.",
-       {"Rep_NWIND.sqlite.incomplete"}},
+       {"Rep_NWIND.sqlite.incomplete"},
+       "someone else's"},
       {"linked",
        [](const std::string& temporary) {
          ASSERT_EQ(std::rename(temporary.c_str(), (temporary + ".moved").c_str()), 0);
@@ -75,10 +71,12 @@ TEST_P(SaveFilesE2e, AFileReplacedLinkedOrDeletedBeforeItIsNamedFailsSayingSo) {
        },
        "Another program replaced the repaired database's file with a symbolic link while it was written: 'PATH' is "
        "not the database, which is now under another name.",
-       {"Rep_NWIND.sqlite.incomplete", "Rep_NWIND.sqlite.incomplete.moved"}},
+       {"Rep_NWIND.sqlite.incomplete", "Rep_NWIND.sqlite.incomplete.moved"},
+       {}},
       {"deleted",
        [](const std::string& temporary) { ASSERT_EQ(::unlink(temporary.c_str()), 0); },
        "Another program deleted the repaired database's file while it was written: the database is lost.",
+       {},
        {}},
   };
   const std::string source = Copy("jet3/nwind.mdb", "nwind.mdb");
@@ -116,8 +114,8 @@ TEST_P(SaveFilesE2e, AFileReplacedLinkedOrDeletedBeforeItIsNamedFailsSayingSo) {
     EXPECT_EQ(Starting(run->Reported("log"), "Saving process failed"), message);
     EXPECT_FALSE(fs::exists(fs::symlink_status(final)));
     EXPECT_EQ(NamesIn(fs::path(temporary).parent_path().string()), c.left);
-    if (c.what == std::string("replaced")) {
-      EXPECT_EQ(ReadWholeFile(temporary), "someone else's");
+    if (!c.othersFile.empty()) {
+      EXPECT_EQ(ReadWholeFile(temporary), c.othersFile);
     }
   }
 }
