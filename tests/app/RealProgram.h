@@ -303,11 +303,11 @@ class RealProgramTest : public ::testing::TestWithParam<std::string> {
     return path;
   }
 
+  TempDir files;  // the test's own files; declared first, so that a run still going ends before they go
   ProgramHome home;
   std::map<std::string, std::string> environment;
   std::unique_ptr<VirtualXServer> server;
   std::unique_ptr<Program> run;
-  TempDir files;  // the test's own files
 };
 
 // The message and log line that end a scan.
