@@ -36,6 +36,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/WorkFolder.h"
 #include "support/Layers.h"
 #include "support/process/ProgramSpawn.h"
 
@@ -46,28 +47,6 @@ using Clock = std::chrono::steady_clock;
 inline double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
-
-// A temporary folder, deleted with the object.
-class WorkFolder {
- public:
-  WorkFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestrune-job.XXXXXX";
-    if (mkdtemp(pattern.data())) m_path = pattern;
-  }
-  ~WorkFolder() {
-    std::error_code error;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, error);
-  }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-
-  bool IsValid() const { return !m_path.empty(); }
-  std::string Path(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
 
 struct JobResult {
   bool ran = false;     // the program started, and the whole script ran

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -34,7 +33,9 @@
 #include "LossNaming.h"
 #include "RecoveryRun.h"
 #include "RepairedRows.h"
+#include "common/WorkFolder.h"
 #include "support/Layers.h"
+#include "support/image/TempDir.h"
 
 namespace {
 
@@ -144,39 +145,6 @@ std::string ShortName(const std::string& path) {
   return (p.parent_path().filename() / p.filename()).string();
 }
 
-bool ReadWhole(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-bool WriteWhole(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
-// A temporary folder, deleted with the object.
-class WorkFolder {
- public:
-  WorkFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestrune-damage.XXXXXX";
-    if (mkdtemp(pattern.data())) m_path = pattern;
-  }
-  ~WorkFolder() {
-    std::error_code error;
-    if (!m_path.empty()) fs::remove_all(m_path, error);
-  }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-  const std::string& Path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
-
 struct BaselineTable {
   std::string name;
   std::int32_t page = 0;
@@ -223,8 +191,7 @@ struct CopyResult {
 };
 
 std::string Tail(const std::string& path, std::size_t keep = 1500) {
-  std::string text;
-  if (!ReadWhole(path, text)) return {};
+  const std::string text = ReadWholeFile(path);
   return text.size() > keep ? "..." + text.substr(text.size() - keep) : text;
 }
 
@@ -498,7 +465,7 @@ class Bench {
   Bench(const Options& options, std::string program) : m_options(options), m_pool(std::move(program), options.jobs) {}
 
   int Run() {
-    if (m_work.Path().empty()) {
+    if (!m_work.IsValid()) {
       std::fprintf(stderr, "cannot make a temporary folder\n");
       return 1;
     }
@@ -507,7 +474,8 @@ class Bench {
       FileUnderTest file;
       file.path = path;
       file.name = ShortName(path);
-      if (!ReadWhole(path, file.sound.bytes) || file.sound.bytes.empty()) file.failure = "cannot be read";
+      file.sound.bytes = ReadWholeFile(path);
+      if (file.sound.bytes.empty()) file.failure = "cannot be read";
       const double mb = static_cast<double>(file.sound.bytes.size()) / (1024.0 * 1024.0);
       file.limitSeconds = m_options.limit ? m_options.limit : 30 + static_cast<int>(2 * mb);
       m_files.push_back(std::move(file));
@@ -526,7 +494,7 @@ class Bench {
   // A child process task recovering bytes in Standard or Advanced Mode; done is given its result.
   ChildProcesses::Task RunTask(const FileUnderTest& file, bool advanced, std::function<std::string()> bytes,
                                std::function<void(RunResult)> done) {
-    const std::string folder = m_work.Path() + "/" + std::to_string(m_nextRun++);
+    const std::string folder = m_work.Path(std::to_string(m_nextRun++));
     RunRequest request;
     request.source = folder + "/src/" + fs::path(file.path).filename().string();
     request.saveFolder = folder + "/saved";
@@ -543,7 +511,7 @@ class Bench {
       std::error_code error;
       fs::create_directories(folder + "/src", error);
       fs::create_directories(request.saveFolder, error);
-      return !error && WriteWhole(request.source, bytes());
+      return !error && WriteWholeFile(request.source, bytes());
     };
     task.finished = [this, folder, request, done = std::move(done)](const ChildEnd& end) {
       RunResult run;
@@ -721,7 +689,7 @@ class Bench {
   }
 
   const Options& m_options;
-  WorkFolder m_work;
+  bench::WorkFolder m_work{"kestrune-damage"};
   ChildProcesses m_pool;
   std::vector<FileUnderTest> m_files;
   std::vector<CopyResult> m_copies;

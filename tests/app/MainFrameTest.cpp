@@ -16,12 +16,11 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <condition_variable>
-#include <mutex>
 
 #include "QtTestApp.h"
 #include "app/CMainFrame.h"
 #include "support/Layers.h"
+#include "support/ui/Latch.h"
 
 namespace {
 
@@ -150,18 +149,14 @@ TEST_F(MainFrameTest, StopIsEnabledExactlyWhileWorkRuns) {
   QToolButton* stop = frame.GetRibbon()->Button(ui::ID_STOP_PROCESS);
   EXPECT_FALSE(stop->isEnabled());
   RecoveryFrame& recovery = frame.Recovery();
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool release = false;
+  Latch release;
   recovery.SetProcessRunning(1);
   ASSERT_TRUE(recovery.StartWorker([&] {
     recovery.Progress().Show(true);
     recovery.SendProgressRange(0, 100);
     recovery.SendProgressPos(40);
     recovery.ShowStatusText(u"C:\\data\\Orders.mdb");
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return release; });
-    lock.unlock();
+    release.Wait();
     recovery.SetProcessRunning(0);
     recovery.Progress().Show(false);
   }));
@@ -170,11 +165,7 @@ TEST_F(MainFrameTest, StopIsEnabledExactlyWhileWorkRuns) {
   EXPECT_EQ(frame.GetProgress()->maximum(), 100);
   ASSERT_TRUE(PumpQtUntil([&] { return frame.GetCaptionBar()->text() == QStringLiteral("C:\\data\\Orders.mdb"); }));
   EXPECT_TRUE(stop->isEnabled());
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    release = true;
-  }
-  changed.notify_all();
+  release.Open();
   ASSERT_TRUE(PumpQtUntil([&] { return !recovery.WorkerExists(); }));
   EXPECT_FALSE(stop->isEnabled());
   EXPECT_TRUE(frame.GetProgress()->isHidden());
@@ -463,7 +454,8 @@ TEST_F(MainFrameTest, NamesShowTheSameWayInTheTreeTheCaptionTheHeadingsAndTheLog
     for (const QFont& font : {frame.GetObjectTree()->font(), frame.GetCaptionBar()->font(),
                               view->horizontalHeader()->font(), frame.GetLogList()->font()}) {
       const QFontMetrics metrics(font);
-      for (const QChar character : c.shown) EXPECT_TRUE(metrics.inFont(character)) << static_cast<int>(character.unicode());
+      for (const QChar character : c.shown)
+        EXPECT_TRUE(metrics.inFont(character)) << static_cast<int>(character.unicode());
     }
     // The item's text and the caption's text are the name itself.
     EXPECT_EQ(frame.Tree().ItemText(item), c.name);
@@ -559,21 +551,12 @@ TEST_F(MainFrameTest, EscAsksToStopWhileWorkRunsAndDoesNothingOtherwise) {
   pressEscape();
   EXPECT_EQ(asked, 0);
   // Work on the worker: it waits until the test lets it end.
-  std::mutex mutex;
-  std::condition_variable released;
-  bool release = false;
-  ASSERT_TRUE(frame.Recovery().StartWorker([&] {
-    std::unique_lock<std::mutex> lock(mutex);
-    released.wait(lock, [&] { return release; });
-  }));
+  Latch release;
+  ASSERT_TRUE(frame.Recovery().StartWorker([&] { release.Wait(); }));
   pressEscape();
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(frame.Recovery().IsProcessRunning(), 1);  // answered No
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    release = true;
-  }
-  released.notify_all();
+  release.Open();
   EXPECT_TRUE(PumpQtUntil([&] { return !frame.Recovery().WorkerExists(); }));
   EXPECT_EQ(frame.Recovery().IsProcessRunning(), 0);
 }

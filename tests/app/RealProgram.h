@@ -29,7 +29,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -38,6 +40,7 @@
 #include <vector>
 
 #include "support/Layers.h"
+#include "support/image/TempDir.h"
 #include "support/process/ProgramSpawn.h"
 
 // One run of the real program, its standard error read by the test.
@@ -139,6 +142,13 @@ class Program {
   bool m_ended = false;
   std::string m_output;
 };
+
+// Whether a run on this Qt platform failed because Qt cannot reach the X server here: on "xcb",
+// the program never showed its window and named the platform plugin it lacks.
+inline bool QtCannotReachXServer(const Program& run, const std::string& platform) {
+  return platform == "xcb" && run.Output().find("kestrune: main window shown") == std::string::npos &&
+         run.Output().find("platform plugin") != std::string::npos;
+}
 
 // A home of its own for the runs of one test, in a temporary folder: settings, cache and
 // runtime folders and the single-instance lock, so that a run neither reads the user's settings
@@ -269,15 +279,65 @@ class RealProgramTest : public ::testing::TestWithParam<std::string> {
     run = std::make_unique<Program>(environment);
     EXPECT_TRUE(run->Started());
     const int code = run->Finish(limit);
-    if (GetParam() == "xcb" && run->Output().find("kestrune: main window shown") == std::string::npos &&
-        run->Output().find("platform plugin") != std::string::npos) {
-      return std::nullopt;
-    }
+    if (NoXServer()) return std::nullopt;
     return code;
   }
+  // Runs the program through the steps, then answers Yes to closing it. False when Qt cannot
+  // reach the X server here (the caller skips); a run that did not end with the close fails.
+  bool RunAndClose(std::vector<std::string> steps, std::chrono::seconds limit = std::chrono::seconds(180)) {
+    steps.push_back("answer yes");
+    steps.push_back("close");
+    const std::optional<int> code = Run(steps, limit);
+    if (!code) return false;
+    EXPECT_EQ(*code, 16) << run->Output();
+    return true;
+  }
+  // Whether the last run failed because Qt cannot reach the X server here.
+  bool NoXServer() const { return QtCannotReachXServer(*run, GetParam()); }
 
+  // A copy of a fixture in the test's folder (the program holds the file it reads under an
+  // exclusive lock, which must not lock other test processes out of the shared one).
+  std::string Copy(const std::string& relative, const std::string& name) {
+    const std::string path = files.File(name);
+    std::filesystem::copy_file(FixturesDir() + "/" + relative, path);
+    return path;
+  }
+
+  TempDir files;  // the test's own files; declared first, so that a run still going ends before they go
   ProgramHome home;
   std::map<std::string, std::string> environment;
   std::unique_ptr<VirtualXServer> server;
   std::unique_ptr<Program> run;
 };
+
+// The message and log line that end a scan.
+inline const std::string kScanned = "Scanning process completed for the selected file.";
+
+// The steps that open a file with the dialog's defaults and wait for its scan to end.
+inline std::vector<std::string> OpenSteps(const std::string& path) {
+  return {"click Open", "settings path " + path, "settings ok", "wait-log " + kScanned, "wait-idle"};
+}
+
+// What the sqlite3 program prints for a statement on a database file; empty when it cannot run.
+inline std::string Sqlite3(const std::string& database, const std::string& statement) {
+  const std::string command = "sqlite3 -batch -readonly '" + database + "' \"" + statement + "\" 2>&1";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+// Whether the sqlite3 program runs here.
+inline bool Sqlite3Runs() { return Sqlite3(":memory:", "SELECT 1;").rfind("1", 0) == 0; }
+
+// A UTF-16LE file's text, as UTF-8 for the ASCII it holds ('?' for anything else).
+inline std::string Utf16LeAsAscii(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const unsigned unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    text.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+  }
+  return text;
+}

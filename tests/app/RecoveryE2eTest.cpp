@@ -4,7 +4,6 @@
 // and the log file is read back. On Qt's offscreen platform and on a real X server (Xvfb).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,49 +18,23 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-// What the sqlite3 program prints for a statement on a database file; empty when it cannot run.
-std::string Sqlite3(const std::string& database, const std::string& statement) {
-  const std::string command = "sqlite3 -batch -readonly '" + database + "' \"" + statement + "\" 2>&1";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-// A UTF-16LE file's text, as UTF-8 for the ASCII it holds ('?' for anything else).
-std::string Utf16LeAsAscii(const std::string& bytes) {
-  std::string text;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const unsigned unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    text.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
-  }
-  return text;
-}
-
 class RecoveryE2e : public RealProgramTest {
  protected:
   void SetUp() override {
     if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
-    if (Sqlite3(":memory:", "SELECT 1;").rfind("1", 0) != 0) GTEST_SKIP() << "the sqlite3 program is not here";
+    if (!Sqlite3Runs()) GTEST_SKIP() << "the sqlite3 program is not here";
     RealProgramTest::SetUp();
   }
 };
 
 TEST_P(RecoveryE2e, OpenScanPreviewSaveLogAndClose) {
-  // A copy of the fixture: the program holds its file under an exclusive lock, which must not
-  // lock other test processes out of the shared one.
-  TempDir out;
-  const std::string fixture = out.File("nwind.mdb");
-  std::filesystem::copy_file(FixturesDir() + "/jet3/nwind.mdb", fixture);
-  const std::string logFile = out.File("recovery.txt");
+  const std::string fixture = Copy("jet3/nwind.mdb", "nwind.mdb");
+  const std::string logFile = files.File("recovery.txt");
   const std::optional<int> code = Run({
       "click Open",
       "settings path " + fixture,
       "settings ok",
-      "wait-log Scanning process completed for the selected file.",
+      "wait-log " + kScanned,
       "wait-idle",
       "report tree",
       "tree-click Tables > Orders",
@@ -72,7 +45,7 @@ TEST_P(RecoveryE2e, OpenScanPreviewSaveLogAndClose) {
       "wait-idle",
       "report sql",
       "click Save",
-      "chooser " + out.Path(),
+      "chooser " + files.Path(),
       "wait-log Saving process completed.",
       "wait-idle",
       "click Log",
@@ -98,7 +71,7 @@ TEST_P(RecoveryE2e, OpenScanPreviewSaveLogAndClose) {
   EXPECT_EQ(run->Reported("message").back(), "Do you want to close the application?");
 
   // The repaired database, with plain sqlite3.
-  const std::string database = out.Path() + "/NWIND.MDB/Rep_NWIND.sqlite";  // saved beside the copy
+  const std::string database = files.Path() + "/NWIND.MDB/Rep_NWIND.sqlite";  // saved beside the copy
   ASSERT_TRUE(std::filesystem::exists(database)) << output;
   EXPECT_EQ(Sqlite3(database, "PRAGMA integrity_check;"), "ok\n");
   EXPECT_EQ(Sqlite3(database, "SELECT count(*) FROM \\\"Orders\\\";"), "830\n");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "RealProgram.h"
+#include "support/FolderNames.h"
 #include "support/Layers.h"
 #include "support/image/TempDir.h"
 #include "support/image/TinyFileSystem.h"
@@ -25,24 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
-const std::string kScanned = "Scanning process completed for the selected file.";
-
-Texts OpenSteps(const std::string& path) {
-  return {"click Open", "settings path " + path, "settings ok", "wait-log " + kScanned, "wait-idle"};
-}
-
-// What the sqlite3 program prints for a statement on a database file; empty when it cannot run.
-std::string Sqlite3(const std::string& database, const std::string& statement) {
-  const std::string command = "sqlite3 -batch -readonly '" + database + "' \"" + statement + "\" 2>&1";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
 // The first reported text that begins with start; empty when there is none.
 std::string Starting(const Texts& texts, const std::string& start) {
   for (const std::string& text : texts) {
@@ -51,37 +34,25 @@ std::string Starting(const Texts& texts, const std::string& start) {
   return {};
 }
 
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class SaveFilesE2e : public RealProgramTest {
  protected:
   void SetUp() override {
     if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
     RealProgramTest::SetUp();
   }
-  // Whether a run that did not get far failed because Qt cannot reach the X server here.
-  bool NoXServer() const {
-    return GetParam() == "xcb" && run->Output().find("kestrune: main window shown") == std::string::npos &&
-           run->Output().find("platform plugin") != std::string::npos;
-  }
-  TempDir files;
 };
 
 // The save is held as its database is to be named; meanwhile another program (the test) acts on
 // the file. The save fails, says what happened, and names no file that is not there: nothing
 // appears under the final name, and another program's file is left as it is.
 TEST_P(SaveFilesE2e, AFileReplacedLinkedOrDeletedBeforeItIsNamedFailsSayingSo) {
-  if (Sqlite3(":memory:", "SELECT 1;").rfind("1", 0) != 0) GTEST_SKIP() << "the sqlite3 program is not here";
+  if (!Sqlite3Runs()) GTEST_SKIP() << "the sqlite3 program is not here";
   struct Case {
     const char* what;
     std::function<void(const std::string& temporary)> act;
-    std::string says;  // after the head; PATH stands for the temporary name
-    Texts left;        // the save's folder afterwards
+    std::string says;        // after the head; PATH stands for the temporary name
+    Texts left;              // the save's folder afterwards
+    std::string othersFile;  // what another program's file left at the temporary name holds
   };
   const Case cases[] = {
       {"replaced",
@@ -91,7 +62,8 @@ TEST_P(SaveFilesE2e, AFileReplacedLinkedOrDeletedBeforeItIsNamedFailsSayingSo) {
        },
        "Another program replaced the repaired database's file with a file of its own while it was written: 'PATH' "
        "is not the database, which is lost.",
-       {"Rep_NWIND.sqlite.incomplete"}},
+       {"Rep_NWIND.sqlite.incomplete"},
+       "someone else's"},
       {"linked",
        [](const std::string& temporary) {
          ASSERT_EQ(std::rename(temporary.c_str(), (temporary + ".moved").c_str()), 0);
@@ -99,14 +71,15 @@ TEST_P(SaveFilesE2e, AFileReplacedLinkedOrDeletedBeforeItIsNamedFailsSayingSo) {
        },
        "Another program replaced the repaired database's file with a symbolic link while it was written: 'PATH' is "
        "not the database, which is now under another name.",
-       {"Rep_NWIND.sqlite.incomplete", "Rep_NWIND.sqlite.incomplete.moved"}},
+       {"Rep_NWIND.sqlite.incomplete", "Rep_NWIND.sqlite.incomplete.moved"},
+       {}},
       {"deleted",
        [](const std::string& temporary) { ASSERT_EQ(::unlink(temporary.c_str()), 0); },
        "Another program deleted the repaired database's file while it was written: the database is lost.",
+       {},
        {}},
   };
-  const std::string source = files.File("nwind.mdb");
-  fs::copy_file(FixturesDir() + "/jet3/nwind.mdb", source);
+  const std::string source = Copy("jet3/nwind.mdb", "nwind.mdb");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string chosen = files.File(c.what);
@@ -141,8 +114,8 @@ TEST_P(SaveFilesE2e, AFileReplacedLinkedOrDeletedBeforeItIsNamedFailsSayingSo) {
     EXPECT_EQ(Starting(run->Reported("log"), "Saving process failed"), message);
     EXPECT_FALSE(fs::exists(fs::symlink_status(final)));
     EXPECT_EQ(NamesIn(fs::path(temporary).parent_path().string()), c.left);
-    if (c.what == std::string("replaced")) {
-      EXPECT_EQ(ReadWholeFile(temporary), "someone else's");
+    if (!c.othersFile.empty()) {
+      EXPECT_EQ(ReadWholeFile(temporary), c.othersFile);
     }
   }
 }
@@ -151,7 +124,7 @@ TEST_P(SaveFilesE2e, AFileReplacedLinkedOrDeletedBeforeItIsNamedFailsSayingSo) {
 // room. The index over a large table, whose sorting SQLite spills to temporary files, is built
 // there, and the save completes.
 TEST_P(SaveFilesE2e, TheSaveCompletesWhenSqlitesTemporaryFolderIsSmall) {
-  if (Sqlite3(":memory:", "SELECT 1;").rfind("1", 0) != 0) GTEST_SKIP() << "the sqlite3 program is not here";
+  if (!Sqlite3Runs()) GTEST_SKIP() << "the sqlite3 program is not here";
   const std::string small = files.File("small");
   fs::create_directory(small);
   TinyFileSystem tiny(small, "64k");
@@ -163,11 +136,7 @@ TEST_P(SaveFilesE2e, TheSaveCompletesWhenSqlitesTemporaryFolderIsSmall) {
   constexpr int kRows = 100000;
   SyntheticDatabase db(4);
   db.AddBlankPage();
-  const std::vector<SyntheticColumn> catalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}};
-  const auto catalogRow = [&db](std::int32_t id, const std::u16string& name) {
-    return SyntheticRow{{I32Bytes(id), db.TextValue(name), I16Bytes(1)}, false};
-  };
-  ASSERT_EQ(db.AddTable(u"MSysObjects", catalogColumns, {catalogRow(2, u"MSysObjects"), catalogRow(4, u"Keys")}), 2);
+  ASSERT_EQ(db.AddCatalog({{2, u"MSysObjects"}, {4, u"Keys"}}), 2);
   std::vector<SyntheticRow> rows;
   rows.reserve(kRows);
   for (int i = 0; i < kRows; ++i) {
@@ -186,11 +155,10 @@ TEST_P(SaveFilesE2e, TheSaveCompletesWhenSqlitesTemporaryFolderIsSmall) {
   fs::create_directory(chosen);
 
   Texts steps = OpenSteps(path);
-  steps.insert(steps.end(),
-               {"click Save", "chooser " + chosen, "wait-log Saving process", "wait-idle", "answer yes", "close"});
-  const std::optional<int> code = Run(steps, std::chrono::seconds(300));
-  if (!code) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
-  EXPECT_EQ(*code, 16) << run->Output();
+  steps.insert(steps.end(), {"click Save", "chooser " + chosen, "wait-log Saving process", "wait-idle"});
+  if (!RunAndClose(steps, std::chrono::seconds(300))) {
+    GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
+  }
   const std::string message = Starting(run->Reported("message"), "Saving process");
   EXPECT_EQ(message.rfind("Saving process completed.", 0), 0u) << message;
   EXPECT_NE(message.find(" 1 index,"), std::string::npos) << message;
@@ -212,14 +180,11 @@ TEST_P(SaveFilesE2e, SaveAndLogFailuresNameTheirCause) {
   if (!tiny.Mounted() || !tiny.MakeReadOnly()) {
     GTEST_SKIP() << "no read-only file system can be mounted here (" << tiny.Why() << ")";
   }
-  const std::string source = files.File("nwind.mdb");
-  fs::copy_file(FixturesDir() + "/jet3/nwind.mdb", source);
+  const std::string source = Copy("jet3/nwind.mdb", "nwind.mdb");
   Texts steps = OpenSteps(source);
   steps.insert(steps.end(), {"click Save", "chooser " + disk, "wait-idle", "click Log", "chooser " + disk + "/run.txt",
-                             "wait-idle", "click Log", "chooser-cancel", "wait-idle", "answer yes", "close"});
-  const std::optional<int> code = Run(steps);
-  if (!code) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
-  EXPECT_EQ(*code, 16) << run->Output();
+                             "wait-idle", "click Log", "chooser-cancel", "wait-idle"});
+  if (!RunAndClose(steps)) GTEST_SKIP() << "Qt cannot reach the X server here: " << run->Output();
   const Texts messages = run->Reported("message");
   ASSERT_EQ(messages.size(), 5u) << run->Output();
   EXPECT_EQ(messages[1], "Please select valid folder path. " + disk + ": read-only file system.");

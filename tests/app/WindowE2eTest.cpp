@@ -33,12 +33,6 @@ const std::string kNotRegular =
     "The selected path is not a regular file (a device, a pipe or a socket). Please select a database file to "
     "continue the recovery process.";
 const std::string kNoFileChosen = "Please select corrupt file to continue repair process.";
-const std::string kScanned = "Scanning process completed for the selected file.";
-
-// The steps that open a file with the dialog's defaults and wait for its scan to end.
-Texts OpenSteps(const std::string& path) {
-  return {"click Open", "settings path " + path, "settings ok", "wait-log " + kScanned, "wait-idle"};
-}
 // Steps one after the other.
 Texts Steps(std::initializer_list<Texts> parts) {
   Texts all;
@@ -57,23 +51,6 @@ class WindowE2e : public RealProgramTest {
     if (FixturesDir().empty()) GTEST_SKIP() << "fixtures folder absent: " << KESTRUNE_FIXTURES_DIR;
     RealProgramTest::SetUp();
   }
-  // Runs the program through the steps, then answers Yes to closing it. False when Qt cannot
-  // reach the X server here (the caller skips); a run that did not end with the close fails.
-  bool RunAndClose(Texts steps, std::chrono::seconds limit = std::chrono::seconds(180)) {
-    steps.push_back("answer yes");
-    steps.push_back("close");
-    const std::optional<int> code = Run(steps, limit);
-    if (!code) return false;
-    EXPECT_EQ(*code, 16) << run->Output();
-    return true;
-  }
-  // A copy of a fixture in the test's folder (the program locks the file it reads).
-  std::string Copy(const std::string& relative, const std::string& name) {
-    const std::string path = files.File(name);
-    std::filesystem::copy_file(FixturesDir() + "/" + relative, path);
-    return path;
-  }
-  TempDir files;
 };
 
 TEST_P(WindowE2e, TheLoadedFileOpensAgainAndWhatIsNoDatabaseFileIsNamedSo) {
@@ -190,13 +167,7 @@ TEST_P(WindowE2e, NamesWithLineBreaksCannotForgeLinesOfTheSavedLog) {
   // A file whose catalog names a table with CR LF and a completion line in its name.
   SyntheticDatabase db(4);
   db.AddBlankPage();
-  const std::vector<SyntheticColumn> catalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}};
-  const auto row = [&db](std::int32_t id, const std::u16string& name) {
-    return SyntheticRow{{I32Bytes(id), db.TextValue(name), I16Bytes(1)}, false};
-  };
-  ASSERT_EQ(db.AddTable(u"MSysObjects", catalogColumns,
-                        {row(2, u"MSysObjects"), row(4, u"Evil\r\nSaving process completed.")}),
-            2);
+  ASSERT_EQ(db.AddCatalog({{2, u"MSysObjects"}, {4, u"Evil\r\nSaving process completed."}}), 2);
   ASSERT_EQ(db.AddTable(u"t", {{u"x", 4}}, {SyntheticRow{{I32Bytes(7)}, false}}), 4);
   const std::string path = db.Write();
   ASSERT_FALSE(path.empty());
@@ -226,11 +197,7 @@ TEST_P(WindowE2e, NamesWithLineBreaksCannotForgeLinesOfTheSavedLog) {
   // The saved log holds no line of its own that says the save completed.
   const std::string bytes = ReadWholeFile(logFile);
   ASSERT_FALSE(bytes.empty()) << output;
-  std::string text;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const unsigned unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    text.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
-  }
+  const std::string text = Utf16LeAsAscii(bytes);
   EXPECT_EQ(text.find("\r\nSaving process completed."), std::string::npos) << text;
   EXPECT_NE(text.find("Evil\\r\\nSaving process completed. Table is scanning....\r\n"), std::string::npos) << text;
 }
@@ -268,13 +235,7 @@ TEST_P(WindowE2e, TheViewFollowsEverySelectionAndTheCaptionNamesIt) {
 // rows of currency values too long for a floating-point number (kept as their exact text).
 std::string ControlNamesFile(SyntheticDatabase& db) {
   db.AddBlankPage();
-  const std::vector<SyntheticColumn> catalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}};
-  const auto entry = [&db](std::int32_t id, const std::u16string& name) {
-    return SyntheticRow{{I32Bytes(id), db.TextValue(name), I16Bytes(1)}, false};
-  };
-  if (db.AddTable(u"MSysObjects", catalogColumns, {entry(2, u"MSysObjects"), entry(4, u"Ship\tTo\r\nList")}) != 2) {
-    return {};
-  }
+  if (db.AddCatalog({{2, u"MSysObjects"}, {4, u"Ship\tTo\r\nList"}}) != 2) return {};
   std::vector<SyntheticRow> rows;
   for (std::int32_t i = 0; i < 1200; ++i) {
     // 922,337,203,685,477.5807 down in steps of 1: four decimals a double near them never has.
@@ -444,8 +405,7 @@ TEST(WindowOnASmallScreen, TheRestoredWindowFitsTheScreen) {
   Program run(environment);
   ASSERT_TRUE(run.Started());
   const int code = run.Finish();
-  if (run.Output().find("kestrune: main window shown") == std::string::npos &&
-      run.Output().find("platform plugin") != std::string::npos) {
+  if (QtCannotReachXServer(run, "xcb")) {
     GTEST_SKIP() << "Qt cannot reach the X server here: " << run.Output();
   }
   ASSERT_EQ(code, 16) << run.Output();

@@ -273,6 +273,13 @@ class FailingFiles : public base::FileLayer {
   int m_seen = 0;
 };
 
+// FailingFiles in a folder that takes no new file: every CreateNew is refused, so that a log is
+// rewritten in place.
+struct RefusingNewFiles : FailingFiles {
+  using FailingFiles::FailingFiles;
+  int CreateNew(const std::string&, unsigned) override { return -EACCES; }
+};
+
 TEST_F(LogSaverTest, AFailedSaveKeepsTheExistingLogAndSaysSo) {
   using Call = FailingFiles::Call;
   struct Case {
@@ -370,10 +377,7 @@ TEST_F(LogSaverTest, AnInPlaceRewriteOnAFullDiskKeepsTheOldLog) {
     ASSERT_TRUE(WriteWholeFile(c.path, old));
     ui.prompts.ClearRecords();
     // The folder refuses every new file; then, on the first road, the room is refused.
-    struct Files : FailingFiles {
-      using FailingFiles::FailingFiles;
-      int CreateNew(const std::string&, unsigned) override { return -EACCES; }
-    } files(frame, c.call, c.nth, -ENOSPC);
+    RefusingNewFiles files(frame, c.call, c.nth, -ENOSPC);
     SaveThrough(files, c.path);
     EXPECT_EQ(ReadWholeFile(c.path), old);
     EXPECT_EQ(ui.prompts.MessageTexts(), (std::vector<std::u16string>{Refused(c.path, "no space left on the device")}));
@@ -386,10 +390,7 @@ TEST_F(LogSaverTest, AnInPlaceRewriteOnAFullDiskKeepsTheOldLog) {
     ui.log.DeleteAll();
     for (int i = 0; i < lines; ++i) ui.log.Append(u"fits");
     ui.prompts.ClearRecords();
-    struct Files : FailingFiles {
-      using FailingFiles::FailingFiles;
-      int CreateNew(const std::string&, unsigned) override { return -EACCES; }
-    } files(frame, Call::Write, 0, 0);
+    RefusingNewFiles files(frame, Call::Write, 0, 0);
     SaveThrough(files, disk + "/recovery.txt");
     EXPECT_EQ(ui.prompts.MessageTexts(), (std::vector<std::u16string>{kSaved}));
     std::string expected = kHeaderBytes;

@@ -71,9 +71,9 @@ TEST_F(FileReachOfFixtures, ACopyCutShortIsToldByThePagesItsDefinitionsName) {
       for (const std::int32_t page : *f.pages) {
         if (page >= end || continuations.count(page) != 0 || !sound.ReadPage(page)) continue;
         const std::uint32_t next = u32le(sound.Page(), kNextDefinitionPageAt);
-        const std::uint32_t map = u32le(
-            sound.Page(),
-            DefinitionOffset(file.generation == 3 ? OlderLayout::kHeaderUsageMapAt : NewerLayout::kHeaderUsageMapAt));
+        const auto facts = ReadTableHeaderFacts(sound, page);
+        ASSERT_TRUE(facts.has_value());
+        const std::uint32_t map = facts->usageMap;
         if (next != 0) named(next);
         if (map == 0) continue;
         if (ReferencePage(map) >= end) {
@@ -135,9 +135,9 @@ TEST_F(FileReachOfFixtures, OneWildNumberIsNotEnough) {
     const std::size_t pageSize = static_cast<std::size_t>(sound->PageSize());
     for (const std::int32_t page : *census) {
       if (!sound->ReadPage(page) || !ReadsAsDefinitionStart(sound->Page(), generation)) continue;
-      const std::uint32_t map =
-          u32le(sound->Page(),
-                DefinitionOffset(generation == 3 ? OlderLayout::kHeaderUsageMapAt : NewerLayout::kHeaderUsageMapAt));
+      const auto facts = ReadTableHeaderFacts(*sound, page);
+      ASSERT_TRUE(facts.has_value());
+      const std::uint32_t map = facts->usageMap;
       const auto pages = ReadUsageMap(*sound, map);
       if (!pages || pages->empty() || !sound->ReadPage(ReferencePage(map))) continue;
       const auto span = FindPageRecord(sound->Page(), sound->RowCountOffset(), ReferenceRow(map));

@@ -5,28 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include "LongValueImage.h"
 #include "RowTestSupport.h"
 #include "support/Layers.h"
 #include "support/image/LongValueBuilder.h"
 
 namespace {
 
-// Page 1 is the table's definition and page 2 its data page; the value's chain lies on pages
-// 3, 4 and 5, one record filling each.
+// The value's chain lies on pages 3, 4 and 5, one record filling each.
 struct ChainedValue {
-  ImageBuilder image;
-  LongValuePages pages{image};
+  LongValueImage file;
   SyntheticTable table;
   Bytes stored;
   CountingImage* counts = nullptr;
-  std::unique_ptr<MdbParent> reader;
+  std::unique_ptr<OpenedImage> opened;
+  MdbParent* reader = nullptr;
   DamageTally damage;
 
   ChainedValue(int generation, ColumnType type)
-      : image(generation), table(generation, {RowColumn{TypeCode(type), false, 0}}) {
-    image.AddTableDefPage();
-    image.AddBlankPage();
-    const std::size_t room = generation == 3 ? 2048 - 12 - 4 : 4096 - 16 - 4;
+      : file(generation), table(generation, {RowColumn{TypeCode(type), false, 0}}) {
+    const std::size_t room = file.RecordRoom();
     stored = PatternBytes(3 * room);
     // Text of letters, as the generation stores it.
     for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -36,16 +34,9 @@ struct ChainedValue {
         stored[i] = i % 2 == 0 ? static_cast<std::uint8_t>('a' + (i / 2) % 26) : 0;
       }
     }
-    const RecordPlace first = pages.AddChain(stored, {{3, room}, {4, room}, {5, room}});
-    pages.Write();
-    image.PutDataPage(2, 1, {{table.Row({ChainRef(static_cast<std::uint32_t>(stored.size()), first)})}});
-    reader = NewReader(generation);
-    auto source = std::make_unique<CountingImage>(image.Source(), static_cast<std::size_t>(image.PageSize()));
-    counts = source.get();
-    EXPECT_TRUE(reader->OpenSource(std::move(source)));
-    EXPECT_NE(reader->ScanPages(), nullptr);
-    table.Install(*reader);
-    EXPECT_TRUE(reader->SelectDataPage(1, 1));
+    const RecordPlace first = file.pages.AddChain(stored, {{3, room}, {4, room}, {5, room}});
+    opened = file.Open(table, {{table.Row({ChainRef(static_cast<std::uint32_t>(stored.size()), first)})}}, &counts);
+    reader = opened->reader.get();
     reader->SetDamageSink(&damage);
     counts->reads.clear();
   }
@@ -59,7 +50,7 @@ struct ChainedValue {
   }
   std::u16string TextOf(std::size_t bytes) const {
     std::u16string text;
-    const std::size_t perCharacter = image.Generation() == 3 ? 1 : 2;
+    const std::size_t perCharacter = file.Generation() == 3 ? 1 : 2;
     for (std::size_t i = 0; i < bytes / perCharacter; ++i) text.push_back(static_cast<char16_t>('a' + i % 26));
     return text;
   }

@@ -8,42 +8,13 @@
 
 #include <functional>
 
+#include "LongValueImage.h"
 #include "RowTestSupport.h"
 #include "reader/LongValue.h"
 #include "support/Layers.h"
 #include "support/image/LongValueBuilder.h"
 
 namespace {
-
-// Page 1 is the table's definition and page 2 its data page; long-value pages
-// are added from page 3 on.
-constexpr int kTablePage = 1;
-constexpr int kDataPage = 2;
-
-struct LongValueImage {
-  ImageBuilder image;
-  LongValuePages pages{image};
-
-  explicit LongValueImage(int generation) : image(generation) {
-    image.AddTableDefPage();
-    image.AddBlankPage();
-  }
-  int Generation() const { return image.Generation(); }
-  // The most data a chain record can hold on a page of its own.
-  std::size_t RecordRoom() const { return Generation() == 3 ? 2048 - 12 - 4 : 4096 - 16 - 4; }
-
-  // Writes the long-value pages and the rows, and opens the image with the
-  // table's columns installed and its data page selected.
-  std::unique_ptr<OpenedImage> Open(const SyntheticTable& table, const std::vector<StoredRow>& rows) {
-    pages.Write();
-    image.PutDataPage(kDataPage, kTablePage, rows);
-    auto opened = std::make_unique<OpenedImage>(image);
-    EXPECT_NE(opened->reader->ScanPages(), nullptr);
-    table.Install(*opened->reader);
-    EXPECT_TRUE(opened->reader->SelectDataPage(kTablePage, 1));
-    return opened;
-  }
-};
 
 SyntheticTable OneColumn(int generation, std::uint8_t type) { return SyntheticTable(generation, {{type, false, 0}}); }
 

@@ -17,24 +17,6 @@
 using base::Utf16ToUtf8;
 using base::Utf8ToUtf16;
 
-// A reader over an image held in memory (with optional junk around it), with
-// its frame and progress recorder attached; the census is left to the test.
-struct OpenedImage {
-  std::unique_ptr<MdbParent> reader;
-  FakeReaderFrame frame;
-  RecordingProgress progress;
-
-  explicit OpenedImage(const ImageBuilder& image, const Bytes& prefix = {}, const Bytes& suffix = {},
-                       long stopAfterPolls = -1)
-      : frame(stopAfterPolls) {
-    reader = NewReader(image.Generation());
-    reader->SetDatabaseKey(image.StoredKey());
-    EXPECT_TRUE(reader->OpenSource(image.Source(prefix, suffix)));
-    reader->SetFrame(&frame);
-    reader->SetProgressSink(&progress);
-  }
-};
-
 // An image that counts how often each of its pages is read.
 class CountingImage final : public ByteSource {
  public:
@@ -50,4 +32,33 @@ class CountingImage final : public ByteSource {
  private:
   std::unique_ptr<ByteSource> m_image;
   std::size_t m_pageSize;
+};
+
+// A reader over an image held in memory (with optional junk around it), with
+// its frame and progress recorder attached; the census is left to the test.
+struct OpenedImage {
+  std::unique_ptr<MdbParent> reader;
+  FakeReaderFrame frame;
+  RecordingProgress progress;
+
+  explicit OpenedImage(const ImageBuilder& image, const Bytes& prefix = {}, const Bytes& suffix = {},
+                       long stopAfterPolls = -1)
+      : frame(stopAfterPolls) {
+    Open(image, image.Source(prefix, suffix));
+  }
+  // The image read through a CountingImage, which counts then points to.
+  OpenedImage(const ImageBuilder& image, CountingImage*& counts) {
+    auto source = std::make_unique<CountingImage>(image.Source(), static_cast<std::size_t>(image.PageSize()));
+    counts = source.get();
+    Open(image, std::move(source));
+  }
+
+ private:
+  void Open(const ImageBuilder& image, std::unique_ptr<ByteSource> source) {
+    reader = NewReader(image.Generation());
+    reader->SetDatabaseKey(image.StoredKey());
+    EXPECT_TRUE(reader->OpenSource(std::move(source)));
+    reader->SetFrame(&frame);
+    reader->SetProgressSink(&progress);
+  }
 };

@@ -68,6 +68,19 @@ struct MappedTable {
       std::copy(body.begin(), body.end(), image.PageBytes(kTable).begin() + kDefinitionBodyAt);
     }
   }
+
+  // Page 2 rebuilt with map as the spare in row 1, which the reference then names.
+  void UseSpareMap(Bytes map) {
+    image.PutDataPage(kMapPage, 0, {{InlineMap(0, {3, 5})}, {std::move(map)}});
+    SetReference(Reference(kMapPage, 1));
+  }
+
+  // The first row of a page marked deleted in its row-offset entry, as damage to the entry would.
+  void MarkFirstRowDeleted(int page) {
+    Bytes& p = image.PageBytes(page);
+    const std::size_t entry = static_cast<std::size_t>(generation == 3 ? 10 : 14);
+    Put16(p, entry, static_cast<std::uint16_t>(u16le(p, static_cast<std::int64_t>(entry)) | kRowDeleted));
+  }
 };
 
 // The pages a table's walk visits, and its rows by their Id.
@@ -152,61 +165,51 @@ TEST_P(UsageMaps, AMapThatCannotBeTrustedGivesWayToTheOwnerField) {
     const char* what;
     std::function<void(MappedTable&)> damage;
   };
-  const auto spare = [](MappedTable& t, Bytes map) {
-    // Page 2 rebuilt with the spare map in row 1, which the reference then names.
-    t.image.PutDataPage(MappedTable::kMapPage, 0, {{InlineMap(0, {3, 5})}, {std::move(map)}});
-    t.SetReference(Reference(MappedTable::kMapPage, 1));
-  };
   const std::vector<Case> cases = {
       {"the page holding the map zeroed",
-       [&](MappedTable& t) { std::fill(t.image.PageBytes(2).begin(), t.image.PageBytes(2).end(), std::uint8_t{0}); }},
+       [](MappedTable& t) { std::fill(t.image.PageBytes(2).begin(), t.image.PageBytes(2).end(), std::uint8_t{0}); }},
       {"the reference names page 0", [](MappedTable& t) { t.SetReference(Reference(0, 0)); }},
       {"the reference names a page beyond the file", [](MappedTable& t) { t.SetReference(Reference(4000, 0)); }},
       {"the reference names a row the page does not have",
        [](MappedTable& t) { t.SetReference(Reference(MappedTable::kMapPage, 7)); }},
       {"the reference names a data page of the table", [](MappedTable& t) { t.SetReference(Reference(3, 0)); }},
-      {"the map's record is marked deleted",
-       [](MappedTable& t) {
-         Bytes& p = t.image.PageBytes(MappedTable::kMapPage);
-         const std::size_t entry = static_cast<std::size_t>(t.generation == 3 ? 10 : 14);
-         Put16(p, entry, static_cast<std::uint16_t>(u16le(p, static_cast<std::int64_t>(entry)) | kRowDeleted));
-       }},
+      {"the map's record is marked deleted", [](MappedTable& t) { t.MarkFirstRowDeleted(MappedTable::kMapPage); }},
       {"a map of an unknown kind",
-       [&](MappedTable& t) {
+       [](MappedTable& t) {
          Bytes map = InlineMap(0, {3, 5});
          map[kUsageMapKindAt] = 7;
-         spare(t, map);
+         t.UseSpareMap(map);
        }},
-      {"a map that names no page", [&](MappedTable& t) { spare(t, InlineMap(0, {})); }},
+      {"a map that names no page", [](MappedTable& t) { t.UseSpareMap(InlineMap(0, {})); }},
       {"a map that lost a page of the table and names a zeroed one",
-       [&](MappedTable& t) {
-         spare(t, InlineMap(0, {3, 6}));
+       [](MappedTable& t) {
+         t.UseSpareMap(InlineMap(0, {3, 6}));
          t.image.AddBlankPage();  // 6
        }},
       {"a map that names the page of its own records",
-       [&](MappedTable& t) {
-         spare(t, InlineMap(0, {2, 3, 5}));
+       [](MappedTable& t) {
+         t.UseSpareMap(InlineMap(0, {2, 3, 5}));
        }},
       {"a map that names a page of another table",
-       [&](MappedTable& t) {
-         spare(t, InlineMap(0, {3, 5, 7}));
+       [](MappedTable& t) {
+         t.UseSpareMap(InlineMap(0, {3, 5, 7}));
          const int other = t.image.AddTableDefPage();                 // 6
          t.image.AddDataPage(static_cast<std::uint32_t>(other), {});  // 7
        }},
       {"a map that names an index page",
-       [&](MappedTable& t) {
-         spare(t, InlineMap(0, {3, 5, 6}));
+       [](MappedTable& t) {
+         t.UseSpareMap(InlineMap(0, {3, 5, 6}));
          const int index = t.image.AddOtherPage(PageTypeByte(PageType::IndexLeaf));
          Put32(t.image.PageBytes(index), kPageOwnerAt, MappedTable::kTable);
        }},
       {"a map that lost a page of the table (fewer live rows than the definition counts)",
-       [&](MappedTable& t) { spare(t, InlineMap(0, {3})); }},
+       [](MappedTable& t) { t.UseSpareMap(InlineMap(0, {3})); }},
       {"a page-list map naming a page that is no usage-map page",
-       [&](MappedTable& t) {
+       [](MappedTable& t) {
          Bytes list(static_cast<std::size_t>(kUsageMapPageListAt) + 4, 0);
          list[kUsageMapKindAt] = kPageListUsageMap;
          Put32(list, static_cast<std::size_t>(kUsageMapPageListAt), 4);
-         spare(t, list);
+         t.UseSpareMap(list);
        }},
   };
   for (const Case& c : cases) {
@@ -227,32 +230,27 @@ TEST_P(UsageMaps, AMapThatCannotBeTrustedGivesWayToTheOwnerField) {
 // that are the table's, and the stale page the table gave back (page 4) stays out.
 TEST_P(UsageMaps, AMapThatNamesPagesTheTableLostStillLeavesOutTheStalePages) {
   const int g = GetParam();
-  const auto spare = [](MappedTable& t, Bytes map) {
-    t.image.PutDataPage(MappedTable::kMapPage, 0, {{InlineMap(0, {3, 5})}, {std::move(map)}});
-    t.SetReference(Reference(MappedTable::kMapPage, 1));
-  };
   struct Case {
     const char* what;
     std::function<void(MappedTable&)> damage;
   };
   const std::vector<Case> cases = {
-      {"a page past the end of the file", [&](MappedTable& t) { spare(t, InlineMap(0, {3, 5, 100})); }},
+      {"a page past the end of the file",
+       [](MappedTable& t) {
+         t.UseSpareMap(InlineMap(0, {3, 5, 100}));
+       }},
       {"a zeroed page",
-       [&](MappedTable& t) {
-         spare(t, InlineMap(0, {3, 5, 6}));
+       [](MappedTable& t) {
+         t.UseSpareMap(InlineMap(0, {3, 5, 6}));
          t.image.AddBlankPage();  // 6
        }},
       {"a data page whose owner field names no table definition",
-       [&](MappedTable& t) {
-         spare(t, InlineMap(0, {3, 5, 6}));
+       [](MappedTable& t) {
+         t.UseSpareMap(InlineMap(0, {3, 5, 6}));
          t.image.AddDataPage(77, {});  // 6
        }},
       {"a live row of a page it names marked deleted (one live row short of the count)",
-       [](MappedTable& t) {
-         Bytes& p = t.image.PageBytes(5);
-         const std::size_t entry = static_cast<std::size_t>(t.generation == 3 ? 10 : 14);
-         Put16(p, entry, static_cast<std::uint16_t>(u16le(p, static_cast<std::int64_t>(entry)) | kRowDeleted));
-       }},
+       [](MappedTable& t) { t.MarkFirstRowDeleted(5); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -296,10 +294,6 @@ TEST_P(UsageMaps, AStopWhileTheMapIsCheckedEndsTheWalkAndKeepsNothing) {
 // cannot be read or is plainly another table's. The walk takes its pages as before.
 TEST_P(UsageMaps, ThePagesTheMapNamesThatCannotBeUsedAreCountedByWhy) {
   const int g = GetParam();
-  const auto spare = [](MappedTable& t, Bytes map) {
-    t.image.PutDataPage(MappedTable::kMapPage, 0, {{InlineMap(0, {3, 5})}, {std::move(map)}});
-    t.SetReference(Reference(MappedTable::kMapPage, 1));
-  };
   struct Case {
     const char* what;
     std::function<void(MappedTable&)> damage;
@@ -318,25 +312,25 @@ TEST_P(UsageMaps, ThePagesTheMapNamesThatCannotBeUsedAreCountedByWhy) {
        [](MappedTable& t) { t.image.PageBytes(5)[kPageTypeAt] = 0xEE; },
        {}},
       {"pages past the end of the file",
-       [&](MappedTable& t) {
-         spare(t, InlineMap(0, {3, 5, 40, 41, 42}, 16));
+       [](MappedTable& t) {
+         t.UseSpareMap(InlineMap(0, {3, 5, 40, 41, 42}, 16));
        },
        {3, 0, 0}},
       {"only pages past the end of the file",
-       [&](MappedTable& t) {
-         spare(t, InlineMap(40, {40, 45, 100}));
+       [](MappedTable& t) {
+         t.UseSpareMap(InlineMap(40, {40, 45, 100}));
        },
        {3, 0, 0}},
       {"a page another table uses now",
-       [&](MappedTable& t) {
-         spare(t, InlineMap(0, {3, 5, 7}));
+       [](MappedTable& t) {
+         t.UseSpareMap(InlineMap(0, {3, 5, 7}));
          const int other = t.image.AddTableDefPage();                 // 6
          t.image.AddDataPage(static_cast<std::uint32_t>(other), {});  // 7
        },
        {0, 0, 1}},
       {"a map that cannot be read", [](MappedTable& t) { t.SetReference(Reference(MappedTable::kMapPage, 7)); }, {}},
       {"a map naming a page beyond the largest file the format can address",
-       [&](MappedTable& t) { spare(t, InlineMap(0x7FFFFFF0u, {0x7FFFFFF3u})); },
+       [](MappedTable& t) { t.UseSpareMap(InlineMap(0x7FFFFFF0u, {0x7FFFFFF3u})); },
        {}},
   };
   for (const Case& c : cases) {

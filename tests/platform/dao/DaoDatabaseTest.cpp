@@ -182,15 +182,6 @@ TEST(DaoCreate, EveryOperationOnAClosedDatabaseFailsWith3420) {
             0);
 }
 
-// The names in a folder, sorted.
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(DaoCreate, TheFileIsWrittenUnderATemporaryNameAndNamedOnlyByPublish) {
   TempDir dir;
   const std::string path = dir.File("Rep_X.sqlite");
@@ -278,6 +269,7 @@ TEST(DaoCreate, PublishNamesOnlyTheFileTheEngineWrote) {
     std::function<void(const std::string& temporary, const TempDir& dir)> act;
     const char* says;
     std::vector<std::string> left;  // the folder afterwards
+    const char* othersFile;         // what another program's file left at the temporary name holds
   };
   const Case cases[] = {
       {"replaced by a file of another program",
@@ -286,24 +278,28 @@ TEST(DaoCreate, PublishNamesOnlyTheFileTheEngineWrote) {
          ASSERT_EQ(std::rename(dir.File("other").c_str(), temporary.c_str()), 0);
        },
        "Another program replaced the repaired database's file with a file of its own while it was written",
-       {"Rep_X.sqlite.incomplete"}},
+       {"Rep_X.sqlite.incomplete"},
+       "someone else's"},
       {"replaced by a link to it",
        [](const std::string& temporary, const TempDir& dir) {
          ASSERT_EQ(std::rename(temporary.c_str(), dir.File("moved.sqlite").c_str()), 0);
          ASSERT_EQ(symlink(dir.File("moved.sqlite").c_str(), temporary.c_str()), 0);
        },
        "Another program replaced the repaired database's file with a symbolic link while it was written",
-       {"Rep_X.sqlite.incomplete", "moved.sqlite"}},
+       {"Rep_X.sqlite.incomplete", "moved.sqlite"},
+       nullptr},
       {"moved to another name",
        [](const std::string& temporary, const TempDir& dir) {
          ASSERT_EQ(std::rename(temporary.c_str(), dir.File("moved.sqlite").c_str()), 0);
        },
        "Another program moved the repaired database's file to another name while it was written",
-       {"moved.sqlite"}},
+       {"moved.sqlite"},
+       nullptr},
       {"deleted",
        [](const std::string& temporary, const TempDir&) { ASSERT_EQ(unlink(temporary.c_str()), 0); },
        "Another program deleted the repaired database's file while it was written: the database is lost.",
-       {}},
+       {},
+       nullptr},
   };
   for (const Case& c : cases) {
     for (const bool atTheLastMoment : {false, true}) {
@@ -329,11 +325,11 @@ TEST(DaoCreate, PublishNamesOnlyTheFileTheEngineWrote) {
       EXPECT_EQ(ErrorOf([&] { db.Publish(); }), DaoErrorObjectClosed);
       EXPECT_EQ(NamesIn(dir.File("")), c.left);
       EXPECT_EQ(db.FilePath(), u"");
-      if (std::string(c.what).starts_with("replaced by a file")) {
+      if (c.othersFile != nullptr) {
         std::ifstream in(temporary);
         std::string text;
         std::getline(in, text);
-        EXPECT_EQ(text, "someone else's");
+        EXPECT_EQ(text, c.othersFile);
       }
       EXPECT_EQ(DescriptorsOn(temporary), 0);
     }

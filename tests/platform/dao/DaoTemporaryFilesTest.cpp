@@ -85,12 +85,7 @@ TEST(DaoTemporaryFiles, AnIndexLargerThanThePageCacheIsBuiltWhenTheSystemsTempor
   EXPECT_EQ(file.Count("SELECT count(*) FROM t INDEXED BY \"t.ik\""), kRows);
   // The temporary files went, from the small disk and from the database's folder.
   EXPECT_TRUE(std::filesystem::is_empty(small));
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.File(""))) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Rep_X.sqlite", "plain.db", "small"}));
+  EXPECT_EQ(NamesIn(dir.File("")), (std::vector<std::string>{"Rep_X.sqlite", "plain.db", "small"}));
 
   sqlite3_free(sqlite3_temp_directory);
   sqlite3_temp_directory = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// What the engine's tests share: a temporary folder, a database made through the
-// engine in it, and plain sqlite3 reading a finished file back.
+// What the engine's tests share: a temporary folder and the names in it, a database
+// made through the engine in it, and plain sqlite3 reading a finished file back.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dao/Dao.h"
+#include "support/FolderNames.h"
 
 namespace daotest {
 

@@ -25,7 +25,9 @@ TempDir::~TempDir() {
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes(std::istreambuf_iterator<char>(in), (std::istreambuf_iterator<char>()));
+  if (in.bad()) return {};
+  return bytes;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {

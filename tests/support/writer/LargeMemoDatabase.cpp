@@ -31,14 +31,7 @@ LargeMemoFile WriteLargeMemoFile(SyntheticDatabase& db, int rows, std::size_t me
   const auto notesPage = static_cast<std::int32_t>(kFirstValuePage + pieces.size());
   const Bytes reference = ChainRef(static_cast<std::uint32_t>(value.size()), RecordPlace{kFirstValuePage, 0});
 
-  const std::vector<SyntheticColumn> catalogColumns = {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}};
-  const auto catalogRow = [&db](std::int32_t id, const std::u16string& name) {
-    return SyntheticRow{{I32Bytes(id), db.TextValue(name), I16Bytes(1)}, false};
-  };
-  if (db.AddTable(u"MSysObjects", catalogColumns,
-                  {catalogRow(kCatalog, u"MSysObjects"), catalogRow(notesPage, u"Notes")}) != kCatalog) {
-    return file;
-  }
+  if (db.AddCatalog({{kCatalog, u"MSysObjects"}, {notesPage, u"Notes"}}) != kCatalog) return file;
   if (image.PageCount() != kFirstValuePage) return file;
   LongValuePages pages(image);
   pages.AddChain(value, pieces);

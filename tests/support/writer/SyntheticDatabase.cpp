@@ -68,6 +68,13 @@ std::int32_t SyntheticDatabase::AddTable(const std::u16string& name, const std::
   return page;
 }
 
+std::int32_t SyntheticDatabase::AddCatalog(const std::vector<std::pair<std::int32_t, std::u16string>>& tables) {
+  std::vector<SyntheticRow> rows;
+  for (const auto& [page, name] : tables)
+    rows.push_back(SyntheticRow{{I32Bytes(page), TextValue(name), I16Bytes(1)}, false});
+  return AddTable(u"MSysObjects", {{u"Id", 4}, {u"Name", 10}, {u"Type", 3}}, rows);
+}
+
 std::string SyntheticDatabase::Write() {
   const std::string path = m_dir.File("synthetic.mdb");
   return m_image.WriteTo(path) ? path : std::string();

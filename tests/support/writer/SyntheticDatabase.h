@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/TableEntry.h"
@@ -40,6 +41,10 @@ class SyntheticDatabase {
   std::int32_t AddTable(const std::u16string& name, const std::vector<SyntheticColumn>& columns,
                         const std::vector<SyntheticRow>& rows, const std::vector<PhysicalIndexSpec>& physical = {},
                         const std::vector<LogicalIndexSpec>& logical = {});
+
+  // The catalog's table "MSysObjects" (Id, Name, Type), a row for each table listed: its
+  // definition page and its name, of the table type. Returns its definition page, as AddTable.
+  std::int32_t AddCatalog(const std::vector<std::pair<std::int32_t, std::u16string>>& tables);
 
   const std::vector<TableEntry>& Tables() const { return m_tables; }
 
